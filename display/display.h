@@ -1,0 +1,3 @@
+// Public interface of the display subsystem: what the other subsystems may use.
+// Each module's own header is included here as the module is built.
+#pragma once

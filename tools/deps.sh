@@ -1,0 +1,25 @@
+# Installs the Debian packages the build, the tests and the game need when
+# any of them is missing. Sourced by run.sh and test.sh.
+tarvex_install_deps() {
+    local pkgs="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri
+                libglx-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
+                libfreetype-dev fonts-dejavu-core zlib1g-dev xvfb xauth"
+    local missing=""
+    for p in $pkgs; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
+            || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    echo "Installing:$missing"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -q || return 1
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
+}
+
+# Configures and builds into $1 with the extra CMake arguments that follow.
+tarvex_build() {
+    local dir="$1"; shift
+    cmake -S "$TARVEX_ROOT" -B "$dir" "$@" >/dev/null || return 1
+    cmake --build "$dir" -j "$(nproc)"
+}
