@@ -1,2 +1,9 @@
-// Process entry. Start-up and game main are wired in as they are built.
-int main() { return 0; }
+// Process entry: the platform start-up, then game main, which ends the
+// process itself.
+#include "platform/platform.h"
+#include "race/race.h"
+
+int main() {
+    startPlatform();
+    Trvx_Main();
+}

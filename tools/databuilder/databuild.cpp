@@ -1,11 +1,33 @@
-// Writes a working folder with the demo data set. Formats are added as their
-// writers are built.
+// Writes a working folder with the demo data set: gamedata/, fedata/ and
+// the configuration template. Formats are added as their writers are built.
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "tools/writers/conftemplate.h"
+
+namespace fs = std::filesystem;
 
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
         return 2;
+    }
+    const fs::path root = argv[1];
+    std::error_code error;
+    for (const char *folder : {"gamedata", "fedata"}) {
+        fs::create_directories(root / folder, error);
+        if (error) {
+            std::fprintf(stderr, "%s: cannot create %s: %s\n", argv[0], (root / folder).c_str(),
+                         error.message().c_str());
+            return 1;
+        }
+    }
+    const std::string templatePath = (root / "tarvex.conf.template").string();
+    if (!writers::writeConfigTemplate(templatePath)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], templatePath.c_str());
+        return 1;
     }
     return 0;
 }
