@@ -3,3 +3,6 @@
 #pragma once
 
 #include "startup.h"
+#include "osfile.h"
+#include "userpath.h"
+#include "records.h"
