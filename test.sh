@@ -35,4 +35,4 @@ fi
 export LIBGL_ALWAYS_SOFTWARE=1
 
 cd "$build"
-ctest --output-on-failure --timeout 300 -j "$(nproc)"
+ctest --output-on-failure --timeout 120 -j "$(nproc)"

@@ -6,3 +6,5 @@
 #include "osfile.h"
 #include "userpath.h"
 #include "records.h"
+#include "sounddev.h"
+#include "sockets.h"
