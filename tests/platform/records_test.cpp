@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/testsupport/testsupport.h"
+#include "tools/writers/recordtemplate.h"
 
 using namespace testsupport;
 
@@ -147,4 +148,33 @@ TEST(RecordEntry, ReadsOneEntryFromAStream) {
     EXPECT_EQ(fread(rest, 1, 7, stream), 4u);
     EXPECT_STREQ(rest, "next");
     fclose(stream);
+}
+
+TEST_F(RecordsFixture, TheDemoTemplatesRebuildIntoRecords) {
+    ASSERT_TRUE(writers::writeDemoRecordTemplates("fedata/pc/stats"));
+    buildRecordsFileNamed(TemplateName, RecordsName, 0);
+    std::string bytes = readFile(user + "stats/oval.stf");
+    // The oval is the first track: a lap of 63 s = 4032 ticks; the best lap
+    // one second less; the last entry of the third group is car 9, five laps
+    // and nine seconds, flag 2.
+    ASSERT_EQ(bytes.size(), 620u);
+    struct Spot {
+        int index;
+        Entry entry;
+    } spots[] = {
+        {0, {"Tarvex", 0, 4032 - 64, 0}},      {1, {"Tarvex", 0, 4032, 0}},
+        {10, {"Tarvex", 9, 4032 + 576, 0}},    {11, {"Tarvex", 0, 5 * 4032, 1}},
+        {30, {"Tarvex", 9, 5 * 4032 + 576, 2}},
+    };
+    for (const Spot &spot : spots) {
+        size_t at = static_cast<size_t>(spot.index) * 20;
+        EXPECT_EQ(bytes.substr(at, 20), recordsBytes({{spot.index, spot.entry}}).substr(at, 20)) << spot.index;
+    }
+    // A template with groups shorter than ten: the rest are "-" entries.
+    ASSERT_TRUE(writers::writeRecordTemplate("fedata/pc/stats/oval.ssf", "t", {"Best", 1, 2, 3},
+                                             {{{{"A", 4, 5, 6}}, {}, {}}}));
+    buildRecordsFileNamed(TemplateName, RecordsName, 0);
+    bytes = readFile(user + "stats/oval.stf");
+    EXPECT_EQ(bytes.substr(0, 40), recordsBytes({{0, {"Best", 1, 2, 3}}, {1, {"A", 4, 5, 6}}}).substr(0, 40));
+    EXPECT_EQ(bytes.substr(40, 20), recordsBytes({{2, {"-", 0, 0, 0}}}).substr(40, 20));
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/writers/conftemplate.h"
+#include "tools/writers/recordtemplate.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +17,7 @@ int main(int argc, char **argv) {
     }
     const fs::path root = argv[1];
     std::error_code error;
-    for (const char *folder : {"gamedata", "fedata"}) {
+    for (const char *folder : {"gamedata", "fedata", "fedata/pc/stats"}) {
         fs::create_directories(root / folder, error);
         if (error) {
             std::fprintf(stderr, "%s: cannot create %s: %s\n", argv[0], (root / folder).c_str(),
@@ -27,6 +28,11 @@ int main(int argc, char **argv) {
     const std::string templatePath = (root / "tarvex.conf.template").string();
     if (!writers::writeConfigTemplate(templatePath)) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], templatePath.c_str());
+        return 1;
+    }
+    const std::string statsFolder = (root / "fedata/pc/stats").string();
+    if (!writers::writeDemoRecordTemplates(statsFolder)) {
+        std::fprintf(stderr, "%s: cannot write the records templates in %s\n", argv[0], statsFolder.c_str());
         return 1;
     }
     return 0;
