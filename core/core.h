@@ -3,3 +3,4 @@
 #pragma once
 
 #include "debug.h"
+#include "fixmath.h"
