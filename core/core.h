@@ -2,5 +2,8 @@
 // Each module's own header is included here as the module is built.
 #pragma once
 
+#include "cpu.h"
 #include "debug.h"
 #include "fixmath.h"
+#include "memcopy.h"
+#include "rand.h"

@@ -1,0 +1,145 @@
+#include "core/core.h"
+
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kGuard = 0xEE;
+
+// A guarded, 8-aligned work area; the region under test starts at base + offset.
+struct Area {
+    alignas(8) uint8_t bytes[256];
+    Area() { std::memset(bytes, kGuard, sizeof bytes); }
+    uint8_t* at(int offset) { return bytes + 64 + offset; }
+};
+
+// Bytes of the pattern 0x44332211 spelled A B C D in memory order.
+std::string spell(const uint8_t* p, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += p[i] >= 0x11 && p[i] <= 0x44 ? char('A' + (p[i] >> 4) - 1) : '?';
+    return s;
+}
+
+TEST(Fill, PatternBytesLandByTheAlignmentOfEachStore)
+{
+    // Head: 1 byte at an odd address, 2 at 4k + 2, 4 at 8k + 4; then 8-byte
+    // stores; then 4, 2 and 1 bytes by the count left.
+    const char* want[8] = {
+        "ABCDABCDABCDA", "AABABCDABCDAB", "ABABCDABCDABA", "AABCDABCDABCD",
+        "ABCDABCDABCDA", "AABABCDABCDAB", "ABABCDABCDABA", "AABCDABCDABCD",
+    };
+    for (int offset = 0; offset < 8; ++offset) {
+        Area a;
+        fillmem32(a.at(offset), 13, 0x44332211);
+        EXPECT_EQ(spell(a.at(offset), 13), want[offset]) << "offset " << offset;
+        EXPECT_EQ(a.at(offset)[-1], kGuard);
+        EXPECT_EQ(a.at(offset)[13], kGuard);
+    }
+    Area a;
+    fillmem32(a.at(3), 3, 0x44332211);  // odd byte, then too short for the 4-byte step
+    EXPECT_EQ(spell(a.at(3), 3), "AAB");
+}
+
+TEST(Fill, UniformFillsAtEveryAlignmentAndLength)
+{
+    for (int offset = 0; offset < 8; ++offset)
+        for (int n = 0; n <= 72; ++n) {
+            Area f, ones, all, zero;
+            fillmem(f.at(offset), n, 0x5A);
+            fillmem32(ones.at(offset), n, 0x01010101);  // the 64-bit store path
+            fillmem32(all.at(offset), n, 0xFFFFFFFF);   // the 32-bit store path
+            zeromem(zero.at(offset), n);
+            for (int i = -1; i <= n; ++i) {
+                const bool inside = i >= 0 && i < n;
+                ASSERT_EQ(f.at(offset)[i], inside ? 0x5A : kGuard) << offset << " " << n << " " << i;
+                ASSERT_EQ(ones.at(offset)[i], inside ? 0x01 : kGuard) << offset << " " << n;
+                ASSERT_EQ(all.at(offset)[i], inside ? 0xFF : kGuard) << offset << " " << n;
+                ASSERT_EQ(zero.at(offset)[i], inside ? 0x00 : kGuard) << offset << " " << n;
+            }
+        }
+}
+
+TEST(Fill, NegativeCountFillsNothing)
+{
+    Area a;
+    fillmem(a.at(0), -5, 1);
+    zeromem(a.at(0), -1);
+    for (uint8_t b : a.bytes) EXPECT_EQ(b, kGuard);
+}
+
+void numbered(Area& a)
+{
+    for (int i = 0; i < 256; ++i) a.bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+}
+
+// Restores the processor flags that choose movemem's copier.
+struct FlagsGuard {
+    int32_t mmx = Cpu_gHasMmx, family5 = Cpu_gFamily5;
+    ~FlagsGuard()
+    {
+        Cpu_gHasMmx = mmx;
+        Cpu_gFamily5 = family5;
+    }
+};
+
+TEST(Copy, MovememHandlesEveryOverlapWithEachCopier)
+{
+    FlagsGuard keep;
+    const struct {
+        int32_t mmx, family5;
+    } copiers[] = {{1, 1}, {0, 1}, {0, 0}};
+    const int lengths[] = {0, 1, 2, 3, 7, 8, 9, 31, 32, 33, 64, 100};
+    for (const auto& c : copiers) {
+        Cpu_gHasMmx = c.mmx;
+        Cpu_gFamily5 = c.family5;
+        for (int src = 0; src < 8; ++src)
+            for (int shift = -40; shift <= 40; ++shift)
+                for (int n : lengths) {
+                    Area got, want;
+                    numbered(got);
+                    numbered(want);
+                    movemem(got.at(src), got.at(src + shift), n);
+                    std::memmove(want.at(src + shift), want.at(src), n);
+                    ASSERT_EQ(std::memcmp(got.bytes, want.bytes, sizeof got.bytes), 0)
+                        << "mmx " << c.mmx << " fpu " << c.family5 << " src " << src << " shift "
+                        << shift << " n " << n;
+                }
+    }
+}
+
+TEST(Copy, DestinationJustAboveTheSourceCopiesBackwards)
+{
+    uint8_t b[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    movemem(b, b + 1, 9);  // a forward copy would smear the first byte
+    EXPECT_EQ(std::vector<uint8_t>(b, b + 10), (std::vector<uint8_t>{1, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    movemem(b + 1, b, 9);
+    EXPECT_EQ(std::vector<uint8_t>(b, b + 10), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 9}));
+    movemem(b, b, 10);
+    EXPECT_EQ(b[0], 1);
+}
+
+TEST(Copy, ForwardCopiersTakeTheDestinationFirst)
+{
+    using Copier = void (*)(void*, const void*, int32_t);
+    for (Copier copy : {Copier{copymemword}, Copier{copymemfpu}, Copier{copymemmmx}})
+        for (int dst = 0; dst < 8; ++dst)
+            for (int n : {1, 5, 12, 45, 77}) {
+                Area from, to;
+                numbered(from);
+                copy(to.at(dst), from.at(3), n);
+                ASSERT_EQ(std::memcmp(to.at(dst), from.at(3), n), 0) << dst << " " << n;
+                ASSERT_EQ(to.at(dst)[-1], kGuard);
+                ASSERT_EQ(to.at(dst)[n], kGuard);
+            }
+    Area from, to;
+    numbered(from);
+    rowopaque8(from.at(0), to.at(1), 20);  // source first
+    EXPECT_EQ(std::memcmp(to.at(1), from.at(0), 20), 0);
+}
+
+} // namespace
