@@ -2,8 +2,11 @@
 // Each module's own header is included here as the module is built.
 #pragma once
 
+#include "archive.h"
 #include "cpu.h"
+#include "crc.h"
 #include "debug.h"
+#include "decomp.h"
 #include "fixmath.h"
 #include "memcopy.h"
 #include "rand.h"

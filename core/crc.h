@@ -1,0 +1,17 @@
+// CRC-16 and the "CRCF" trailer at the end of data files.
+//
+// The CRC is the reflected CRC-16 with polynomial 0xA001, initial value
+// 0xFBC7 and no final exclusive-or. The trailer is the last 12 bytes of a
+// data file: "CRCF", four bytes not read, and the CRC of every byte before
+// the trailer as a 32-bit little-endian value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint16_t CRC16_INITIAL = 0xFBC7;
+constexpr size_t CRCF_SIZE = 12;
+
+uint16_t crc16(const void *data, size_t n);
+// Goes on from a CRC already taken over earlier bytes.
+uint16_t crc16more(uint16_t crc, const void *data, size_t n);

@@ -1,0 +1,420 @@
+#include "decomp.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t be24(const uint8_t *p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+
+// Copies a back-reference byte by byte in effect: out[i] = out[i - offset],
+// so a match shorter than its offset repeats the bytes it has just written.
+// Each memcpy covers only bytes already written, doubling as it goes.
+void copymatch(uint8_t *out, size_t offset, size_t length) {
+    const uint8_t *from = out - offset;
+    if (offset >= length) {
+        std::memcpy(out, from, length);
+        return;
+    }
+    if (offset == 1) {
+        std::memset(out, *from, length);
+        return;
+    }
+    size_t done = 0;
+    while (done < length) {
+        size_t n = std::min(size_t(out + done - from), length - done);
+        std::memcpy(out + done, from, n);
+        done += n;
+    }
+}
+
+// The bounded output shared by the decoders: writes stop at the limit.
+struct Output {
+    uint8_t *base;
+    size_t limit;
+    size_t pos = 0;
+
+    size_t room() const { return limit - pos; }
+    bool full() const { return pos >= limit; }
+    void put(uint8_t b) {
+        if (pos < limit) base[pos++] = b;
+    }
+    void fill(uint8_t b, size_t n) {
+        n = std::min(n, room());
+        std::memset(base + pos, b, n);
+        pos += n;
+    }
+    void copy(const uint8_t *from, size_t n) {
+        n = std::min(n, room());
+        std::memcpy(base + pos, from, n);
+        pos += n;
+    }
+};
+
+Output makeoutput(void *dst, size_t dstlen, const PackedStream &s) {
+    return Output{static_cast<uint8_t *>(dst), std::min<size_t>(s.size, dst ? dstlen : 0)};
+}
+
+bool skipsfield(uint8_t first, uint8_t second) {
+    if (!(first & 1)) return false;
+    uint8_t method = first & 0xFE;
+    if (method == 0x46) return second == 0xFB;
+    return method != 0x4A;
+}
+
+} // namespace
+
+bool readpackedstream(const void *src, size_t srclen, PackedStream &s) {
+    const uint8_t *p = static_cast<const uint8_t *>(src);
+    if (!p || srclen < 5) return false;
+    size_t at = skipsfield(p[0], p[1]) ? 5 : 2;
+    if (srclen < at + 3) return false;
+    s.method = p[0] & 0xFE;
+    s.second = p[1];
+    s.size = be24(p + at);
+    s.body = p + at + 3;
+    s.end = p + srclen;
+    return true;
+}
+
+// ---------------------------------------------------------------- LZ (0x10)
+
+uint32_t unpacklz(const void *src, size_t srclen, void *dst, size_t dstlen, int decode) {
+    PackedStream s;
+    if (!readpackedstream(src, srclen, s)) return 0;
+    if (!decode) return s.size;
+    Output out = makeoutput(dst, dstlen, s);
+    const uint8_t *in = s.body, *end = s.end;
+    while (!out.full()) {
+        size_t avail = size_t(end - in);
+        if (avail == 0) return 0;
+        const uint8_t b0 = in[0];
+        size_t literals, offset = 0, length = 0;
+        bool stop = false;
+        if (b0 < 0x80) {
+            if (avail < 2) return 0;
+            literals = b0 & 3;
+            offset = ((b0 >> 5) & 3) * 256 + in[1] + 1;
+            length = ((b0 >> 2) & 7) + 3;
+            in += 2;
+        } else if (b0 < 0xC0) {
+            if (avail < 3) return 0;
+            literals = in[1] >> 6;
+            offset = (in[1] & 0x3F) * 256 + in[2] + 1;
+            length = (b0 & 0x3F) + 4;
+            in += 3;
+        } else if (b0 < 0xE0) {
+            if (avail < 4) return 0;
+            literals = b0 & 3;
+            offset = ((b0 >> 4) & 1) * 65536 + in[1] * 256 + in[2] + 1;
+            length = ((b0 >> 2) & 3) * 256 + in[3] + 5;
+            in += 4;
+        } else if (b0 < 0xFC) {
+            literals = ((b0 & 0x1F) + 1) * 4;
+            in += 1;
+        } else {
+            literals = b0 & 3;
+            stop = true;
+            in += 1;
+        }
+        if (size_t(end - in) < literals) return 0;
+        out.copy(in, literals);
+        in += literals;
+        if (stop) break;
+        if (length) {
+            if (offset > out.pos) return 0;
+            size_t n = std::min(length, out.room());
+            copymatch(out.base + out.pos, offset, n);
+            out.pos += n;
+        }
+    }
+    return uint32_t(out.pos);
+}
+
+// ------------------------------------------------- Huffman (0x30, 0x32, 0x34)
+
+namespace {
+
+// Most significant bit first. The buffer holds `bits` valid bits at its top;
+// past the input's end it is fed zero bits, and taking any of those marks
+// the stream bad.
+class BitReader {
+public:
+    BitReader(const uint8_t *p, size_t n) : p_(p), end_(p + n) { refill(); }
+
+    bool bad() const { return bad_; }
+
+    uint32_t peek(int n) {
+        if (bits_ < n) refill();
+        return uint32_t(buf_ >> (64 - n));
+    }
+    void skip(int n) {
+        buf_ <<= n;
+        bits_ -= n;
+        if (bits_ < padded_) bad_ = true;
+    }
+    uint32_t get(int n) {
+        uint32_t v = peek(n);
+        skip(n);
+        return v;
+    }
+    // z zero bits, a one bit, then z + 2 bits v: the number 2^(z+2) + v.
+    uint32_t readnum() {
+        if (bits_ < 32) refill();
+        int z = buf_ ? __builtin_clzll(buf_) : 64;
+        if (z > 24) {
+            bad_ = true;
+            return 4;
+        }
+        skip(z + 1);
+        return (1u << (z + 2)) + get(z + 2);
+    }
+
+private:
+    void refill() {
+        while (bits_ <= 56) {
+            uint64_t byte = 0;
+            if (p_ < end_) {
+                byte = *p_++;
+            } else {
+                padded_ += 8;
+            }
+            buf_ |= byte << (56 - bits_);
+            bits_ += 8;
+        }
+    }
+
+    const uint8_t *p_;
+    const uint8_t *end_;
+    uint64_t buf_ = 0;
+    int bits_ = 0;
+    int padded_ = 0;
+    bool bad_ = false;
+};
+
+constexpr int kMaxCodeLength = 16;
+
+struct HuffTable {
+    uint8_t escape = 0;
+    int maxlength = 0;
+    uint32_t first[kMaxCodeLength + 2] = {};
+    uint32_t count[kMaxCodeLength + 2] = {};
+    uint32_t shorter[kMaxCodeLength + 2] = {};  // codes shorter than L
+    uint32_t limit[kMaxCodeLength + 2] = {};    // (first + count) << (16 - L)
+    uint8_t symbols[256] = {};
+    uint8_t fastsym[256] = {};
+    uint8_t fastlen[256] = {};  // 0: a code longer than 8 bits
+};
+
+bool readcounts(BitReader &br, HuffTable &t) {
+    uint32_t first = 0, total = 0;
+    for (int L = 1; L <= kMaxCodeLength; ++L) {
+        uint32_t count = br.readnum() - 4;
+        if (br.bad() || first + count > (1u << L)) return false;
+        t.first[L] = first;
+        t.count[L] = count;
+        t.shorter[L] = total;
+        t.limit[L] = (first + count) << (16 - L);
+        total += count;
+        if (total > 256) return false;
+        if (count > 0 && first + count == (1u << L)) {
+            t.maxlength = L;
+            return true;
+        }
+        first = (first + count) * 2;
+    }
+    return false;
+}
+
+// Each symbol is the d-th unused byte value stepping upward from the
+// previous symbol, wrapping from 255 to 0.
+bool readsymbols(BitReader &br, HuffTable &t) {
+    uint32_t total = t.shorter[t.maxlength] + t.count[t.maxlength];
+    bool used[256] = {};
+    uint32_t unused = 256;
+    unsigned value = 255;
+    for (uint32_t i = 0; i < total; ++i) {
+        uint32_t d = br.readnum() - 3;
+        if (br.bad()) return false;
+        d = (d - 1) % unused + 1;
+        while (d) {
+            value = (value + 1) & 0xFF;
+            if (!used[value]) --d;
+        }
+        used[value] = true;
+        --unused;
+        t.symbols[i] = uint8_t(value);
+    }
+    return true;
+}
+
+void buildfasttable(HuffTable &t) {
+    for (int L = 1; L <= std::min(8, t.maxlength); ++L) {
+        for (uint32_t k = 0; k < t.count[L]; ++k) {
+            uint32_t code = t.first[L] + k;
+            uint32_t start = code << (8 - L);
+            for (uint32_t e = start; e < start + (1u << (8 - L)); ++e) {
+                t.fastsym[e] = t.symbols[t.shorter[L] + k];
+                t.fastlen[e] = uint8_t(L);
+            }
+        }
+    }
+}
+
+uint8_t decodesymbol(BitReader &br, const HuffTable &t) {
+    uint32_t top = br.peek(8);
+    if (t.fastlen[top]) {
+        br.skip(t.fastlen[top]);
+        return t.fastsym[top];
+    }
+    uint32_t window = br.peek(16);
+    int L = 9;
+    while (L < t.maxlength && window >= t.limit[L]) ++L;
+    uint32_t code = window >> (16 - L);
+    br.skip(L);
+    return t.symbols[(code - t.first[L]) + t.shorter[L]];
+}
+
+void runningsums(uint8_t *p, size_t n, int passes) {
+    for (int pass = 0; pass < passes; ++pass) {
+        uint8_t sum = 0;
+        for (size_t i = 0; i < n; ++i) p[i] = sum = uint8_t(sum + p[i]);
+    }
+}
+
+} // namespace
+
+uint32_t unpackhuff(const void *src, size_t srclen, void *dst, size_t dstlen, int decode) {
+    PackedStream s;
+    if (!readpackedstream(src, srclen, s)) return 0;
+    if (!decode) return s.size;
+    Output out = makeoutput(dst, dstlen, s);
+    BitReader br(s.body, size_t(s.end - s.body));
+    HuffTable t;
+    t.escape = uint8_t(br.get(8));
+    if (!readcounts(br, t) || !readsymbols(br, t)) return 0;
+    buildfasttable(t);
+    while (!out.full()) {
+        uint8_t sym = decodesymbol(br, t);
+        if (br.bad()) return 0;
+        if (sym != t.escape) {
+            out.base[out.pos++] = sym;
+            continue;
+        }
+        uint32_t repeats = br.readnum() - 4;
+        if (br.bad()) return 0;
+        if (repeats > 0) {
+            if (out.pos == 0) return 0;
+            out.fill(out.base[out.pos - 1], repeats);
+            continue;
+        }
+        bool end = br.get(1);
+        if (end) break;
+        uint8_t literal = uint8_t(br.get(8));
+        if (br.bad()) return 0;
+        out.put(literal);
+    }
+    if (br.bad()) return 0;
+    if (s.second == 0xFB) runningsums(out.base, out.pos, s.method == 0x32 ? 1 : s.method == 0x34 ? 2 : 0);
+    return uint32_t(out.pos);
+}
+
+// ---------------------------------------------------------- byte pairs (0x46)
+
+uint32_t unpackpairs(const void *src, size_t srclen, void *dst, size_t dstlen) {
+    PackedStream s;
+    if (!readpackedstream(src, srclen, s)) return 0;
+    Output out = makeoutput(dst, dstlen, s);
+    const uint8_t *in = s.body, *end = s.end;
+    if (end - in < 2) return 0;
+    const uint8_t escape = in[0];
+    const size_t npairs = in[1];
+    in += 2;
+    if (size_t(end - in) < npairs * 3) return 0;
+    bool ispair[256] = {};
+    uint8_t left[256], right[256];
+    for (size_t i = 0; i < npairs; ++i, in += 3) {
+        // The escape keeps its meaning in the stream; inside a pair it
+        // stands for itself.
+        if (in[0] == escape) continue;
+        ispair[in[0]] = true;
+        left[in[0]] = in[1];
+        right[in[0]] = in[2];
+    }
+    // Without a cycle a pair nests at most 256 deep, and each level adds
+    // one entry to the stack; a deeper stack means the pairs loop.
+    uint8_t stack[512];
+    while (!out.full()) {
+        if (in == end) return 0;
+        uint8_t b = *in++;
+        if (b == escape) {
+            if (in == end) return 0;
+            uint8_t x = *in++;
+            if (x == 0) break;
+            out.put(x);
+        } else if (!ispair[b]) {
+            out.put(b);
+        } else {
+            size_t depth = 0;
+            stack[depth++] = b;
+            while (depth && !out.full()) {
+                uint8_t c = stack[--depth];
+                if (!ispair[c]) {
+                    out.put(c);
+                } else if (depth + 2 > sizeof stack) {
+                    return 0;
+                } else {
+                    stack[depth++] = right[c];
+                    stack[depth++] = left[c];
+                }
+            }
+        }
+    }
+    return uint32_t(out.pos);
+}
+
+// ------------------------------------------------------ run-length (0x4A)
+
+uint32_t unpackrle(const void *src, size_t srclen, void *dst, size_t dstlen) {
+    PackedStream s;
+    if (!readpackedstream(src, srclen, s)) return 0;
+    Output out = makeoutput(dst, dstlen, s);
+    const uint8_t *in = s.body, *end = s.end;
+    uint8_t run = 0;
+    while (!out.full()) {
+        if (in == end) return 0;
+        const uint8_t c = *in++;
+        size_t count = c & 0x3F;
+        size_t avail = size_t(end - in);
+        switch (c >> 6) {
+        case 0:
+            if (avail < count) return 0;
+            out.copy(in, count);
+            in += count;
+            break;
+        case 1:
+            if (avail < 1) return 0;
+            run = *in++;
+            out.fill(run, count);
+            break;
+        case 2:
+            out.fill(run, count);
+            break;
+        default: {
+            // A count of 0 still outputs its first byte, and counts it.
+            count = std::max<size_t>(count, 1);
+            size_t packed = 1 + count / 2;
+            if (avail < packed) return 0;
+            const uint8_t high = in[0] & 0xF0;
+            out.put(in[0]);
+            for (size_t i = 0; i + 1 < count; ++i) {
+                uint8_t pair = in[1 + i / 2];
+                out.put(uint8_t(high | ((i & 1) ? (pair & 0x0F) : (pair >> 4))));
+            }
+            in += packed;
+            break;
+        }
+        }
+    }
+    return uint32_t(out.pos);
+}
