@@ -19,14 +19,14 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t kDataSize = 4 << 20;
 
 const Bytes &sample() {
-    static const Bytes data = writers::gamelikedata(kDataSize, 2024);
+    static const Bytes data = writers::gameLikeData(kDataSize, 2024);
     return data;
 }
 
 const Bytes &packedwith(uint8_t method) {
     static std::map<uint8_t, Bytes> packed;
     auto it = packed.find(method);
-    if (it == packed.end()) it = packed.emplace(method, writers::packwith(method, sample())).first;
+    if (it == packed.end()) it = packed.emplace(method, writers::packWith(method, sample())).first;
     return it->second;
 }
 

@@ -148,7 +148,7 @@ TEST(Archive, StaysInsideThePack) {
 TEST(Archive, WritersMakePacksTheLookupsRead) {
     const std::vector<writers::PackMember> members = {
         {"car.bin", Bytes(1000, 7)}, {"Shape.fsh", {1, 2, 3}}, {"empty", {}}, {"car.bin", {9}}};
-    for (auto write : {writers::writebigf, writers::writec0fb}) {
+    for (auto write : {writers::writeBigf, writers::writeC0fb}) {
         const Bytes pack = write(members);
         uint32_t size = 0;
         const uint8_t *m = archivememberat(pack.data(), pack.size(), "SHAPE.FSH", &size);
@@ -191,12 +191,12 @@ TEST(PackedData, PackedSize) {
 TEST(PackedData, UnpackDispatchesAndRefusesUnknownHeaders) {
     const Bytes data = {'l', 'a', 'p', 's', 's', 's', 's', 's', 'x'};
     for (uint8_t method : {0x10, 0x30, 0x32, 0x34, 0x46, 0x4A}) {
-        Bytes packed = writers::packwith(method, data);
+        Bytes packed = writers::packWith(method, data);
         Bytes out(data.size());
         EXPECT_EQ(unpack(packed.data(), packed.size(), out.data(), out.size()), data.size()) << int(method);
         EXPECT_EQ(out, data);
     }
-    Bytes packed = writers::packlz(data.data(), data.size());
+    Bytes packed = writers::packLz(data.data(), data.size());
     packed[1] = 0xFA;
     Bytes out(data.size(), 0xEE);
     EXPECT_EQ(unpack(packed.data(), packed.size(), out.data(), out.size()), 0u);
@@ -216,7 +216,7 @@ TEST(Crc, KnownStrings) {
 
 TEST(Crc, TrailerWriter) {
     Bytes data = {'a'};
-    writers::appendcrcf(data);
+    writers::appendCrcf(data);
     const Bytes expected = {'a', 'C', 'R', 'C', 'F', 0, 0, 0, 0, 0x7B, 0x7A, 0, 0};
     EXPECT_EQ(data, expected);
 }

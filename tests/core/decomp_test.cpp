@@ -207,10 +207,10 @@ TEST(Unpack, RleStreams) {
 }
 
 TEST(Unpack, StopsAtTheSmallerOfHeaderAndOutput) {
-    const Bytes data = writers::gamelikedata(5000, 7);
+    const Bytes data = writers::gameLikeData(5000, 7);
     for (uint8_t method : {0x10, 0x30, 0x32, 0x34, 0x46, 0x4A}) {
         SCOPED_TRACE(int(method));
-        const Bytes packed = writers::packwith(method, data);
+        const Bytes packed = writers::packWith(method, data);
         Bytes dst(1000 + 8, 0xEE);
         ASSERT_EQ(unpack(packed.data(), packed.size(), dst.data(), 1000), 1000u);
         EXPECT_TRUE(std::equal(dst.begin(), dst.begin() + 1000, data.begin()));
@@ -219,7 +219,7 @@ TEST(Unpack, StopsAtTheSmallerOfHeaderAndOutput) {
 }
 
 Bytes largeoffsetdata() {
-    Bytes d = writers::gamelikedata(70000, 3);
+    Bytes d = writers::gameLikeData(70000, 3);
     for (size_t i = 0; i < 70000; i += 7) d[i] ^= uint8_t(i);
     d.insert(d.end(), d.begin() + 10, d.begin() + 1200);  // a match 70000 back
     return d;
@@ -238,13 +238,13 @@ TEST(Unpack, RoundTripsEveryCompressor) {
         {"one long run", Bytes(5000, 0)},
         {"every byte value", allvalues},
         {"text", text("the quick brown fox jumps over the lazy dog, the quick brown fox")},
-        {"game-like", writers::gamelikedata(300000, 11)},
+        {"game-like", writers::gameLikeData(300000, 11)},
         {"a match from far back", largeoffsetdata()},
     };
     for (uint8_t method : {0x10, 0x30, 0x32, 0x34, 0x46, 0x4A}) {
         for (const auto &in : inputs) {
             SCOPED_TRACE(std::string(in.what) + ", method " + std::to_string(method));
-            const Bytes packed = writers::packwith(method, in.data);
+            const Bytes packed = writers::packWith(method, in.data);
             ASSERT_EQ(packedsize(packed.data(), packed.size()), in.data.size());
             Bytes out(in.data.size() + 1, 0xEE);
             ASSERT_EQ(unpack(packed.data(), packed.size(), out.data(), in.data.size()), in.data.size());
@@ -255,9 +255,9 @@ TEST(Unpack, RoundTripsEveryCompressor) {
 }
 
 TEST(Unpack, CompressorsShrinkGameLikeData) {
-    const Bytes data = writers::gamelikedata(200000, 5);
+    const Bytes data = writers::gameLikeData(200000, 5);
     for (uint8_t method : {0x10, 0x30, 0x46, 0x4A}) {
-        const Bytes packed = writers::packwith(method, data);
+        const Bytes packed = writers::packWith(method, data);
         EXPECT_LT(packed.size(), data.size() * 9 / 10) << "method " << int(method);
     }
 }

@@ -55,10 +55,10 @@ TEST(UnpackRandom, GarbageAfterEveryHeader) {
 // thousand single-byte and bit damages of each.
 TEST(UnpackRandom, TruncatedAndDamagedStreams) {
     std::mt19937 rng(99);
-    const Bytes data = writers::gamelikedata(1500, 21);
+    const Bytes data = writers::gameLikeData(1500, 21);
     for (uint8_t method : {0x10, 0x30, 0x32, 0x34, 0x46, 0x4A}) {
         SCOPED_TRACE(int(method));
-        const Bytes packed = writers::packwith(method, data);
+        const Bytes packed = writers::packWith(method, data);
         for (size_t len = 0; len <= packed.size(); ++len) decode(Bytes(packed.begin(), packed.begin() + len), data.size());
         for (int round = 0; round < 1500; ++round) {
             Bytes damaged = packed;
@@ -76,7 +76,7 @@ TEST(UnpackRandom, TruncatedAndDamagedStreams) {
 TEST(UnpackRandom, PackReaderOnGarbage) {
     std::mt19937 rng(7);
     const std::vector<writers::PackMember> members = {{"a", Bytes(40, 1)}, {"bb", Bytes(3, 2)}, {"ccc", {}}};
-    const Bytes packs[] = {writers::writebigf(members), writers::writec0fb(members)};
+    const Bytes packs[] = {writers::writeBigf(members), writers::writeC0fb(members)};
     auto probe = [](const Bytes &pack) {
         Bytes p = pack;
         for (int index = -1; index < 5; ++index) {

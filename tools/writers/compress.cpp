@@ -7,7 +7,7 @@
 
 namespace writers {
 
-Bytes packedheader(uint8_t method, size_t size) {
+Bytes packedHeader(uint8_t method, size_t size) {
     if (size >= (size_t(1) << 24)) throw std::length_error("packed data is limited to 16 MB");
     return Bytes{method, 0xFB, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
 }
@@ -107,8 +107,8 @@ void putmatch(Bytes &out, const Match &m, size_t lits) {
 
 } // namespace
 
-Bytes packlz(const uint8_t *data, size_t n) {
-    Bytes out = packedheader(0x10, n);
+Bytes packLz(const uint8_t *data, size_t n) {
+    Bytes out = packedHeader(0x10, n);
     LzMatcher matcher(data, n);
     size_t litstart = 0, pos = 0;
     while (pos < n) {
@@ -254,8 +254,8 @@ std::vector<HuffToken> tokenize(const Bytes &d) {
 
 } // namespace
 
-Bytes packhuff(const uint8_t *data, size_t n, uint8_t method) {
-    Bytes out = packedheader(method, n);
+Bytes packHuff(const uint8_t *data, size_t n, uint8_t method) {
+    Bytes out = packedHeader(method, n);
     const int passes = method == 0x32 ? 1 : method == 0x34 ? 2 : 0;
     std::vector<HuffToken> tokens = tokenize(differences(data, n, passes));
 
@@ -447,8 +447,8 @@ private:
 
 } // namespace
 
-Bytes packpairs(const uint8_t *data, size_t n) {
-    Bytes out = packedheader(0x46, n);
+Bytes packPairs(const uint8_t *data, size_t n) {
+    Bytes out = packedHeader(0x46, n);
     PairPacker packer(data, n);
     packer.run();
     return packer.write(std::move(out));
@@ -474,8 +474,8 @@ size_t samenibbleat(const uint8_t *data, size_t n, size_t i) {
 
 } // namespace
 
-Bytes packrle(const uint8_t *data, size_t n) {
-    Bytes out = packedheader(0x4A, n);
+Bytes packRle(const uint8_t *data, size_t n) {
+    Bytes out = packedHeader(0x4A, n);
     size_t litstart = 0;
     int runbyte = 0;
     auto flush = [&](size_t upto) {
@@ -521,18 +521,18 @@ Bytes packrle(const uint8_t *data, size_t n) {
     return out;
 }
 
-Bytes packwith(uint8_t method, const Bytes &data) {
+Bytes packWith(uint8_t method, const Bytes &data) {
     switch (method) {
     case 0x10:
-        return packlz(data.data(), data.size());
+        return packLz(data.data(), data.size());
     case 0x30:
     case 0x32:
     case 0x34:
-        return packhuff(data.data(), data.size(), method);
+        return packHuff(data.data(), data.size(), method);
     case 0x46:
-        return packpairs(data.data(), data.size());
+        return packPairs(data.data(), data.size());
     case 0x4A:
-        return packrle(data.data(), data.size());
+        return packRle(data.data(), data.size());
     default:
         throw std::invalid_argument("unknown packing method");
     }

@@ -13,15 +13,15 @@ namespace writers {
 using Bytes = std::vector<uint8_t>;
 
 // The five-byte header: method, 0xFB, unpacked size big-endian.
-Bytes packedheader(uint8_t method, size_t size);
+Bytes packedHeader(uint8_t method, size_t size);
 
-Bytes packlz(const uint8_t *data, size_t n);
+Bytes packLz(const uint8_t *data, size_t n);
 // method 0x30 (plain), 0x32 or 0x34 (decoded through running sums).
-Bytes packhuff(const uint8_t *data, size_t n, uint8_t method = 0x30);
-Bytes packpairs(const uint8_t *data, size_t n);
-Bytes packrle(const uint8_t *data, size_t n);
+Bytes packHuff(const uint8_t *data, size_t n, uint8_t method = 0x30);
+Bytes packPairs(const uint8_t *data, size_t n);
+Bytes packRle(const uint8_t *data, size_t n);
 
 // Packs with the given method (0x10, 0x30, 0x32, 0x34, 0x46 or 0x4A).
-Bytes packwith(uint8_t method, const Bytes &data);
+Bytes packWith(uint8_t method, const Bytes &data);
 
 } // namespace writers

@@ -43,7 +43,7 @@ std::vector<uint8_t> layout(const std::vector<PackMember> &members, size_t heade
 
 } // namespace
 
-std::vector<uint8_t> writebigf(const std::vector<PackMember> &members) {
+std::vector<uint8_t> writeBigf(const std::vector<PackMember> &members) {
     size_t dirend = 0;
     std::vector<uint8_t> out = layout(members, 16, 4, &dirend);
     if (out.size() >> 32) throw std::length_error("pack does not fit");
@@ -57,7 +57,7 @@ std::vector<uint8_t> writebigf(const std::vector<PackMember> &members) {
     return out;
 }
 
-std::vector<uint8_t> writec0fb(const std::vector<PackMember> &members) {
+std::vector<uint8_t> writeC0fb(const std::vector<PackMember> &members) {
     size_t dirend = 0;
     std::vector<uint8_t> out = layout(members, 6, 3, &dirend);
     if (dirend - 4 > 0xFFFF || members.size() > 0xFFFF) throw std::length_error("pack directory does not fit");
@@ -68,7 +68,7 @@ std::vector<uint8_t> writec0fb(const std::vector<PackMember> &members) {
     return out;
 }
 
-void appendcrcf(std::vector<uint8_t> &data) {
+void appendCrcf(std::vector<uint8_t> &data) {
     const uint16_t crc = crc16(data.data(), data.size());
     data.insert(data.end(), {'C', 'R', 'C', 'F', 0, 0, 0, 0, uint8_t(crc), uint8_t(crc >> 8), 0, 0});
 }

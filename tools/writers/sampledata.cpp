@@ -59,7 +59,7 @@ void text(std::vector<uint8_t> &out, Lcg &rng, size_t n) {
 
 } // namespace
 
-std::vector<uint8_t> gamelikedata(size_t size, uint32_t seed) {
+std::vector<uint8_t> gameLikeData(size_t size, uint32_t seed) {
     std::vector<uint8_t> out;
     out.reserve(size);
     Lcg rng(seed);

@@ -10,6 +10,6 @@
 
 namespace writers {
 
-std::vector<uint8_t> gamelikedata(size_t size, uint32_t seed = 1);
+std::vector<uint8_t> gameLikeData(size_t size, uint32_t seed = 1);
 
 } // namespace writers
