@@ -9,4 +9,5 @@
 #include "decomp.h"
 #include "fixmath.h"
 #include "memcopy.h"
+#include "core/memory.h"
 #include "rand.h"
