@@ -13,6 +13,7 @@ void Trvx_Main() {
 }
 
 void Platform_GameStartup() {
+    initmemory(1000, 10485760);  // 1,000 block headers, an arena of at most 10 MB
     // The library start-up that opens the screen is not part of the game
     // yet, so there is no screen: start-up ends here as it does whenever the
     // screen cannot be opened.
