@@ -1,6 +1,8 @@
 // Memory manager: see memory.h.
 #include "core/memory.h"
 
+#include "core/memcopy.h"
+
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -63,12 +65,6 @@ long pagesize() {
 int64_t reservedsize(int64_t size, uintptr_t mask) {
     int64_t r = (size + int64_t(mask)) & ~int64_t(mask);
     return r > std::numeric_limits<int32_t>::max() ? -1 : r;
-}
-
-// Compaction's overlap-safe copy of a block's data.
-void movedata(const void *src, void *dst, int32_t n) {
-    if (n > 0 && src != dst)
-        std::memmove(dst, src, size_t(n));
 }
 
 void copyname(MemBlock *b, const char *tag) {
@@ -148,7 +144,7 @@ bool compact(MemBlock *bound, MemBlock *limit) {
             break;
         if (m == g || gap >= uintptr_t(m->size)) {
             void *to = ptr(Up ? addr(near->data) - uintptr_t(m->size) : blockend(near));
-            movedata(m->data, to, m->requested);
+            movemem(m->data, to, m->requested);
             m->data = to;
             if (m != g) {
                 unlink(m);
@@ -366,7 +362,7 @@ bool relocate(MemBlock *b, int32_t newsize) {
     b->flags |= purgeable;
     if (!fresh)
         return false;
-    movedata(b->data, fresh->data, b->requested);
+    movemem(b->data, fresh->data, b->requested);
     unlink(b);
     linkafter(b, fresh);
     unlink(fresh);
@@ -571,7 +567,7 @@ MemBlock *claimnamedblock(const char *name) {
     MemBlock *fresh = allocate(blockname, b->requested, b->flags);
     if (!fresh)
         return b;
-    movedata(b->data, fresh->data, b->requested);
+    movemem(b->data, fresh->data, b->requested);
     releaseblock(b);
     return fresh;
 }
