@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <sys/wait.h>
 
 namespace testsupport {
 
@@ -69,5 +70,31 @@ std::string readFile(const std::string &path) {
 
 bool fileExists(const std::string &path) { return std::filesystem::is_regular_file(path); }
 bool dirExists(const std::string &path) { return std::filesystem::is_directory(path); }
+
+ProgramResult runProgram(const std::vector<std::string> &argv, const std::string &cwd,
+                         const std::vector<std::string> &env, int timeoutSeconds) {
+    TempDir capture;
+    const std::string outPath = capture.file("out"), errPath = capture.file("err");
+    pid_t child = fork();
+    if (child < 0)
+        return {-1, "", "fork failed"};
+    if (child == 0) {
+        if (freopen(outPath.c_str(), "w", stdout) && freopen(errPath.c_str(), "w", stderr) &&
+            chdir(cwd.c_str()) == 0) {
+            for (const std::string &setting : env)
+                putenv(const_cast<char *>(setting.c_str()));
+            std::vector<char *> args;
+            for (const std::string &arg : argv)
+                args.push_back(const_cast<char *>(arg.c_str()));
+            args.push_back(nullptr);
+            alarm(static_cast<unsigned>(timeoutSeconds));
+            execv(args[0], args.data());
+        }
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath)};
+}
 
 } // namespace testsupport

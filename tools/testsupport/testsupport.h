@@ -55,4 +55,17 @@ std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
 bool dirExists(const std::string &path);
 
+// What a program run by runProgram left behind.
+struct ProgramResult {
+    int exitCode;  // -1 when it did not exit normally (signal, or not started)
+    std::string out;
+    std::string err;
+};
+
+// Runs a program in a folder with extra environment variables ("NAME=value")
+// and waits for it, collecting what it wrote; a program still running after
+// timeoutSeconds is killed.
+ProgramResult runProgram(const std::vector<std::string> &argv, const std::string &cwd,
+                         const std::vector<std::string> &env, int timeoutSeconds = 30);
+
 } // namespace testsupport
