@@ -43,6 +43,8 @@ protected:
 TEST(MemoryStart, ArenaIsCappedAndHeapFollowsThePool) {
     releasememory();
     EXPECT_EQ(allocmem("early", 16, 0), nullptr);
+    EXPECT_EQ(galloc(16), nullptr);
+    EXPECT_EQ(largestfree(), 0);
     ASSERT_EQ(initmemory(1000, 10485760), 10485760);
     EXPECT_EQ(initmemory(1000, 10485760), 10485760);  // a repeat changes nothing
     const int32_t heap = 10485760 - poolbytes(1000);
@@ -85,6 +87,25 @@ TEST_F(Memory, FirstFitBottomUpAndFromTop) {
     EXPECT_EQ(allocmem("after", 16, 0), static_cast<void *>(bytes(c) + 16));
     EXPECT_EQ(blocksize(t2), 10);
     EXPECT_EQ(nameof(findblockdata(t1)), "t1");
+}
+
+TEST_F(Memory, EachHeapListRunsBetweenItsSentinels) {
+    struct Case { uint32_t heap; const char *low, *high; };
+    for (Case c : {Case{MEM_RAM, "LOW MB_RAM  ", "HIGH MB_RAM "},
+                   Case{MEM_VMM, "LOW MB_VMM  ", "HIGH MB_VMM "}}) {
+        MemBlock *only = allocblock("only", 16, c.heap);
+        ASSERT_NE(only, nullptr);
+        EXPECT_EQ(std::memcmp(only->prev->name, c.low, 12), 0);
+        EXPECT_EQ(std::memcmp(only->next->name, c.high, 12), 0);
+        EXPECT_EQ(only->prev->flags, c.heap | MEM_SENTINEL);
+        EXPECT_EQ(only->next->flags, c.heap | MEM_SENTINEL | MEM_FROMTOP);
+        EXPECT_EQ(findblockdata(only->next->data), nullptr);
+        freeblock(only->prev);  // sentinels are never freed
+        freeblock(only);
+    }
+    MemBlock *older = allocblock("older", 16, MEM_VMM);  // the system heap lists newest first
+    MemBlock *newer = allocblock("newer", 16, MEM_VMM);
+    EXPECT_EQ(newer->next, older);
 }
 
 TEST_F(Memory, AlignedRequestsStartOnThePage) {
