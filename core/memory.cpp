@@ -36,12 +36,12 @@ struct MemState {
     uint32_t counter;
     unsigned char *arena;
     int32_t arenasize;
-    long pagesize;
 };
 
+// Never destroyed: threads may still allocate while the process exits.
 MemState &mem() {
-    static MemState state;
-    return state;
+    static MemState *state = new MemState();
+    return *state;
 }
 
 using Guard = std::lock_guard<std::recursive_mutex>;
@@ -55,10 +55,8 @@ bool movable(const MemBlock *b) { return (b->flags & (MEM_PURGEABLE | MEM_MOVABL
 int heapindex(uint32_t flags) { return int((flags & MEM_HEAPMASK) >> 8); }
 
 long pagesize() {
-    MemState &m = mem();
-    if (m.pagesize == 0)
-        m.pagesize = sysconf(_SC_PAGESIZE);
-    return m.pagesize;
+    static const long size = sysconf(_SC_PAGESIZE);
+    return size;
 }
 
 // Reserved size for a request, or -1 when it does not fit in 31 bits.
