@@ -171,7 +171,19 @@ public:
     }
 
 private:
+    // Whole bytes up to at least 56 bits. The fast form also ORs in part of
+    // the next byte below the valid bits: those are the stream's own next
+    // bits, which the following refill ORs in again.
     void refill() {
+        if (end_ - p_ >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p_, 8);
+            buf_ |= __builtin_bswap64(word) >> bits_;
+            int bytes = (63 - bits_) >> 3;
+            p_ += bytes;
+            bits_ += bytes * 8;
+            return;
+        }
         while (bits_ <= 56) {
             uint64_t byte = 0;
             if (p_ < end_) {
@@ -275,10 +287,17 @@ uint8_t decodesymbol(BitReader &br, const HuffTable &t) {
     return t.symbols[(code - t.first[L]) + t.shorter[L]];
 }
 
-void runningsums(uint8_t *p, size_t n, int passes) {
-    for (int pass = 0; pass < passes; ++pass) {
-        uint8_t sum = 0;
-        for (size_t i = 0; i < n; ++i) p[i] = sum = uint8_t(sum + p[i]);
+// Method 0x32 replaces each byte by the running sum of the bytes so far,
+// method 0x34 by the running sum of those sums.
+void runningsums(uint8_t *p, size_t n, uint8_t method) {
+    uint8_t s1 = 0, s2 = 0;
+    if (method == 0x32) {
+        for (size_t i = 0; i < n; ++i) p[i] = s1 = uint8_t(s1 + p[i]);
+    } else if (method == 0x34) {
+        for (size_t i = 0; i < n; ++i) {
+            s1 = uint8_t(s1 + p[i]);
+            p[i] = s2 = uint8_t(s2 + s1);
+        }
     }
 }
 
@@ -315,11 +334,59 @@ uint32_t unpackhuff(const void *src, size_t srclen, void *dst, size_t dstlen, in
         out.put(literal);
     }
     if (br.bad()) return 0;
-    if (s.second == 0xFB) runningsums(out.base, out.pos, s.method == 0x32 ? 1 : s.method == 0x34 ? 2 : 0);
+    if (s.second == 0xFB) runningsums(out.base, out.pos, s.method);
     return uint32_t(out.pos);
 }
 
 // ---------------------------------------------------------- byte pairs (0x46)
+
+namespace {
+
+constexpr size_t kFlatPair = 16;
+
+struct PairTable {
+    bool ispair[256] = {};
+    uint8_t left[256] = {};
+    uint8_t right[256] = {};
+    // Expansions of at most 16 bytes, worked out once; 0: expand each time.
+    uint8_t flatlen[256] = {};
+    uint8_t flat[256][kFlatPair];
+};
+
+// Expands pair code c depth first, left part before right, until the output
+// is full. False when the pairs loop: without a loop a pair nests at most
+// 256 deep and each level adds one entry to the stack.
+bool expandpair(const PairTable &t, uint8_t c, Output &out) {
+    uint8_t stack[512];
+    size_t depth = 0;
+    stack[depth++] = c;
+    while (depth && !out.full()) {
+        c = stack[--depth];
+        if (!t.ispair[c]) {
+            out.put(c);
+        } else if (depth + 2 > sizeof stack) {
+            return false;
+        } else {
+            stack[depth++] = t.right[c];
+            stack[depth++] = t.left[c];
+        }
+    }
+    return true;
+}
+
+void flattenpairs(PairTable &t) {
+    for (int c = 0; c < 256; ++c) {
+        if (!t.ispair[c]) continue;
+        uint8_t buf[kFlatPair + 1];
+        Output tmp{buf, sizeof buf};
+        if (expandpair(t, uint8_t(c), tmp) && tmp.pos <= kFlatPair) {
+            std::memcpy(t.flat[c], buf, tmp.pos);
+            t.flatlen[c] = uint8_t(tmp.pos);
+        }
+    }
+}
+
+} // namespace
 
 uint32_t unpackpairs(const void *src, size_t srclen, void *dst, size_t dstlen) {
     PackedStream s;
@@ -331,19 +398,16 @@ uint32_t unpackpairs(const void *src, size_t srclen, void *dst, size_t dstlen) {
     const size_t npairs = in[1];
     in += 2;
     if (size_t(end - in) < npairs * 3) return 0;
-    bool ispair[256] = {};
-    uint8_t left[256], right[256];
+    PairTable t;
     for (size_t i = 0; i < npairs; ++i, in += 3) {
         // The escape keeps its meaning in the stream; inside a pair it
         // stands for itself.
         if (in[0] == escape) continue;
-        ispair[in[0]] = true;
-        left[in[0]] = in[1];
-        right[in[0]] = in[2];
+        t.ispair[in[0]] = true;
+        t.left[in[0]] = in[1];
+        t.right[in[0]] = in[2];
     }
-    // Without a cycle a pair nests at most 256 deep, and each level adds
-    // one entry to the stack; a deeper stack means the pairs loop.
-    uint8_t stack[512];
+    flattenpairs(t);
     while (!out.full()) {
         if (in == end) return 0;
         uint8_t b = *in++;
@@ -352,22 +416,15 @@ uint32_t unpackpairs(const void *src, size_t srclen, void *dst, size_t dstlen) {
             uint8_t x = *in++;
             if (x == 0) break;
             out.put(x);
-        } else if (!ispair[b]) {
+        } else if (!t.ispair[b]) {
             out.put(b);
-        } else {
-            size_t depth = 0;
-            stack[depth++] = b;
-            while (depth && !out.full()) {
-                uint8_t c = stack[--depth];
-                if (!ispair[c]) {
-                    out.put(c);
-                } else if (depth + 2 > sizeof stack) {
-                    return 0;
-                } else {
-                    stack[depth++] = right[c];
-                    stack[depth++] = left[c];
-                }
-            }
+        } else if (t.flatlen[b] && out.room() >= kFlatPair) {
+            std::memcpy(out.base + out.pos, t.flat[b], kFlatPair);
+            out.pos += t.flatlen[b];
+        } else if (t.flatlen[b]) {
+            out.copy(t.flat[b], t.flatlen[b]);
+        } else if (!expandpair(t, b, out)) {
+            return 0;
         }
     }
     return uint32_t(out.pos);
