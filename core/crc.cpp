@@ -1,6 +1,9 @@
 #include "crc.h"
 
+#include "memory.h"
+
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -25,3 +28,36 @@ uint16_t crc16more(uint16_t crc, const void *data, size_t n) {
 }
 
 uint16_t crc16(const void *data, size_t n) { return crc16more(CRC16_INITIAL, data, n); }
+
+namespace {
+
+const uint8_t *trailer(const MemBlock *header) {
+    const uint8_t *data = static_cast<const uint8_t *>(hdrdata(header));
+    const int32_t size = hdrsize(header);
+    if (!data || size < int32_t(CRCF_SIZE)) return nullptr;
+    const uint8_t *t = data + size - CRCF_SIZE;
+    return std::memcmp(t, "CRCF", 4) == 0 ? t : nullptr;
+}
+
+} // namespace
+
+int hascrcf(const MemBlock *header) { return trailer(header) ? 1 : 0; }
+
+int crcvalid(const MemBlock *header) {
+    if (!header) return 0;
+    const uint8_t *t = trailer(header);
+    if (!t) return 1;
+    const uint32_t stored = uint32_t(t[8]) | (uint32_t(t[9]) << 8) | (uint32_t(t[10]) << 16) | (uint32_t(t[11]) << 24);
+    return stored == crc16(hdrdata(header), size_t(header->requested) - CRCF_SIZE) ? 1 : 0;
+}
+
+MemBlock *crchook(MemBlock *header, const char *, uint32_t) {
+    if (!header) return nullptr;
+    if (!hascrcf(header)) return header;
+    if (!crcvalid(header)) {
+        freeblock(header);
+        return nullptr;
+    }
+    resizeblock(header, header->requested - int32_t(CRCF_SIZE));
+    return header;
+}

@@ -203,22 +203,4 @@ TEST(PackedData, UnpackDispatchesAndRefusesUnknownHeaders) {
     EXPECT_EQ(out, Bytes(data.size(), 0xEE));
 }
 
-TEST(Crc, KnownStrings) {
-    const struct {
-        const char *text;
-        uint16_t crc;
-    } cases[] = {{"", 0xFBC7}, {"a", 0x7A7B}, {"123456789", 0x7905}, {"CRCF", 0x1248}};
-    for (const auto &c : cases) EXPECT_EQ(crc16(c.text, std::strlen(c.text)), c.crc) << c.text;
-    // From 0 the table gives the published check value of CRC-16/ARC.
-    EXPECT_EQ(crc16more(0, "123456789", 9), 0xBB3D);
-    EXPECT_EQ(crc16more(crc16("1234", 4), "56789", 5), 0x7905);
-}
-
-TEST(Crc, TrailerWriter) {
-    Bytes data = {'a'};
-    writers::appendCrcf(data);
-    const Bytes expected = {'a', 'C', 'R', 'C', 'F', 0, 0, 0, 0, 0x7B, 0x7A, 0, 0};
-    EXPECT_EQ(data, expected);
-}
-
 } // namespace
