@@ -21,3 +21,10 @@ void Platform_GameStartup();
 int32_t Platform_DenySuspend(DisplayObject *display, void *window, uint32_t message, uint32_t wParam,
                              int32_t lParam, int32_t *result);
 constexpr int32_t kDenySuspendAnswer = 0x424D5144;
+
+// The gamma file: exactly 4 bytes, the display gamma as a little-endian
+// single float. A value whose bit pattern, read as a signed integer, lies
+// outside 1.0 .. 2.3 (or a short or unreadable file) leaves *gamma as it is.
+void Platform_LoadGammaFile(const char *path, float *gamma);
+// Writes the 4 bytes (create or truncate); false when the file cannot be written.
+bool Platform_SaveGammaFile(const char *path, float gamma);
