@@ -8,3 +8,4 @@
 #include "records.h"
 #include "sounddev.h"
 #include "sockets.h"
+#include "gamewindow.h"
