@@ -9,3 +9,5 @@
 #include "sounddev.h"
 #include "sockets.h"
 #include "gamewindow.h"
+#include "osthread.h"
+#include "ticktimer.h"
