@@ -1,11 +1,9 @@
 #include "core/thread.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unistd.h>
 
+#include "memory.h"
 #include "platform/ticktimer.h"
 
 namespace {
@@ -35,26 +33,16 @@ CriticalPool &criticalPool() {
     return pool;
 }
 
-// A zero-filled run of whole pages, never given back.
-void *pageAlloc(size_t size) {
-    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    size_t rounded = (size + page - 1) / page * page;
-    void *block = std::aligned_alloc(page, rounded);
-    if (block != nullptr)
-        std::memset(block, 0, rounded);
-    return block;
-}
-
 void pushFree(CriticalPool &pool, CriticalRecord *record) {
     record->nextfree = pool.free;
     record->marker = CRITICAL_FREE_MARKER;
     pool.free = record;
 }
 
-// Called with the pool's lock held.
+// Called with the pool's lock held; the records are never given back.
 void refillPool(CriticalPool &pool) {
     auto *records =
-        static_cast<CriticalRecord *>(pageAlloc(sizeof(CriticalRecord) * CRITICAL_POOL_REFILL));
+        static_cast<CriticalRecord *>(pagecalloc(sizeof(CriticalRecord) * CRITICAL_POOL_REFILL));
     if (records == nullptr)
         return;
     for (int32_t i = CRITICAL_POOL_REFILL - 1; i >= 0; --i)
