@@ -19,18 +19,10 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 tarvex_build "$build" "${args[@]}"
 
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
+TARVEX_XVFB_PID=""
+trap '[ -n "$TARVEX_XVFB_PID" ] && kill "$TARVEX_XVFB_PID" 2>/dev/null || true' EXIT
 if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-        export DISPLAY=":$n"
-        break
-    done
+    tarvex_start_xvfb
 fi
 export LIBGL_ALWAYS_SOFTWARE=1
 

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <mutex>
 
-#include <SDL.h>
-
 #include "platform/platform.h"
 
 const char *Debug_gSourceFile = nullptr;
@@ -25,20 +23,11 @@ uint8_t Debug_gConsoleAttribute = 7;
 namespace {
 
 constexpr const char *kFatalCaption = "Abort message:";
+// OK and Cancel, exclamation, system-modal, foreground.
+constexpr uint32_t kFatalBoxType = 0x11031;
 constexpr int kRowBytes = kDebugConsoleColumns * 2;
 constexpr int kLastRowOffset = kDebugConsoleBytes - kRowBytes;
 constexpr int kTabWidth = 8;
-
-// OK and Cancel; which one is pressed does not matter.
-void showFatalBox(const char *message) {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "Cancel"},
-    };
-    SDL_MessageBoxData box = {SDL_MESSAGEBOX_WARNING, nullptr, kFatalCaption, message, 2, buttons, nullptr};
-    int pressed;
-    SDL_ShowMessageBox(&box, &pressed);
-}
 
 // Entered twice by one thread when a form feed clears inside a write.
 std::recursive_mutex &consoleLock() {
@@ -104,7 +93,8 @@ void fatalerror(const char *format, ...) {
     // Seen even where no box can be shown.
     std::fputs(message, stderr);
     std::fflush(stderr);
-    showFatalBox(message);
+    // Which button is pressed does not matter.
+    winMessageBox(nullptr, message, kFatalCaption, kFatalBoxType);
     platformExitProcess(1);
 }
 

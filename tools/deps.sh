@@ -23,3 +23,23 @@ tarvex_build() {
     cmake -S "$TARVEX_ROOT" -B "$dir" "$@" >/dev/null || return 1
     cmake --build "$dir" -j "$(nproc)"
 }
+
+# Starts an Xvfb on the first free display number from 90 and exports
+# DISPLAY; its process id goes to TARVEX_XVFB_PID. Fails when none starts.
+tarvex_start_xvfb() {
+    local n
+    for n in $(seq 90 140); do
+        { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        TARVEX_XVFB_PID=$!
+        for _ in $(seq 1 100); do
+            [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+            kill -0 "$TARVEX_XVFB_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill "$TARVEX_XVFB_PID" 2>/dev/null || true
+        TARVEX_XVFB_PID=""
+    done
+    echo "cannot start Xvfb" >&2
+    return 1
+}
