@@ -404,7 +404,9 @@ OsWaitHandle osCreateThread(uint32_t stackSize, OsThreadStart start, void *param
     thread->start = start;
     thread->parameter = parameter;
     thread->suspendCount = (flags & OsCreateSuspended) ? 1 : 0;
-    thread->refs = 1;  // the running thread's own
+    // The running thread's own reference, and ours until the handle holds
+    // one: a thread that ends at once must not free its object under us.
+    thread->refs = 2;
     int failed = pthread_create(&thread->pthread, &attr, threadMain, thread);
     pthread_attr_destroy(&attr);
     if (failed) {
@@ -416,7 +418,9 @@ OsWaitHandle osCreateThread(uint32_t stackSize, OsThreadStart start, void *param
         pthread_cond_wait(&kernel().stateChanged, &kernel().mutex);
     if (threadId != nullptr)
         *threadId = static_cast<uint32_t>(thread->tid);
-    return openHandle(thread);
+    OsWaitHandle handle = openHandle(thread);
+    release(thread);
+    return handle;
 }
 
 int32_t osResumeThread(OsWaitHandle handle) {

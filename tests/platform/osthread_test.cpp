@@ -137,6 +137,22 @@ TEST(OsThread, TerminatedThreadEndsInItsWaitWithTheGivenCode) {
     osCloseObject(thread);
 }
 
+uint32_t returnAtOnce(void *parameter) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parameter)); }
+
+// A thread that ends before its creator wakes from the start hand-shake must
+// not take its object with it.
+TEST(OsThread, ThreadEndingAtOnceKeepsItsHandleAndCode) {
+    for (uintptr_t i = 1; i <= 200; ++i) {
+        OsWaitHandle thread = osCreateThread(0, returnAtOnce, reinterpret_cast<void *>(i), 0, nullptr);
+        ASSERT_NE(thread, 0u);
+        ASSERT_EQ(osWaitForObject(thread, 5000), 0u);
+        uint32_t code = 0;
+        ASSERT_EQ(osGetExitCodeThread(thread, &code), 1);
+        EXPECT_EQ(code, i);
+        osCloseObject(thread);
+    }
+}
+
 TEST(OsThread, PriorityKeepsTheSevenValuesOnly) {
     OsWaitHandle self = osOpenCurrentThread();
     EXPECT_EQ(osGetThreadId(self), osGetCurrentThreadId());
