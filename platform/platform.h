@@ -11,3 +11,4 @@
 #include "gamewindow.h"
 #include "osthread.h"
 #include "ticktimer.h"
+#include "rast.h"

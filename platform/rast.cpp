@@ -1,0 +1,720 @@
+// Rasteriser on OpenGL 2.0 with one GLSL 1.10 program. Triangles gather in
+// client arrays and are drawn 1024 at a time; every entry that changes draw
+// state draws the pending batch first.
+#include "rast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <csignal>
+#include <numbers>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include "startup.h"
+#include "gamewindow.h"
+
+int32_t Platform_gBatchCount = 0;
+uint8_t Platform_gTextureMemory[kRastTextureMemorySize];
+const uint32_t* Platform_gPalette = nullptr;
+
+namespace {
+
+constexpr int kLogicalWidth = 640;
+constexpr int kLogicalHeight = 480;
+constexpr int kBatchVertices = kRastBatchTriangles * 3;
+constexpr GLuint kFirstPalettedName = 1;  // names 1..5: 32x32 .. 2x2
+constexpr int kPremadePalettedCount = 5;
+constexpr GLuint kFirstDownloadName = 6;
+// Palettised textures of other sides get names far above the downloads'.
+constexpr GLuint kOtherPalettedNameBase = 0x7FFF0000;
+constexpr int32_t kMaxLod = 8;  // 256 >> 8 = 1 texel
+constexpr size_t kLfbBytes = size_t(kLogicalWidth) * kLogicalHeight * 2;
+constexpr int32_t kLfbStride = kLogicalWidth * 2;
+constexpr int kFogLookupSize = 65536;
+
+const char* const kVertexShader =
+    "#version 110\n"
+    "attribute vec4 aPosition;\n"
+    "attribute vec4 aTexCoord;\n"
+    "attribute vec4 aColor;\n"
+    "attribute float aFog;\n"
+    "uniform mat4 uMatrix;\n"
+    "varying vec4 vTexCoord;\n"
+    "varying vec4 vColor;\n"
+    "varying float vFog;\n"
+    "void main() {\n"
+    "    vTexCoord = aTexCoord;\n"
+    "    vColor = aColor;\n"
+    "    vFog = aFog;\n"
+    "    gl_Position = uMatrix * aPosition;\n"
+    "}\n";
+
+// Texels are stored blue first; the .bgra swizzle restores them.
+const char* const kFragmentShader =
+    "#version 110\n"
+    "uniform sampler2D uTextureSampler;\n"
+    "uniform float uTextureEnabled;\n"
+    "uniform float uFogEnabled;\n"
+    "uniform vec4 uFogColor;\n"
+    "uniform float uGamma;\n"
+    "varying vec4 vTexCoord;\n"
+    "varying vec4 vColor;\n"
+    "varying float vFog;\n"
+    "void main() {\n"
+    "    vec4 texel = uTextureEnabled *\n"
+    "        texture2D(uTextureSampler, (vTexCoord.st / 256.0) / vTexCoord.q);\n"
+    "    vec4 colour = vColor * ((1.0 - uTextureEnabled) + texel.bgra);\n"
+    "    if (colour.a <= 16.0 / 255.0) discard;\n"
+    "    colour = mix(uFogColor, colour, 1.0 - (1.0 - vFog) * uFogEnabled);\n"
+    "    gl_FragColor = vec4(pow(colour.rgb, vec3(1.0 / uGamma)), colour.a);\n"
+    "}\n";
+
+// The entry points of OpenGL 2.0 that are not exported by every GL library.
+struct GlProcs {
+    PFNGLGETSHADERIVPROC GetShaderiv;
+    PFNGLGETPROGRAMIVPROC GetProgramiv;
+    PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog;
+    PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog;
+    PFNGLCREATESHADERPROC CreateShader;
+    PFNGLSHADERSOURCEPROC ShaderSource;
+    PFNGLCOMPILESHADERPROC CompileShader;
+    PFNGLCREATEPROGRAMPROC CreateProgram;
+    PFNGLATTACHSHADERPROC AttachShader;
+    PFNGLLINKPROGRAMPROC LinkProgram;
+    PFNGLGETATTRIBLOCATIONPROC GetAttribLocation;
+    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
+    PFNGLUSEPROGRAMPROC UseProgram;
+    PFNGLUNIFORM1IPROC Uniform1i;
+    PFNGLUNIFORMMATRIX4FVPROC UniformMatrix4fv;
+    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
+    PFNGLUNIFORM4FPROC Uniform4f;
+    PFNGLUNIFORM1FPROC Uniform1f;
+    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
+};
+
+struct Locations {
+    GLint aPosition, aTexCoord, aColor, aFog;
+    GLint uMatrix, uTextureEnabled, uFogEnabled, uFogColor, uGamma, uTextureSampler;
+};
+
+struct ClipState {
+    double scaleX, scaleY;
+    int offsetX, offsetY;
+    int pictureWidth, pictureHeight;
+};
+
+struct RastState {
+    SDL_GLContext context;
+    SDL_Window* window;
+    GlProcs gl;
+    Locations loc;
+    ClipState clip;
+    GLuint nextName;
+    // Texture names for palettised textures by largeLod; 0 until made.
+    GLuint palettedName[kMaxLod + 1];
+    RastDrawStats stats;
+    void* lfbScratch;
+
+    float positions[kBatchVertices * 3];
+    float texCoords[kBatchVertices * 4];
+    uint8_t colours[kBatchVertices * 4];
+    uint8_t fog[kBatchVertices];
+    float linePositions[2 * 3];
+    uint8_t lineColours[2 * 4];
+
+    uint8_t fogLookup[kFogLookupSize];
+    uint32_t texels[256 * 256];  // conversion buffer, one per-upload
+};
+
+RastState g;
+
+bool loadProcs(GlProcs& gl) {
+    struct Entry {
+        const char* name;
+        void** slot;
+    };
+    const Entry entries[] = {
+        {"glGetShaderiv", reinterpret_cast<void**>(&gl.GetShaderiv)},
+        {"glGetProgramiv", reinterpret_cast<void**>(&gl.GetProgramiv)},
+        {"glGetShaderInfoLog", reinterpret_cast<void**>(&gl.GetShaderInfoLog)},
+        {"glGetProgramInfoLog", reinterpret_cast<void**>(&gl.GetProgramInfoLog)},
+        {"glCreateShader", reinterpret_cast<void**>(&gl.CreateShader)},
+        {"glShaderSource", reinterpret_cast<void**>(&gl.ShaderSource)},
+        {"glCompileShader", reinterpret_cast<void**>(&gl.CompileShader)},
+        {"glCreateProgram", reinterpret_cast<void**>(&gl.CreateProgram)},
+        {"glAttachShader", reinterpret_cast<void**>(&gl.AttachShader)},
+        {"glLinkProgram", reinterpret_cast<void**>(&gl.LinkProgram)},
+        {"glGetAttribLocation", reinterpret_cast<void**>(&gl.GetAttribLocation)},
+        {"glGetUniformLocation", reinterpret_cast<void**>(&gl.GetUniformLocation)},
+        {"glUseProgram", reinterpret_cast<void**>(&gl.UseProgram)},
+        {"glUniform1i", reinterpret_cast<void**>(&gl.Uniform1i)},
+        {"glUniformMatrix4fv", reinterpret_cast<void**>(&gl.UniformMatrix4fv)},
+        {"glVertexAttribPointer", reinterpret_cast<void**>(&gl.VertexAttribPointer)},
+        {"glUniform4f", reinterpret_cast<void**>(&gl.Uniform4f)},
+        {"glUniform1f", reinterpret_cast<void**>(&gl.Uniform1f)},
+        {"glEnableVertexAttribArray", reinterpret_cast<void**>(&gl.EnableVertexAttribArray)},
+    };
+    bool all = true;
+    for (const Entry& e : entries) {
+        *e.slot = SDL_GL_GetProcAddress(e.name);
+        all = all && *e.slot != nullptr;
+    }
+    return all;
+}
+
+bool isOpen() { return g.context != nullptr; }
+
+// Colour and fog values become bytes; out-of-range and NaN values clamp.
+uint8_t toByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return 255;
+    return static_cast<uint8_t>(v);
+}
+
+void drawBatch() {
+    if (Platform_gBatchCount == 0) return;
+    glDrawArrays(GL_TRIANGLES, 0, 3 * Platform_gBatchCount);
+    ++g.stats.batchDraws;
+    g.stats.lastBatchTriangles = static_cast<uint32_t>(Platform_gBatchCount);
+    Platform_gBatchCount = 0;
+}
+
+void pointPositionAndColour(const float* positions, const uint8_t* colours) {
+    g.gl.VertexAttribPointer(g.loc.aPosition, 3, GL_FLOAT, GL_FALSE, 0, positions);
+    g.gl.VertexAttribPointer(g.loc.aColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colours);
+}
+
+void pointAtBatch() {
+    pointPositionAndColour(g.positions, g.colours);
+    g.gl.VertexAttribPointer(g.loc.aTexCoord, 4, GL_FLOAT, GL_FALSE, 0, g.texCoords);
+    g.gl.VertexAttribPointer(g.loc.aFog, 1, GL_UNSIGNED_BYTE, GL_TRUE, 0, g.fog);
+}
+
+void convertPositionAndColour(const RastVertex& v, float* position, uint8_t* colour) {
+    position[0] = v.x - kRastSnapBias;
+    position[1] = v.y - kRastSnapBias;
+    position[2] = v.oow;
+    colour[0] = toByte(v.r);
+    colour[1] = toByte(v.g);
+    colour[2] = toByte(v.b);
+    colour[3] = toByte(v.a);
+}
+
+void queueVertex(int index, const RastVertex& v) {
+    convertPositionAndColour(v, &g.positions[index * 3], &g.colours[index * 4]);
+    g.fog[index] = static_cast<uint8_t>(255 - rastFogLookup(v.oow));
+    float* tc = &g.texCoords[index * 4];
+    tc[0] = v.tmu[0].sow;
+    tc[1] = v.tmu[0].tow;
+    tc[3] = v.oow;
+}
+
+void setTextureParameters() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// Binds a fresh name of side n with undefined texels.
+void makeTexture(GLuint name, int side) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    setTextureParameters();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+}
+
+void makePalettedTextures() {
+    for (GLuint &name : g.palettedName) name = 0;
+    for (int i = 0; i < kPremadePalettedCount; ++i) {
+        const int32_t lod = i + 3;  // 32x32 .. 2x2
+        g.palettedName[lod] = kFirstPalettedName + i;
+        makeTexture(g.palettedName[lod], 256 >> lod);
+    }
+    g.nextName = kFirstDownloadName;
+}
+
+void setUniformColour(GLint location, uint32_t colour) {
+    g.gl.Uniform4f(location, ((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
+                   (colour & 0xFF) / 255.0f, ((colour >> 24) & 0xFF) / 255.0f);
+}
+
+GLuint compileShader(GLenum kind, const char* source) {
+    GLuint shader = g.gl.CreateShader(kind);
+    g.gl.ShaderSource(shader, 1, &source, nullptr);
+    g.gl.CompileShader(shader);
+    GLint ok = GL_FALSE;
+    g.gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[4096] = {};
+        g.gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "%s\n", log);
+    }
+    return shader;
+}
+
+void buildProgram() {
+    GLuint program = g.gl.CreateProgram();
+    g.gl.AttachShader(program, compileShader(GL_VERTEX_SHADER, kVertexShader));
+    g.gl.AttachShader(program, compileShader(GL_FRAGMENT_SHADER, kFragmentShader));
+    g.gl.LinkProgram(program);
+    GLint ok = GL_FALSE;
+    g.gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[4096] = {};
+        g.gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+        std::fprintf(stderr, "%s\n", log);
+        std::raise(SIGABRT);
+    }
+    Locations& l = g.loc;
+    l.aPosition = g.gl.GetAttribLocation(program, "aPosition");
+    l.aTexCoord = g.gl.GetAttribLocation(program, "aTexCoord");
+    l.aColor = g.gl.GetAttribLocation(program, "aColor");
+    l.aFog = g.gl.GetAttribLocation(program, "aFog");
+    l.uMatrix = g.gl.GetUniformLocation(program, "uMatrix");
+    l.uTextureEnabled = g.gl.GetUniformLocation(program, "uTextureEnabled");
+    l.uFogEnabled = g.gl.GetUniformLocation(program, "uFogEnabled");
+    l.uFogColor = g.gl.GetUniformLocation(program, "uFogColor");
+    l.uGamma = g.gl.GetUniformLocation(program, "uGamma");
+    l.uTextureSampler = g.gl.GetUniformLocation(program, "uTextureSampler");
+    g.gl.UseProgram(program);
+    g.gl.Uniform1i(l.uTextureSampler, 0);
+    g.gl.Uniform1f(l.uGamma, 1.0f);
+    g.gl.Uniform1f(l.uTextureEnabled, 0.0f);
+    g.gl.Uniform1f(l.uFogEnabled, 0.0f);
+    g.gl.Uniform4f(l.uFogColor, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void enableArrays() {
+    const GLint attributes[] = {g.loc.aPosition, g.loc.aTexCoord, g.loc.aColor, g.loc.aFog};
+    for (GLint a : attributes) {
+        if (a >= 0) g.gl.EnableVertexAttribArray(a);
+    }
+    pointAtBatch();
+}
+
+// The window size in pixels the picture is laid out in.
+void windowPixels(int& w, int& h) {
+    w = std::max<int32_t>(Config_gWindowWidth, 1);
+    h = std::max<int32_t>(Config_gWindowHeight, 1);
+}
+
+void computeClipState(int w, int h) {
+    ClipState& c = g.clip;
+    c.scaleX = w / double(kLogicalWidth);
+    c.scaleY = h / double(kLogicalHeight);
+    c.offsetX = c.offsetY = 0;
+    c.pictureWidth = w;
+    c.pictureHeight = h;
+    if (Config_gKeepAspectRatio) {
+        const double s = std::min(c.scaleX, c.scaleY);
+        c.scaleX = c.scaleY = s;
+        c.offsetX = static_cast<int>(w / 2.0 - 320.0 * s);
+        c.offsetY = static_cast<int>(h / 2.0 - 240.0 * s);
+        c.pictureWidth = static_cast<int>(640.0 * s + 0.5);
+        c.pictureHeight = static_cast<int>(480.0 * s + 0.5);
+    }
+}
+
+// Game pixels min..max fill the viewport, min y at the top; far points (small
+// 1/w) lie deeper: z' = 1 - 2 oow.
+void setMatrix(float minX, float minY, float maxX, float maxY) {
+    const float spanX = maxX > minX ? maxX - minX : 1.0f;
+    const float spanY = maxY > minY ? maxY - minY : 1.0f;
+    const float m[16] = {
+        2.0f / spanX, 0, 0, 0,
+        0, -2.0f / spanY, 0, 0,
+        0, 0, -2.0f, 0,
+        -1.0f - 2.0f * minX / spanX, 1.0f + 2.0f * minY / spanY, 1.0f, 1.0f,
+    };
+    g.gl.UniformMatrix4fv(g.loc.uMatrix, 1, GL_FALSE, m);
+}
+
+void clearRect(int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    glScissor(x, y, w, h);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void clearLetterboxBars() {
+    const ClipState& c = g.clip;
+    if (!Config_gKeepAspectRatio || (c.offsetX <= 0 && c.offsetY <= 0)) return;
+    int w, h;
+    windowPixels(w, h);
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    if (c.offsetX > 0) {
+        clearRect(0, 0, c.offsetX, h);
+        clearRect(c.offsetX + c.pictureWidth, 0, w - c.offsetX - c.pictureWidth, h);
+    }
+    if (c.offsetY > 0) {
+        clearRect(0, 0, w, c.offsetY);
+        clearRect(0, c.offsetY + c.pictureHeight, w, h - c.offsetY - c.pictureHeight);
+    }
+    glScissor(box[0], box[1], box[2], box[3]);
+}
+
+int32_t textureSide(int32_t largeLod) { return 256 >> largeLod; }
+
+bool validLod(int32_t largeLod) { return largeLod >= 0 && largeLod <= kMaxLod; }
+
+// A download or source fits when its texture, or the texture name kept in
+// its place, lies wholly inside the memory.
+bool fitsTextureMemory(uint32_t address, const RastTexInfo* info) {
+    if (!info || !validLod(info->largeLod)) return false;
+    uint32_t bytes = rastTexMemRequired(info->smallLod, info->largeLod, info->aspectRatio,
+                                        info->format);
+    if (info->format != kRastTexPalettised8) bytes = std::max<uint32_t>(bytes, sizeof(GLuint));
+    return address <= kRastTextureMemorySize && bytes <= kRastTextureMemorySize - address;
+}
+
+GLuint storedName(uint32_t address) {
+    uint32_t name;
+    std::memcpy(&name, &Platform_gTextureMemory[address], sizeof name);
+    return name;
+}
+
+bool handedOut(GLuint name) { return name >= kFirstDownloadName && name < g.nextName; }
+
+uint8_t bgraByte(uint32_t field, int bits) {
+    return static_cast<uint8_t>(field << (8 - bits));
+}
+
+uint32_t packBgra(uint8_t b, uint8_t gr, uint8_t r, uint8_t a) {
+    // Byte order in memory: blue, green, red, alpha.
+    return uint32_t(b) | uint32_t(gr) << 8 | uint32_t(r) << 16 | uint32_t(a) << 24;
+}
+
+uint32_t convertTexel(int32_t format, const uint8_t* data, int i) {
+    uint16_t t;
+    switch (format) {
+    case kRastTexRgb565:
+        std::memcpy(&t, data + 2 * i, 2);
+        return packBgra(bgraByte(t & 0x1F, 5), bgraByte((t >> 5) & 0x3F, 6),
+                        bgraByte(t >> 11, 5), 255);
+    case kRastTexArgb1555:
+        std::memcpy(&t, data + 2 * i, 2);
+        return packBgra(bgraByte(t & 0x1F, 5), bgraByte((t >> 5) & 0x1F, 5),
+                        bgraByte((t >> 10) & 0x1F, 5), (t & 0x8000) ? 255 : 0);
+    case kRastTexArgb4444:
+        std::memcpy(&t, data + 2 * i, 2);
+        return packBgra(bgraByte(t & 0xF, 4), bgraByte((t >> 4) & 0xF, 4),
+                        bgraByte((t >> 8) & 0xF, 4), bgraByte(t >> 12, 4));
+    case kRastTexAlphaIntensity44: {
+        const uint8_t v = data[i];
+        const uint8_t intensity = static_cast<uint8_t>((v & 0xF) * 17);
+        return packBgra(intensity, intensity, intensity, static_cast<uint8_t>((v >> 4) * 17));
+    }
+    case kRastTexAlphaPalette88: {
+        std::memcpy(&t, data + 2 * i, 2);
+        const uint8_t index = t & 0xFF;
+        const uint32_t rgb = Platform_gPalette ? Platform_gPalette[index] & 0xFFFFFF
+                                               : packBgra(index, index, index, 0);
+        return rgb | uint32_t(t >> 8) << 24;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool convertibleFormat(int32_t format) {
+    return format == kRastTexRgb565 || format == kRastTexArgb1555 ||
+           format == kRastTexArgb4444 || format == kRastTexAlphaIntensity44 ||
+           format == kRastTexAlphaPalette88;
+}
+
+GLuint palettedTextureName(int32_t largeLod) {
+    GLuint& name = g.palettedName[largeLod];
+    if (name == 0) {
+        name = kOtherPalettedNameBase + GLuint(largeLod);
+        makeTexture(name, textureSide(largeLod));
+    }
+    return name;
+}
+
+void sourcePalettised(uint32_t address, const RastTexInfo* info) {
+    if (!Platform_gPalette) return;
+    const int32_t n = textureSide(info->largeLod);
+    glBindTexture(GL_TEXTURE_2D, palettedTextureName(info->largeLod));
+    const uint8_t* texels = &Platform_gTextureMemory[address];
+    for (int i = 0; i < n * n; ++i) g.texels[i] = Platform_gPalette[texels[i]];
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
+}
+
+}  // namespace
+
+int32_t rastWinOpen(SDL_Window* window, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+    if (!window) return 0;
+    if (isOpen()) rastShutdown();
+    g.context = SDL_GL_CreateContext(window);
+    if (!g.context) return 0;
+    g.window = window;
+    int dw = 0, dh = 0, ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    SDL_GetWindowSize(window, &ww, &wh);
+    if (ww > 0 && wh > 0) Platform_gPixelScale = (double(dw) / ww + double(dh) / wh) / 2.0;
+    Config_gWindowWidth = dw;
+    Config_gWindowHeight = dh;
+    if (!loadProcs(g.gl)) {
+        rastShutdown();
+        return 0;
+    }
+    if (Config_gVSync >= 0) SDL_GL_SetSwapInterval(Config_gVSync);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glDisable(GL_DITHER);
+    glDepthFunc(GL_LEQUAL);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    makePalettedTextures();
+    buildProgram();
+    enableArrays();
+    Platform_gBatchCount = 0;
+    g.stats = {};
+    rastClipWindow(0, 0, kLogicalWidth, kLogicalHeight);
+    return 1;
+}
+
+void rastWinClose() {}
+
+void rastInit() {}
+
+void rastShutdown() {
+    if (g.context) SDL_GL_DeleteContext(g.context);
+    g.context = nullptr;
+    g.window = nullptr;
+    Platform_gPalette = nullptr;
+    Platform_gBatchCount = 0;
+    // Texture names stored in the memory died with the context.
+    std::memset(Platform_gTextureMemory, 0, sizeof Platform_gTextureMemory);
+    std::free(g.lfbScratch);
+    g.lfbScratch = nullptr;
+}
+
+int32_t rastQueryHardware(void*) { return 1; }
+void rastSelectBoard(int32_t) {}
+void rastRenderBuffer(int32_t) {}
+void rastIdle() {}
+int32_t rastBufferNumPending() { return 0; }
+uint32_t rastStatus() { return 0x0FFFF03F; }
+
+void rastClipWindow(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
+    if (!isOpen()) return;
+    int w, h;
+    windowPixels(w, h);
+    computeClipState(w, h);
+    const ClipState& c = g.clip;
+    const int left = static_cast<int>(minX * c.scaleX);
+    const int top = static_cast<int>(minY * c.scaleY);
+    const int right = static_cast<int>(maxX * c.scaleX + 0.5);
+    const int bottom = static_cast<int>(maxY * c.scaleY + 0.5);
+    drawBatch();
+    const int x = c.offsetX + left;
+    const int y = h - bottom - c.offsetY;
+    const int width = std::max(right - left, 0);
+    const int height = std::max(bottom - top, 0);
+    glViewport(x, y, width, height);
+    glScissor(x, y, width, height);
+    setMatrix(float(minX), float(minY), float(maxX), float(maxY));
+    glLineWidth(static_cast<float>(c.scaleX + c.scaleY));
+}
+
+void rastBufferClear(uint32_t colour, uint8_t, uint16_t depth) {
+    if (!isOpen()) return;
+    drawBatch();
+    glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
+                 (colour & 0xFF) / 255.0f, ((colour >> 24) & 0xFF) / 255.0f);
+    glClearDepth(depth / 65535.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void rastBufferSwap(int32_t) {
+    if (!isOpen()) return;
+    drawBatch();
+    if (Platform_gViewportDirty) {
+        rastClipWindow(0, 0, kLogicalWidth, kLogicalHeight);
+        Platform_gViewportDirty = 0;
+    }
+    clearLetterboxBars();
+    SDL_GL_SwapWindow(g.window);
+}
+
+void rastDrawTriangle(const RastVertex* a, const RastVertex* b, const RastVertex* c) {
+    if (!isOpen()) return;
+    const int first = Platform_gBatchCount * 3;
+    queueVertex(first, *a);
+    queueVertex(first + 1, *b);
+    queueVertex(first + 2, *c);
+    if (++Platform_gBatchCount == kRastBatchTriangles) drawBatch();
+}
+
+// Texture coordinates and fog of a line come from the batch's first entries.
+void rastDrawLine(const RastVertex* a, const RastVertex* b) {
+    if (!isOpen()) return;
+    drawBatch();
+    convertPositionAndColour(*a, &g.linePositions[0], &g.lineColours[0]);
+    convertPositionAndColour(*b, &g.linePositions[3], &g.lineColours[4]);
+    pointPositionAndColour(g.linePositions, g.lineColours);
+    glDrawArrays(GL_LINES, 0, 2);
+    ++g.stats.lineDraws;
+    pointAtBatch();
+}
+
+void rastAlphaBlendFunction(int32_t, int32_t rgbDestination, int32_t, int32_t) {
+    if (!isOpen()) return;
+    drawBatch();
+    if (rgbDestination == 4) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    if (rgbDestination == 5) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void rastColorCombine(int32_t, int32_t, int32_t, int32_t other, int32_t) {
+    if (!isOpen()) return;
+    drawBatch();
+    g.gl.Uniform1f(g.loc.uTextureEnabled, other == 1 ? 1.0f : 0.0f);
+}
+
+void rastAlphaCombine(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void rastAlphaTestFunction(int32_t) {}
+void rastAlphaTestReference(uint8_t) {}
+void rastChromakeyMode(int32_t) {}
+void rastChromakeyValue(uint32_t) {}
+void rastCullMode(int32_t) {}
+void rastDitherMode(int32_t) {}
+void rastDepthBiasLevel(int16_t) {}
+void rastDepthBufferFunction(int32_t) {}
+void rastDepthBufferMode(int32_t) {}
+
+void rastDepthMask(int32_t enable) {
+    if (!isOpen()) return;
+    drawBatch();
+    glDepthMask(enable ? GL_TRUE : GL_FALSE);
+}
+
+void rastFogColor(uint32_t colour) {
+    if (!isOpen()) return;
+    drawBatch();
+    setUniformColour(g.loc.uFogColor, colour);
+}
+
+void rastFogMode(int32_t mode) {
+    if (!isOpen()) return;
+    if (mode == 0) g.gl.Uniform1f(g.loc.uFogEnabled, 0.0f);
+    if (mode == kRastFogModeTable) g.gl.Uniform1f(g.loc.uFogEnabled, 1.0f);
+}
+
+// Entry i covers w from b(i) = floor(2^(i/4)) up to b(i + 1) - 1, rising
+// linearly towards entry i + 1 (a 65th entry of 255 closes the table).
+void rastFogTable(const RastFogTable table) {
+    int32_t bound[65];
+    for (int i = 0; i < 64; ++i) bound[i] = static_cast<int32_t>(std::floor(std::pow(2.0, i / 4.0)));
+    bound[64] = kFogLookupSize;
+    for (int i = 1; i < 64; ++i) {
+        const int32_t from = bound[i], to = bound[i + 1];
+        if (from >= to) continue;
+        const int32_t f0 = table[i];
+        const int32_t f1 = i + 1 < 64 ? table[i + 1] : 255;
+        for (int32_t w = from; w < to; ++w)
+            g.fogLookup[w] = static_cast<uint8_t>(f0 + (w - from) * (f1 - f0) / (to - from));
+    }
+}
+
+void rastFogGenerateExp(RastFogTable table, float density) {
+    const double farthest = 1.0 - SDL_pow(std::numbers::e, -double(density) * 52428.8);
+    for (int i = 0; i < 64; ++i) {
+        const double w = i == 0 ? 1.0 : std::ldexp(1.0, 3 + (i >> 2)) / (8 - (i & 3));
+        const double amount = 255.0 * (1.0 - SDL_pow(std::numbers::e, -double(density) * w)) / farthest;
+        table[i] = amount > 0.0 ? static_cast<uint8_t>(std::min(amount, 255.0)) : 0;
+    }
+}
+
+uint8_t rastFogLookup(float oow) {
+    const float w = 1.0f / oow;
+    if (!(w > 0.0f)) return g.fogLookup[0];
+    if (w >= float(kFogLookupSize - 1)) return g.fogLookup[kFogLookupSize - 1];
+    return g.fogLookup[static_cast<int32_t>(w)];
+}
+
+void rastGamma(float gamma) {
+    if (!isOpen()) return;
+    g.gl.Uniform1f(g.loc.uGamma, gamma);
+}
+
+int32_t rastLfbLock(int32_t type, int32_t, int32_t, int32_t, int32_t, RastLfbInfo* info) {
+    if (!info) return 0;
+    *info = RastLfbInfo{};
+    if (type != kRastLfbWrite) return 0;
+    std::free(g.lfbScratch);
+    g.lfbScratch = std::calloc(1, kLfbBytes);
+    if (!g.lfbScratch) return 0;
+    info->pointer = g.lfbScratch;
+    info->strideInBytes = kLfbStride;
+    return 1;
+}
+
+int32_t rastLfbUnlock(int32_t, int32_t) {
+    std::free(g.lfbScratch);
+    g.lfbScratch = nullptr;
+    return 1;
+}
+
+uint32_t rastTexMinAddress(int32_t) { return 0; }
+uint32_t rastTexMaxAddress(int32_t) { return kRastTextureMemorySize; }
+
+uint32_t rastTexMemRequired(int32_t, int32_t largeLod, int32_t, int32_t format) {
+    if (!validLod(largeLod)) return 0;
+    const uint32_t side = uint32_t(textureSide(largeLod));
+    const bool wide = format == kRastTexRgb565 || format == kRastTexArgb1555 ||
+                      format == kRastTexArgb4444;
+    return side * side * (wide ? 2 : 1);
+}
+
+void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo* info) {
+    if (!fitsTextureMemory(address, info) || !info->data) return;
+    const int32_t n = textureSide(info->largeLod);
+    if (info->format == kRastTexPalettised8) {
+        std::memcpy(&Platform_gTextureMemory[address], info->data, size_t(n) * n);
+        return;
+    }
+    if (!isOpen() || !convertibleFormat(info->format)) return;
+    drawBatch();
+    GLuint name = storedName(address);
+    if (handedOut(name)) {
+        glBindTexture(GL_TEXTURE_2D, name);
+    } else {
+        name = g.nextName++;
+        std::memcpy(&Platform_gTextureMemory[address], &name, sizeof name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        setTextureParameters();
+    }
+    const auto* data = static_cast<const uint8_t*>(info->data);
+    for (int i = 0; i < n * n; ++i) g.texels[i] = convertTexel(info->format, data, i);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
+}
+
+void rastTexDownloadTable(int32_t, int32_t type, const void* data) {
+    if (type == kRastTableTypePalette) Platform_gPalette = static_cast<const uint32_t*>(data);
+}
+
+void rastTexSource(int32_t, uint32_t address, uint32_t, const RastTexInfo* info) {
+    if (!isOpen()) return;
+    drawBatch();
+    if (!fitsTextureMemory(address, info)) return;
+    if (info->format == kRastTexPalettised8) {
+        sourcePalettised(address, info);
+        return;
+    }
+    const GLuint name = storedName(address);
+    glBindTexture(GL_TEXTURE_2D, handedOut(name) ? name : 0);
+}
+
+void rastTexClampMode(int32_t, int32_t, int32_t) {}
+void rastTexFilterMode(int32_t, int32_t, int32_t) {}
+void rastTexCombine(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void rastTexCombineFunction(int32_t, int32_t) {}
+void rastTexMipMapMode(int32_t, int32_t, int32_t) {}
+
+RastDrawStats rastDrawStats() { return g.stats; }
