@@ -29,7 +29,11 @@ protected:
     // in the buffer that is read afterwards.
     void open(int width, int height, bool keepAspect, bool doubleBuffer = true) {
         close();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // Video stays up to the end of the process: quitting it would unload
+        // the GL driver before the leak checker can name its allocations.
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        }
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, doubleBuffer ? 1 : 0);
         window_ = SDL_CreateWindow("rast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, SDL_WINDOW_OPENGL);
@@ -50,7 +54,6 @@ protected:
         rastShutdown();
         SDL_DestroyWindow(window_);
         window_ = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // A pixel of the window, x right and y down from its top-left corner.
