@@ -99,6 +99,13 @@ void expectNear(const Rgb& got, const Rgb& want, int tolerance, const char* what
         EXPECT_NEAR(got[i], want[i], tolerance) << what << " channel " << i;
 }
 
+TEST_F(RastWindow, OpeningMeasuresTheDrawable) {
+    Platform_gPixelScale = 3.0;
+    Config_gWindowWidth = Config_gWindowHeight = 1;
+    open(800, 600, true);  // the sizes are checked by open()
+    EXPECT_EQ(Platform_gPixelScale, 1.0);
+}
+
 TEST_F(RastWindow, FlatTriangleHasItsExactColour) {
     open(640, 480, true);
     RastVertex a = vertex(100, 100, 0), b = vertex(300, 100, 0), c = vertex(100, 300, 0);
@@ -304,11 +311,33 @@ TEST_F(RastWindow, ClipWindowRestrictsAndMapsGamePixels) {
     EXPECT_EQ(pixel(155, 95), (Rgb{0, 255, 0}));
 }
 
+TEST_F(RastWindow, NearerPointsHideFartherOnesWhileDepthIsWritten) {
+    open(640, 480, true);
+    quad(0, 0, 100, 100, 0xFF0000, 255, 1.0f);    // near: depth 0
+    quad(0, 0, 100, 100, 0x0000FF, 255, 0.01f);   // far: hidden
+    EXPECT_EQ(pixel(50, 50), (Rgb{255, 0, 0}));
+    quad(0, 0, 100, 100, 0x00FF00, 255, 1.0f);    // equal depth passes
+    EXPECT_EQ(pixel(50, 50), (Rgb{0, 255, 0}));
+
+    rastDepthMask(0);
+    quad(200, 0, 300, 100, 0xFF0000, 255, 1.0f);
+    quad(200, 0, 300, 100, 0x0000FF, 255, 0.01f);  // nothing was written to hide it
+    EXPECT_EQ(pixel(250, 50), (Rgb{0, 0, 255}));
+
+    // A clear to depth 0 hides everything but the nearest points.
+    rastBufferClear(0, 0, 0);
+    quad(0, 0, 100, 100, 0xFF0000, 255, 0.5f);
+    EXPECT_EQ(pixel(50, 50), (Rgb{0, 0, 0}));
+}
+
 TEST_F(RastWindow, LinesAreDrawnBetweenTheirVertices) {
     open(640, 480, true);
     const RastVertex a = vertex(100, 200, 0xFFFF00), b = vertex(500, 200, 0xFFFF00);
     rastDrawLine(&a, &b);
     EXPECT_EQ(rastDrawStats().lineDraws, 1u);
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 2.0f);  // the two scale factors added
     EXPECT_EQ(pixel(300, 200), (Rgb{255, 255, 0}));
     EXPECT_EQ(pixel(300, 210), (Rgb{0, 0, 0}));
     // The batch arrays are used again afterwards.
@@ -427,6 +456,9 @@ TEST_F(RastWindow, WideWindowKeepsFourByThreeBetweenBars) {
     EXPECT_EQ(pixel(159, 300), (Rgb{255, 255, 255}));
     EXPECT_EQ(pixel(1120, 300), (Rgb{255, 255, 255}));
     EXPECT_EQ(pixel(160 + 320 * 3 / 2 + 7, 240 * 3 / 2 + 7), (Rgb{0, 0, 255}));
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 3.0f);
 
     rastBufferSwap(1);
     EXPECT_EQ(afterSwap(10, 300), (Rgb{0, 0, 0}));
