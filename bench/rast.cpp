@@ -40,7 +40,7 @@ std::vector<RastVertex> makeTriangles() {
     return v;
 }
 
-void drawTriangles(benchmark::State& state, bool oneDrawEach) {
+void drawTriangles(benchmark::State &state, bool oneDrawEach) {
     const std::vector<RastVertex> v = makeTriangles();
     for (auto _ : state) {
         for (int i = 0; i < kTrianglesPerIteration; ++i) {
@@ -53,8 +53,8 @@ void drawTriangles(benchmark::State& state, bool oneDrawEach) {
     state.SetItemsProcessed(state.iterations() * kTrianglesPerIteration);
 }
 
-void BM_Batched(benchmark::State& state) { drawTriangles(state, false); }
-void BM_OneDrawEach(benchmark::State& state) { drawTriangles(state, true); }
+void BM_Batched(benchmark::State &state) { drawTriangles(state, false); }
+void BM_OneDrawEach(benchmark::State &state) { drawTriangles(state, true); }
 BENCHMARK(BM_Batched)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_OneDrawEach)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
@@ -63,9 +63,9 @@ class RateReporter : public benchmark::ConsoleReporter {
 public:
     RateReporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
+        for (const Run &run : runs) {
             const auto it = run.counters.find("items_per_second");
             if (it != run.counters.end()) rates[run.run_name.function_name] = it->second;
         }
@@ -74,13 +74,13 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "no display: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("rast bench", SDL_WINDOWPOS_CENTERED,
+    SDL_Window *window = SDL_CreateWindow("rast bench", SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_OPENGL);
     Config_gVSync = 0;
     if (!window || !rastWinOpen(window, 7, 0, 0, 0, 2, 1)) {

@@ -19,7 +19,7 @@
 
 int32_t Platform_gBatchCount = 0;
 uint8_t Platform_gTextureMemory[kRastTextureMemorySize];
-const uint32_t* Platform_gPalette = nullptr;
+const uint32_t *Platform_gPalette = nullptr;
 
 namespace {
 
@@ -36,7 +36,7 @@ constexpr size_t kLfbBytes = size_t(kLogicalWidth) * kLogicalHeight * 2;
 constexpr int32_t kLfbStride = kLogicalWidth * 2;
 constexpr int kFogLookupSize = 65536;
 
-const char* const kVertexShader =
+const char *const kVertexShader =
     "#version 110\n"
     "attribute vec4 aPosition;\n"
     "attribute vec4 aTexCoord;\n"
@@ -54,7 +54,7 @@ const char* const kVertexShader =
     "}\n";
 
 // Texels are stored blue first; the .bgra swizzle restores them.
-const char* const kFragmentShader =
+const char *const kFragmentShader =
     "#version 110\n"
     "uniform sampler2D uTextureSampler;\n"
     "uniform float uTextureEnabled;\n"
@@ -109,7 +109,7 @@ struct ClipState {
 
 struct RastState {
     SDL_GLContext context;
-    SDL_Window* window;
+    SDL_Window *window;
     GlProcs gl;
     Locations loc;
     ClipState clip;
@@ -117,7 +117,7 @@ struct RastState {
     // Texture names for palettised textures by largeLod; 0 until made.
     GLuint palettedName[kMaxLod + 1];
     RastDrawStats stats;
-    void* lfbScratch;
+    void *lfbScratch;
 
     float positions[kBatchVertices * 3];
     float texCoords[kBatchVertices * 4];
@@ -132,10 +132,10 @@ struct RastState {
 
 RastState g;
 
-bool loadProcs(GlProcs& gl) {
+bool loadProcs(GlProcs &gl) {
     struct Entry {
-        const char* name;
-        void** slot;
+        const char *name;
+        void **slot;
     };
     const Entry entries[] = {
         {"glGetShaderiv", reinterpret_cast<void**>(&gl.GetShaderiv)},
@@ -159,7 +159,7 @@ bool loadProcs(GlProcs& gl) {
         {"glEnableVertexAttribArray", reinterpret_cast<void**>(&gl.EnableVertexAttribArray)},
     };
     bool all = true;
-    for (const Entry& e : entries) {
+    for (const Entry &e : entries) {
         *e.slot = SDL_GL_GetProcAddress(e.name);
         all = all && *e.slot != nullptr;
     }
@@ -183,7 +183,7 @@ void drawBatch() {
     Platform_gBatchCount = 0;
 }
 
-void pointPositionAndColour(const float* positions, const uint8_t* colours) {
+void pointPositionAndColour(const float *positions, const uint8_t *colours) {
     g.gl.VertexAttribPointer(g.loc.aPosition, 3, GL_FLOAT, GL_FALSE, 0, positions);
     g.gl.VertexAttribPointer(g.loc.aColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colours);
 }
@@ -194,7 +194,7 @@ void pointAtBatch() {
     g.gl.VertexAttribPointer(g.loc.aFog, 1, GL_UNSIGNED_BYTE, GL_TRUE, 0, g.fog);
 }
 
-void convertPositionAndColour(const RastVertex& v, float* position, uint8_t* colour) {
+void convertPositionAndColour(const RastVertex &v, float *position, uint8_t *colour) {
     position[0] = v.x - kRastSnapBias;
     position[1] = v.y - kRastSnapBias;
     position[2] = v.oow;
@@ -204,10 +204,10 @@ void convertPositionAndColour(const RastVertex& v, float* position, uint8_t* col
     colour[3] = toByte(v.a);
 }
 
-void queueVertex(int index, const RastVertex& v) {
+void queueVertex(int index, const RastVertex &v) {
     convertPositionAndColour(v, &g.positions[index * 3], &g.colours[index * 4]);
     g.fog[index] = static_cast<uint8_t>(255 - rastFogLookup(v.oow));
-    float* tc = &g.texCoords[index * 4];
+    float *tc = &g.texCoords[index * 4];
     tc[0] = v.tmu[0].sow;
     tc[1] = v.tmu[0].tow;
     tc[3] = v.oow;
@@ -242,7 +242,7 @@ void setUniformColour(GLint location, uint32_t colour) {
                    (colour & 0xFF) / 255.0f, ((colour >> 24) & 0xFF) / 255.0f);
 }
 
-GLuint compileShader(GLenum kind, const char* source) {
+GLuint compileShader(GLenum kind, const char *source) {
     GLuint shader = g.gl.CreateShader(kind);
     g.gl.ShaderSource(shader, 1, &source, nullptr);
     g.gl.CompileShader(shader);
@@ -269,7 +269,7 @@ void buildProgram() {
         std::fprintf(stderr, "%s\n", log);
         std::raise(SIGABRT);
     }
-    Locations& l = g.loc;
+    Locations &l = g.loc;
     l.aPosition = g.gl.GetAttribLocation(program, "aPosition");
     l.aTexCoord = g.gl.GetAttribLocation(program, "aTexCoord");
     l.aColor = g.gl.GetAttribLocation(program, "aColor");
@@ -297,13 +297,13 @@ void enableArrays() {
 }
 
 // The window size in pixels the picture is laid out in.
-void windowPixels(int& w, int& h) {
+void windowPixels(int &w, int &h) {
     w = std::max<int32_t>(Config_gWindowWidth, 1);
     h = std::max<int32_t>(Config_gWindowHeight, 1);
 }
 
 void computeClipState(int w, int h) {
-    ClipState& c = g.clip;
+    ClipState &c = g.clip;
     c.scaleX = w / double(kLogicalWidth);
     c.scaleY = h / double(kLogicalHeight);
     c.offsetX = c.offsetY = 0;
@@ -340,7 +340,7 @@ void clearRect(int x, int y, int w, int h) {
 }
 
 void clearLetterboxBars() {
-    const ClipState& c = g.clip;
+    const ClipState &c = g.clip;
     if (!Config_gKeepAspectRatio || (c.offsetX <= 0 && c.offsetY <= 0)) return;
     int w, h;
     windowPixels(w, h);
@@ -364,7 +364,7 @@ bool validLod(int32_t largeLod) { return largeLod >= 0 && largeLod <= kMaxLod; }
 
 // A download or source fits when its texture, or the texture name kept in
 // its place, lies wholly inside the memory.
-bool fitsTextureMemory(uint32_t address, const RastTexInfo* info) {
+bool fitsTextureMemory(uint32_t address, const RastTexInfo *info) {
     if (!info || !validLod(info->largeLod)) return false;
     uint32_t bytes = rastTexMemRequired(info->smallLod, info->largeLod, info->aspectRatio,
                                         info->format);
@@ -389,7 +389,7 @@ uint32_t packBgra(uint8_t b, uint8_t gr, uint8_t r, uint8_t a) {
     return uint32_t(b) | uint32_t(gr) << 8 | uint32_t(r) << 16 | uint32_t(a) << 24;
 }
 
-uint32_t convertTexel(int32_t format, const uint8_t* data, int i) {
+uint32_t convertTexel(int32_t format, const uint8_t *data, int i) {
     uint16_t t;
     switch (format) {
     case kRastTexRgb565:
@@ -428,7 +428,7 @@ bool convertibleFormat(int32_t format) {
 }
 
 GLuint palettedTextureName(int32_t largeLod) {
-    GLuint& name = g.palettedName[largeLod];
+    GLuint &name = g.palettedName[largeLod];
     if (name == 0) {
         name = kOtherPalettedNameBase + GLuint(largeLod);
         makeTexture(name, textureSide(largeLod));
@@ -436,18 +436,18 @@ GLuint palettedTextureName(int32_t largeLod) {
     return name;
 }
 
-void sourcePalettised(uint32_t address, const RastTexInfo* info) {
+void sourcePalettised(uint32_t address, const RastTexInfo *info) {
     if (!Platform_gPalette) return;
     const int32_t n = textureSide(info->largeLod);
     glBindTexture(GL_TEXTURE_2D, palettedTextureName(info->largeLod));
-    const uint8_t* texels = &Platform_gTextureMemory[address];
+    const uint8_t *texels = &Platform_gTextureMemory[address];
     for (int i = 0; i < n * n; ++i) g.texels[i] = Platform_gPalette[texels[i]];
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
 }
 
 }  // namespace
 
-int32_t rastWinOpen(SDL_Window* window, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+int32_t rastWinOpen(SDL_Window *window, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
     if (!window) return 0;
     if (isOpen()) rastShutdown();
     g.context = SDL_GL_CreateContext(window);
@@ -507,7 +507,7 @@ void rastClipWindow(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
     int w, h;
     windowPixels(w, h);
     computeClipState(w, h);
-    const ClipState& c = g.clip;
+    const ClipState &c = g.clip;
     const int left = static_cast<int>(minX * c.scaleX);
     const int top = static_cast<int>(minY * c.scaleY);
     const int right = static_cast<int>(maxX * c.scaleX + 0.5);
@@ -543,7 +543,7 @@ void rastBufferSwap(int32_t) {
     SDL_GL_SwapWindow(g.window);
 }
 
-void rastDrawTriangle(const RastVertex* a, const RastVertex* b, const RastVertex* c) {
+void rastDrawTriangle(const RastVertex *a, const RastVertex *b, const RastVertex *c) {
     if (!isOpen()) return;
     const int first = Platform_gBatchCount * 3;
     queueVertex(first, *a);
@@ -553,7 +553,7 @@ void rastDrawTriangle(const RastVertex* a, const RastVertex* b, const RastVertex
 }
 
 // Texture coordinates and fog of a line come from the batch's first entries.
-void rastDrawLine(const RastVertex* a, const RastVertex* b) {
+void rastDrawLine(const RastVertex *a, const RastVertex *b) {
     if (!isOpen()) return;
     drawBatch();
     convertPositionAndColour(*a, &g.linePositions[0], &g.lineColours[0]);
@@ -643,7 +643,7 @@ void rastGamma(float gamma) {
     g.gl.Uniform1f(g.loc.uGamma, gamma);
 }
 
-int32_t rastLfbLock(int32_t type, int32_t, int32_t, int32_t, int32_t, RastLfbInfo* info) {
+int32_t rastLfbLock(int32_t type, int32_t, int32_t, int32_t, int32_t, RastLfbInfo *info) {
     if (!info) return 0;
     *info = RastLfbInfo{};
     if (type != kRastLfbWrite) return 0;
@@ -672,7 +672,7 @@ uint32_t rastTexMemRequired(int32_t, int32_t largeLod, int32_t, int32_t format) 
     return side * side * (wide ? 2 : 1);
 }
 
-void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo* info) {
+void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo *info) {
     if (!fitsTextureMemory(address, info) || !info->data) return;
     const int32_t n = textureSide(info->largeLod);
     if (info->format == kRastTexPalettised8) {
@@ -690,16 +690,16 @@ void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo* inf
         glBindTexture(GL_TEXTURE_2D, name);
         setTextureParameters();
     }
-    const auto* data = static_cast<const uint8_t*>(info->data);
+    const auto *data = static_cast<const uint8_t*>(info->data);
     for (int i = 0; i < n * n; ++i) g.texels[i] = convertTexel(info->format, data, i);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
 }
 
-void rastTexDownloadTable(int32_t, int32_t type, const void* data) {
+void rastTexDownloadTable(int32_t, int32_t type, const void *data) {
     if (type == kRastTableTypePalette) Platform_gPalette = static_cast<const uint32_t*>(data);
 }
 
-void rastTexSource(int32_t, uint32_t address, uint32_t, const RastTexInfo* info) {
+void rastTexSource(int32_t, uint32_t address, uint32_t, const RastTexInfo *info) {
     if (!isOpen()) return;
     drawBatch();
     if (!fitsTextureMemory(address, info)) return;

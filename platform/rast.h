@@ -45,14 +45,14 @@ struct RastTexInfo {
     int32_t largeLod;     // the texture is 256 >> largeLod texels square
     int32_t aspectRatio;  // not used
     int32_t format;
-    const void* data;
+    const void *data;
 };
 
 using RastFogTable = uint8_t[64];
 
 struct RastLfbInfo {
     int32_t size;
-    void* pointer;
+    void *pointer;
     int32_t strideInBytes;
     int32_t writeMode;
     int32_t origin;
@@ -71,15 +71,15 @@ extern int32_t Platform_gBatchCount;
 extern uint8_t Platform_gTextureMemory[kRastTextureMemorySize];
 // 256 palette words (alpha in the top byte, then red, green, blue) of the
 // palettised textures; kept by pointer, null until a palette is downloaded.
-extern const uint32_t* Platform_gPalette;
+extern const uint32_t *Platform_gPalette;
 
-int32_t rastWinOpen(SDL_Window* window, int32_t resolution, int32_t refresh,
+int32_t rastWinOpen(SDL_Window *window, int32_t resolution, int32_t refresh,
                     int32_t colourFormat, int32_t origin, int32_t colourBuffers,
                     int32_t auxBuffers);
 void rastWinClose();
 void rastInit();
 void rastShutdown();
-int32_t rastQueryHardware(void* record);
+int32_t rastQueryHardware(void *record);
 void rastSelectBoard(int32_t board);
 void rastRenderBuffer(int32_t buffer);
 void rastIdle();
@@ -90,8 +90,8 @@ void rastClipWindow(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
 void rastBufferClear(uint32_t colour, uint8_t alpha, uint16_t depth);
 void rastBufferSwap(int32_t interval);
 
-void rastDrawTriangle(const RastVertex* a, const RastVertex* b, const RastVertex* c);
-void rastDrawLine(const RastVertex* a, const RastVertex* b);
+void rastDrawTriangle(const RastVertex *a, const RastVertex *b, const RastVertex *c);
+void rastDrawLine(const RastVertex *a, const RastVertex *b);
 
 void rastAlphaBlendFunction(int32_t rgbSource, int32_t rgbDestination,
                             int32_t alphaSource, int32_t alphaDestination);
@@ -117,7 +117,7 @@ void rastFogGenerateExp(RastFogTable table, float density);
 void rastGamma(float gamma);
 
 int32_t rastLfbLock(int32_t type, int32_t buffer, int32_t writeMode, int32_t origin,
-                    int32_t pixelPipeline, RastLfbInfo* info);
+                    int32_t pixelPipeline, RastLfbInfo *info);
 int32_t rastLfbUnlock(int32_t type, int32_t buffer);
 
 uint32_t rastTexMinAddress(int32_t unit);
@@ -125,9 +125,9 @@ uint32_t rastTexMaxAddress(int32_t unit);
 uint32_t rastTexMemRequired(int32_t smallLod, int32_t largeLod, int32_t aspect,
                             int32_t format);
 void rastTexDownload(int32_t unit, uint32_t address, uint32_t evenOdd,
-                     const RastTexInfo* info);
-void rastTexDownloadTable(int32_t unit, int32_t type, const void* data);
-void rastTexSource(int32_t unit, uint32_t address, uint32_t evenOdd, const RastTexInfo* info);
+                     const RastTexInfo *info);
+void rastTexDownloadTable(int32_t unit, int32_t type, const void *data);
+void rastTexSource(int32_t unit, uint32_t address, uint32_t evenOdd, const RastTexInfo *info);
 void rastTexClampMode(int32_t unit, int32_t sMode, int32_t tMode);
 void rastTexFilterMode(int32_t unit, int32_t minFilter, int32_t magFilter);
 void rastTexCombine(int32_t unit, int32_t rgbFunction, int32_t rgbFactor,

@@ -39,7 +39,7 @@ TEST(RastFog, LookupRangesFollowThePowerOfTwoBoundaries) {
         // The last entry rises towards 255 at w = 65536.
         {65535.0f, 252 + (65535 - 55108) * 3 / (65536 - 55108)},
     };
-    for (const Case& c : cases) EXPECT_EQ(rastFogLookup(1.0f / c.w), c.fog) << "w " << c.w;
+    for (const Case &c : cases) EXPECT_EQ(rastFogLookup(1.0f / c.w), c.fog) << "w " << c.w;
 }
 
 TEST(RastFog, DecreasingTableInterpolatesDownwards) {
@@ -109,7 +109,7 @@ TEST(RastTexture, PalettisedDownloadCopiesTexelsOnlyWhenTheyFit) {
     RastTexInfo badLods[] = {{0, -1, 3, kRastTexPalettised8, texels.data()},
                              {0, 9, 3, kRastTexPalettised8, texels.data()},
                              {3, 3, 3, kRastTexPalettised8, nullptr}};
-    for (const RastTexInfo& bad : badLods) rastTexDownload(0, 0, 3, &bad);
+    for (const RastTexInfo &bad : badLods) rastTexDownload(0, 0, 3, &bad);
     rastTexDownload(0, 0, 3, nullptr);
     for (uint32_t i = 0; i < kRastTextureMemorySize; ++i)
         ASSERT_EQ(Platform_gTextureMemory[i], 0) << "written at " << i;

@@ -64,7 +64,7 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
-    SDL_Window* window_ = nullptr;
+    SDL_Window *window_ = nullptr;
 };
 
 RastVertex vertex(float x, float y, uint32_t rgb, float a = 255.0f, float oow = 1.0f,
@@ -94,7 +94,7 @@ void quad(float x0, float y0, float x1, float y1, uint32_t rgb, float a = 255.0f
 
 void fullScreen(uint32_t rgb, float a = 255.0f) { quad(0, 0, 640, 480, rgb, a); }
 
-void expectNear(const Rgb& got, const Rgb& want, int tolerance, const char* what) {
+void expectNear(const Rgb &got, const Rgb &want, int tolerance, const char *what) {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(got[i], want[i], tolerance) << what << " channel " << i;
 }
@@ -117,8 +117,8 @@ TEST_F(RastWindow, FlatTriangleHasItsExactColour) {
         {255.9f, 0.99f, 17.5f, {255, 0, 17}},  // truncated, not rounded
         {300, -5, std::numeric_limits<float>::quiet_NaN(), {255, 0, 0}},  // clamped
     };
-    for (const Case& k : cases) {
-        for (RastVertex* v : {&a, &b, &c}) {
+    for (const Case &k : cases) {
+        for (RastVertex *v : {&a, &b, &c}) {
             v->r = k.r;
             v->g = k.g;
             v->b = k.b;
@@ -185,7 +185,7 @@ TEST_F(RastWindow, FogRisesWithWToTheFogColour) {
 
 // Draws a 2x2 texture over a 200x200 quad and samples each quadrant well
 // inside its clamped corner, where linear filtering gives the texel itself.
-std::array<Rgb, 4> drawTexture(uint32_t address, const RastTexInfo& info) {
+std::array<Rgb, 4> drawTexture(uint32_t address, const RastTexInfo &info) {
     rastTexSource(0, address, 3, &info);
     rastColorCombine(3, 1, 0, 1, 0);
     quad(100, 100, 300, 300, 0xFFFFFF);
@@ -223,7 +223,7 @@ TEST_F(RastWindow, SixteenBitFormatsShowTheirTexels) {
          {{255, 255, 255}, {85, 85, 85}, {0, 0, 0}, {0, 0, 0}}, 0},
     };
     uint32_t address = 0x1000;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         rastBufferClear(0, 0, 0xFFFF);
         uint8_t bytes[8];
         if (c.format == kRastTexAlphaIntensity44) {
@@ -394,7 +394,7 @@ TEST_F(RastWindow, EveryDrawStateChangeDrawsTheBatchFirst) {
     const RastTexInfo texture{7, 7, 3, kRastTexRgb565, texels};
     const RastVertex a = vertex(0, 0, 0), b = vertex(4, 0, 0), c = vertex(0, 4, 0);
     struct Case {
-        const char* name;
+        const char *name;
         void (*change)(const RastTexInfo&);
     } cases[] = {
         {"clip window", [](const RastTexInfo&) { rastClipWindow(0, 0, 640, 480); }},
@@ -403,15 +403,15 @@ TEST_F(RastWindow, EveryDrawStateChangeDrawsTheBatchFirst) {
         {"combine", [](const RastTexInfo&) { rastColorCombine(1, 0, 0, 2, 0); }},
         {"depth mask", [](const RastTexInfo&) { rastDepthMask(0); }},
         {"fog colour", [](const RastTexInfo&) { rastFogColor(0); }},
-        {"download", [](const RastTexInfo& t) { rastTexDownload(0, 0, 3, &t); }},
-        {"source", [](const RastTexInfo& t) { rastTexSource(0, 0, 3, &t); }},
+        {"download", [](const RastTexInfo &t) { rastTexDownload(0, 0, 3, &t); }},
+        {"source", [](const RastTexInfo &t) { rastTexSource(0, 0, 3, &t); }},
         {"line", [](const RastTexInfo&) {
              const RastVertex p = vertex(0, 0, 0), q = vertex(1, 1, 0);
              rastDrawLine(&p, &q);
          }},
         {"swap", [](const RastTexInfo&) { rastBufferSwap(1); }},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         rastDrawTriangle(&a, &b, &c);
         const uint32_t draws = rastDrawStats().batchDraws;
         k.change(texture);
