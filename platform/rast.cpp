@@ -4,6 +4,7 @@
 #include "rast.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -296,10 +297,11 @@ void enableArrays() {
     pointAtBatch();
 }
 
-// The window size in pixels the picture is laid out in.
+// The window size in pixels the picture is laid out in; the window thread
+// writes it on a resize.
 void windowPixels(int &w, int &h) {
-    w = std::max<int32_t>(Config_gWindowWidth, 1);
-    h = std::max<int32_t>(Config_gWindowHeight, 1);
+    w = std::max<int32_t>(std::atomic_ref<int32_t>(Config_gWindowWidth).load(), 1);
+    h = std::max<int32_t>(std::atomic_ref<int32_t>(Config_gWindowHeight).load(), 1);
 }
 
 void computeClipState(int w, int h) {
@@ -457,8 +459,8 @@ int32_t rastWinOpen(SDL_Window *window, int32_t, int32_t, int32_t, int32_t, int3
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     SDL_GetWindowSize(window, &ww, &wh);
     if (ww > 0 && wh > 0) Platform_gPixelScale = (double(dw) / ww + double(dh) / wh) / 2.0;
-    Config_gWindowWidth = dw;
-    Config_gWindowHeight = dh;
+    std::atomic_ref<int32_t>(Config_gWindowWidth).store(dw);
+    std::atomic_ref<int32_t>(Config_gWindowHeight).store(dh);
     if (!loadProcs(g.gl)) {
         rastShutdown();
         return 0;
