@@ -225,6 +225,26 @@ Bytes largeoffsetdata() {
     return d;
 }
 
+// Byte i appears fib(i) times, shuffled: a Huffman tree of this is deeper
+// than 16 levels, so the code lengths must be limited; and its rarest value
+// is 0, which the pair packer must not take for a code while 0 is a literal.
+Bytes skeweddata() {
+    Bytes d;
+    uint32_t a = 1, b = 1;
+    for (int v = 0; v < 26; ++v) {
+        d.insert(d.end(), a, uint8_t(v));
+        uint32_t next = a + b;
+        a = b;
+        b = next;
+    }
+    uint32_t state = 5;
+    for (size_t i = d.size() - 1; i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        std::swap(d[i], d[(state >> 8) % (i + 1)]);
+    }
+    return d;
+}
+
 TEST(Unpack, RoundTripsEveryCompressor) {
     Bytes allvalues;
     for (int r = 0; r < 3; ++r)
@@ -240,6 +260,7 @@ TEST(Unpack, RoundTripsEveryCompressor) {
         {"text", text("the quick brown fox jumps over the lazy dog, the quick brown fox")},
         {"game-like", writers::gameLikeData(300000, 11)},
         {"a match from far back", largeoffsetdata()},
+        {"skewed byte counts", skeweddata()},
     };
     for (uint8_t method : {0x10, 0x30, 0x32, 0x34, 0x46, 0x4A}) {
         for (const auto &in : inputs) {

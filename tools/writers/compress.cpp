@@ -410,6 +410,8 @@ private:
         int best = -1;
         for (int v = 0; v < 256; ++v) {
             if (taken_[v] || incomponent_[v] || v == left || v == right) continue;
+            // A literal 0 could not be escaped: escape, 0 ends the data.
+            if (v == 0 && literals_[0] > 0) continue;
             if (best < 0 || literals_[v] < literals_[best]) best = v;
         }
         return best;
