@@ -17,3 +17,4 @@
 #include "timer.h"
 #include "tasks.h"
 #include "worker.h"
+#include "raster.h"

@@ -1,0 +1,123 @@
+// Shapes and pixel-format conversion.
+//
+// A shape file is a directory of shapes found by four-character names. A
+// shape is a 16-byte ShapeHeader followed by its pixel rows and a chain of
+// attachments (palettes, rectangles), each itself a ShapeHeader reached by
+// the signed 24-bit offset in the upper bits of the previous header's first
+// word. Pixels convert between formats a row at a time through a matrix of
+// row converters, or a whole shape at a time into a new block.
+//
+// All layouts are little-endian, as the data files are.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+static_assert(std::endian::native == std::endian::little, "shape layouts are read in place");
+
+// ShapeFormat codes.
+constexpr uint8_t kShape1 = 0x79;      // 1-bit
+constexpr uint8_t kShape4 = 0x7A;      // 4-bit palette indices, first pixel in the low nibble
+constexpr uint8_t kShape8 = 0x7B;      // 8-bit palette indices
+constexpr uint8_t kShape1555 = 0x7E;   // 1-5-5-5, top bit set for opaque
+constexpr uint8_t kShape565 = 0x78;    // 5-6-5
+constexpr uint8_t kShape24 = 0x7F;     // B, G, R bytes
+constexpr uint8_t kShape8888 = 0x7D;   // bytes B, G, R, A
+constexpr uint8_t kShape4444 = 0x6D;   // alpha 12-15, red 8-11, green 4-7, blue 0-3
+constexpr uint8_t kShapePad4 = 0x40;   // the padded formats: rows rounded to 16 bits
+constexpr uint8_t kShapePad8 = 0x41;
+constexpr uint8_t kShapePad15 = 0x42;  // 1-5-5-5 with red and blue swapped
+constexpr uint8_t kShapePad24 = 0x43;
+constexpr uint8_t kShapePad1 = 0x44;
+constexpr uint8_t kPal666 = 0x22;      // palette: R, G, B bytes of 6-bit values
+constexpr uint8_t kPal15Swapped = 0x23; // palette: 1-5-5-5, red and blue swapped
+constexpr uint8_t kPal24 = 0x24;       // palette: R, G, B bytes
+constexpr uint8_t kPal565 = 0x29;      // palette: 5-6-5
+constexpr uint8_t kPal8888 = 0x2A;     // palette: B, G, R, A
+constexpr uint8_t kPal565A = 0x2C;     // palette: 5-6-5 low half, alpha in the top byte
+constexpr uint8_t kPal1555 = 0x2D;     // palette: 1-5-5-5
+constexpr uint8_t kPal2E = 0x2E;       // palette kind recognised, never converted
+constexpr uint8_t kShapeRect = 0x7C;   // rectangle attachment: 32-bit values from byte 8
+
+constexpr uint32_t kConvertedTag = 0x43534850;  // "CSHP", big-endian, after converted pixels
+
+// The 16-byte header in front of every shape and attachment.
+struct ShapeHeader {
+    uint32_t code;      // format in bits 0-7, next attachment offset (signed) in bits 8-31
+    uint16_t width;     // pixels (a palette: its entry count)
+    uint16_t height;
+    int16_t xcentre, ycentre;
+    uint32_t position;  // x in bits 0-11, y in bits 16-27 (signed 12-bit); other bits are flags
+};
+static_assert(sizeof(ShapeHeader) == 16);
+
+inline uint8_t shapeformat(const ShapeHeader *s) { return uint8_t(s->code); }
+inline int32_t shapenext(const ShapeHeader *s) { return int32_t(s->code) >> 8; }
+inline int32_t shapeposx(const ShapeHeader *s) { return int32_t(s->position << 20) >> 20; }
+inline int32_t shapeposy(const ShapeHeader *s) { return int32_t(s->position << 4) >> 20; }
+// Rewrites the position, keeping the flag bits 12-15 and 28-31.
+void setshapepos(ShapeHeader *s, int32_t x, int32_t y);
+
+// A loaded shape file: 16 bytes of header, then count entries of 8 bytes.
+struct ShapeEntry {
+    uint32_t name;    // four characters, compared as one 32-bit value
+    uint32_t offset;  // of the entry's ShapeHeader from the file's start
+};
+static_assert(sizeof(ShapeEntry) == 8);
+
+struct ShapeFile {
+    uint8_t ident[8];  // not read by the library
+    int32_t count;
+    uint32_t reserved;
+    ShapeEntry entries[1];  // count of them
+};
+static_assert(offsetof(ShapeFile, entries) == 16);
+
+// Bits per pixel of a code (its top bit masked off), 0 for unknown codes.
+int32_t shapebits(uint8_t format);
+bool ispaletteformat(uint8_t format);
+
+// Loading: the name gets ".fsh" when it has no extension; a purgeable block
+// of that name still in memory is claimed; the file is loaded with unpacking.
+// A file whose directory or attachment chains do not fit its length is
+// refused (null), as a missing file is.
+ShapeFile *loadshapes(const char *name, uint32_t flags);
+ShapeFile *loadshapeschecked(const char *name, uint32_t flags);
+// Whether a shape-file image of len bytes is sound: the directory, every
+// entry's header and pixels or palette entries inside it, and every
+// attachment chain inside it and free of cycles.
+bool shapefilecheck(const void *data, size_t len);
+// Bytes from file to the end of the memory block holding it, 0 when it lies
+// in no block.
+size_t shapefilelength(const void *file);
+
+int32_t shapecount(const ShapeFile *file);
+ShapeHeader *shapebyindex(const ShapeFile *file, int32_t index);
+ShapeHeader *lookupshape(const ShapeFile *file, const void *name);
+ShapeHeader *getshape(const ShapeFile *file, const void *name);
+
+ShapeHeader *shapepalette(const ShapeHeader *shape);
+uint32_t *findshaperect(const ShapeHeader *shape);
+int32_t shapepitch(const ShapeHeader *shape);
+
+// Palette state of the converters.
+extern uint32_t Raster_gPalette16[256];
+extern const uint32_t *Raster_gConvertPalette;  // current 32-bit palette, initially Raster_gPalette
+
+const uint32_t *shapepalette32(const ShapeHeader *shape, uint32_t *buffer);
+const uint32_t *shapepalette16(const ShapeHeader *shape, uint32_t *buffer);
+const uint32_t *shapepalette565a(const ShapeHeader *shape, uint32_t *buffer);
+
+// Converter matrix index of a format, -1 when it has none.
+int32_t formatindex(uint8_t format);
+
+using RowConverter = void (*)(const void *src, void *dst, int32_t pixels);
+// The converter that takes a shape's rows straight to the target format
+// (null when that takes more than one step), preparing the palettes.
+RowConverter getrowconverter(const ShapeHeader *shape, uint8_t target, int32_t keyed);
+// The whole shape in the target format, in a new block "%dto%d" ending with
+// the "CSHP" tag; null when memory runs out or the format has no converter.
+ShapeHeader *convertshape(const ShapeHeader *shape, uint8_t target, int32_t keyed);
+
+int32_t highbit(int32_t x);

@@ -1,0 +1,508 @@
+#include "core/core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Points = std::set<std::pair<int32_t, int32_t>>;
+
+class Raster : public ::testing::Test {
+protected:
+    void SetUp() override {
+        releasememory();
+        ASSERT_GT(initmemory(256, 8 << 20), 0);
+        Raster_gScreenOpen = 0;
+        Raster_gScratchWindow = nullptr;
+        Raster_gInverseTable = nullptr;
+        std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
+        std::memset(&Raster_gFrontWindow, 0, sizeof Raster_gFrontWindow);
+        std::memset(Raster_gPalette, 0, sizeof Raster_gPalette);
+        setscreensize(0, 0, 0);
+    }
+    void TearDown() override {
+        Raster_gInverseTable = nullptr;
+        Raster_gScratchWindow = nullptr;
+        std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
+        releasememory();
+    }
+
+    static WIND *make(int32_t width, int32_t height, int32_t depth) {
+        WIND *w = newwindow(width, height, depth, 0);
+        EXPECT_NE(w, nullptr) << width << "x" << height << "x" << depth;
+        return w;
+    }
+    // A selected bitmap with every byte set to fill.
+    static WIND *target(int32_t width, int32_t height, int32_t depth, uint8_t fill = 0) {
+        WIND *w = make(width, height, depth);
+        if (!w)
+            return nullptr;
+        std::memset(w->pixels + 16, fill, size_t(w->pitch) * height);
+        EXPECT_EQ(selectwindow(w), 1);
+        return w;
+    }
+    static uint8_t *row(const WIND *w, int32_t y) { return w->pixels + 16 + y * w->pitch; }
+    // Every pixel of an 8-bit target that is not 0.
+    static Points lit(const WIND *w) {
+        Points p;
+        for (int32_t y = 0; y < w->height; ++y)
+            for (int32_t x = 0; x < w->width; ++x)
+                if (row(w, y)[x])
+                    p.insert({x, y});
+        return p;
+    }
+};
+
+TEST_F(Raster, BitmapsHoldRecordHeaderAndRowsInOneNamedBlock) {
+    struct Case {
+        int32_t width, height, depth, pitch;
+        const char *name;
+        uint8_t format, bits;
+    } cases[] = {
+        {5, 1, 4, 3, "5x1x4", 0x7A, 4},    {5, 1, 24, 15, "5x1x24", 0x7F, 24}, {5, 1, 1, 1, "5x1x1", 0x79, 1},
+        {9, 1, 1, 2, "9x1x1", 0x79, 1},    {3, 2, 15, 6, "3x2x15", 0x7E, 16},  {3, 2, 16, 6, "3x2x16", 0x78, 16},
+        {3, 2, 32, 12, "3x2x32", 0x7D, 32}, {7, 3, 8, 7, "7x3x8", 0x7B, 8},
+        {4, 2, 0, 8, "4x2x16", 0x78, 16},  // depth 0: the screen depth
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WIND *w = make(c.width, c.height, c.depth);
+        ASSERT_NE(w, nullptr);
+        MemBlock *block = findblockdata(w);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(std::string(hdrname(block), strnlen(hdrname(block), 12)), c.name);
+        EXPECT_GE(blocksize(w), int32_t(sizeof(WIND) + 16 + c.pitch * c.height));
+        EXPECT_EQ(w->tag, 0x57494E44u);
+        EXPECT_EQ(w->pitch, c.pitch);
+        EXPECT_EQ(w->format, c.format);
+        EXPECT_EQ(w->buffer, 0);
+        EXPECT_EQ(w->depth, c.depth ? c.depth : 16);
+        EXPECT_EQ((std::vector<int32_t>{w->x0, w->y0, w->x1, w->y1}),
+                  (std::vector<int32_t>{0, 0, c.width, c.height}));
+        EXPECT_EQ(w->pixels, reinterpret_cast<uint8_t *>(w) + sizeof(WIND));
+        const ShapeHeader *s = reinterpret_cast<const ShapeHeader *>(w->pixels);
+        EXPECT_EQ(s->code, c.format);
+        EXPECT_EQ(s->width, c.width);
+        EXPECT_EQ(s->height, c.height);
+        EXPECT_EQ(s->xcentre | s->ycentre | int32_t(s->position), 0);
+        for (int32_t y = 0; y < c.height; ++y)
+            EXPECT_EQ(w->rows[y], 16 + y * c.pitch);
+        for (int32_t x = 0; x < c.width; ++x)
+            EXPECT_EQ(w->columns[x], x * c.bits / 8);
+        freewindow(w);
+        EXPECT_EQ(w->tag, 0x57494E6Bu);
+        EXPECT_EQ(findblockdata(w), nullptr);
+    }
+}
+
+TEST_F(Raster, RefusedBitmapsLeaveNothingAllocated) {
+    struct Case {
+        int32_t width, height, depth;
+    } refused[] = {
+        {16385, 1, 8}, {1, 8193, 8}, {-1, 4, 8}, {4, -1, 8}, {4, 4, 12}, {4, 4, 9},
+        {14335, 1, 8},     // the column table does not fit the pool beside the row table
+        {16384, 8192, 8},  // inside the size limits, but no pool holds 24576 entries
+    };
+    const int32_t freebytes = largestfree();
+    for (const Case &c : refused) {
+        EXPECT_EQ(newwindow(c.width, c.height, c.depth, 0), nullptr) << c.width << "x" << c.height << "x" << c.depth;
+        EXPECT_EQ(largestfree(), freebytes);
+    }
+    // What the pool did hand out was given back: the largest table still fits.
+    int32_t *all = getrowtable(0, 1, 0, Raster_gRowPoolSize - 2);
+    EXPECT_NE(all, nullptr);
+    freerowtable(all);
+
+    for (auto [width, height] : {std::pair{14000, 1}, std::pair{1, 8192}}) {
+        WIND *w = make(width, height, 8);
+        freewindow(w);
+    }
+}
+
+TEST_F(Raster, NoBitmapWithoutTheTablePool) {
+    releasememory();
+    ASSERT_GT(initmemory(16, 32768), 0);  // too small for the 57344-byte pool
+    setscreensize(0, 0, 0);
+    EXPECT_EQ(newwindow(4, 4, 8, 0), nullptr);
+    EXPECT_EQ(getrowtable(0, 1, 0, 4), nullptr);
+}
+
+TEST_F(Raster, BitmapsOfOneSizeShareTheirTables) {
+    WIND *a = make(64, 32, 16);
+    WIND *b = make(64, 32, 16);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->rows, b->rows);
+    EXPECT_EQ(a->columns, b->columns);
+    freewindow(a);
+    ASSERT_EQ(selectwindow(b), 1);
+    plotpixel(63, 31, 0xBEEF);
+    EXPECT_EQ(readpixel(63, 31), 0xBEEFu);
+    EXPECT_EQ(row(b, 31)[126], 0xEF);
+
+    // A 1-bit and a 4-bit column table start alike (0, 0) but differ after.
+    WIND *one = make(8, 1, 1);
+    WIND *four = make(8, 1, 4);
+    ASSERT_TRUE(one && four);
+    EXPECT_NE(one->columns, four->columns);
+    EXPECT_EQ((std::vector<int32_t>(four->columns, four->columns + 8)), (std::vector<int32_t>{0, 0, 1, 1, 2, 2, 3, 3}));
+    EXPECT_EQ((std::vector<int32_t>(one->columns, one->columns + 8)), (std::vector<int32_t>(8, 0)));
+}
+
+TEST_F(Raster, TablePoolSplitsReusesAndMergesSpans) {
+    int32_t *t1 = getrowtable(0, 1, 0, 10);
+    int32_t *t2 = getrowtable(100, 1, 0, 10);
+    int32_t *t3 = getrowtable(200, 3, 1, 10);
+    ASSERT_TRUE(t1 && t2 && t3);
+    EXPECT_EQ(t2 - t1, 12);  // two header words per span
+    EXPECT_EQ((std::vector<int32_t>(t3, t3 + 4)), (std::vector<int32_t>{100, 101, 103, 104}));
+    EXPECT_EQ(getrowtable(100, 1, 0, 6), t2);  // shorter use of a table in use
+    freerowtable(t2);
+    EXPECT_EQ(t2[-1], 1);  // one use left
+    freerowtable(t2);
+    EXPECT_EQ(getrowtable(300, 1, 0, 10), t2);  // the freed span is taken again
+    freerowtable(t1);
+    freerowtable(t2);
+    // t1 and t2 merged: 10 + 10 + 2 entries.
+    int32_t *merged = getrowtable(400, 1, 0, 22);
+    EXPECT_EQ(merged, t1);
+    EXPECT_EQ(merged[21], 421);
+    freerowtable(merged);
+    freerowtable(t3);
+    EXPECT_EQ(getrowtable(0, 1, 0, Raster_gRowPoolSize - 1), nullptr);
+    EXPECT_NE(getrowtable(0, 1, 0, Raster_gRowPoolSize - 2), nullptr);
+}
+
+TEST_F(Raster, ScreenSizeKeepsTablesThatBitmapsStillUse) {
+    WIND *a = make(64, 32, 16);
+    ASSERT_NE(a, nullptr);
+    setscreensize(800, 600, 32);
+    EXPECT_EQ(Raster_gScreenWidth, 800);
+    EXPECT_EQ(Raster_gScreenDepth, 32);
+    WIND *b = make(10, 10, 8);
+    ASSERT_NE(b, nullptr);
+    for (int32_t y = 0; y < 32; ++y)
+        ASSERT_EQ(a->rows[y], 16 + y * 128);
+    for (int32_t x = 0; x < 64; ++x)
+        ASSERT_EQ(a->columns[x], 2 * x);
+    EXPECT_EQ(newwindowdefault(2, 2, 0)->depth, 32);
+}
+
+TEST_F(Raster, ClipRectangleIsClampedAndBelongsToTheCopy) {
+    WIND *w = target(640, 480, 8);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int32_t in[4], out[4];
+    } cases[] = {
+        {{-5, -5, 10000, 10000}, {0, 0, 640, 480}},
+        {{100, 0, 50, 480}, {100, 0, 50, 480}},
+        {{10, 20, 30, 40}, {10, 20, 30, 40}},
+        {{700, 500, -1, 481}, {640, 480, 0, 480}},
+    };
+    for (const Case &c : cases) {
+        setclip(c.in[0], c.in[1], c.in[2], c.in[3]);
+        EXPECT_EQ((std::vector<int32_t>{Raster_gWindow.x0, Raster_gWindow.y0, Raster_gWindow.x1, Raster_gWindow.y1}),
+                  (std::vector<int32_t>(c.out, c.out + 4)));
+    }
+    // Corners out of order draw nothing.
+    setclip(100, 0, 50, 480);
+    plotpixel(75, 10, 9);
+    drawline(0, 10, 639, 10, 9);
+    EXPECT_TRUE(lit(w).empty());
+    row(w, 10)[75] = 9;
+    EXPECT_EQ(readpixel(75, 10), 0u);
+
+    // The record kept its own clip: selecting it again restores it.
+    EXPECT_EQ(w->x0, 0);
+    selectwindow(w);
+    EXPECT_EQ(readpixel(75, 10), 9u);
+    setwindowclip(w, 1, 2, 3, 4);
+    EXPECT_EQ(Raster_gWindow.x1, 640);  // not until it is selected again
+    selectwindow(w);
+    EXPECT_EQ((std::vector<int32_t>{Raster_gWindow.x0, Raster_gWindow.y0, Raster_gWindow.x1, Raster_gWindow.y1}),
+              (std::vector<int32_t>{1, 2, 3, 4}));
+    resetwindowclip(w);
+    EXPECT_EQ((std::vector<int32_t>{w->x0, w->y0, w->x1, w->y1}), (std::vector<int32_t>{0, 0, 640, 480}));
+}
+
+TEST_F(Raster, UnlockableTargetDrawsIntoTheScratchBitmap) {
+    uint8_t pixels[64 * 32] = {};
+    WIND surface;
+    makesurfacewindow(&surface, 32, 32, 64, 16, pixels, &surface);
+    EXPECT_EQ(surface.buffer, 255);
+    EXPECT_EQ(surface.rows[3], 192);
+    EXPECT_EQ(surface.columns[3], 6);
+    EXPECT_EQ(selectwindow(&surface), 0);  // no display surface can be locked here
+    ASSERT_NE(Raster_gScratchWindow, nullptr);
+    EXPECT_EQ(Raster_gWindow.pixels, Raster_gScratchWindow->pixels);
+    EXPECT_EQ(Raster_gWindow.width, 8);
+    EXPECT_EQ(Raster_gWindow.depth, 16);
+    plotpixel(1, 1, 0xFFFF);
+    for (uint8_t p : pixels)
+        ASSERT_EQ(p, 0);
+    WIND *scratch = Raster_gScratchWindow;
+    selectwindow(&surface);
+    EXPECT_EQ(Raster_gScratchWindow, scratch);  // made once
+    releasesurfacewindow(&surface);
+    EXPECT_EQ(surface.rows, nullptr);
+}
+
+TEST_F(Raster, ReleasedTargetDrawsNothing) {
+    WIND *w = target(4, 4, 8);
+    Raster_gFrontWindow = *w;
+    Raster_gFrontWindow.buffer = 1;
+    EXPECT_EQ(releasewindow(), 1);
+    EXPECT_EQ(Raster_gWindow.width, 0);
+    EXPECT_EQ(Raster_gWindow.x1, 0);
+    EXPECT_EQ(Raster_gWindow.depth, 8);
+    EXPECT_EQ(Raster_gWindow.buffer, 1);
+    EXPECT_EQ(Raster_gWindow.columns, w->columns);
+    plotpixel(0, 0, 5);
+    EXPECT_TRUE(lit(w).empty());
+}
+
+TEST_F(Raster, SavedStateSelectsTheSavedTargetAgain) {
+    WIND *a = target(8, 8, 8);
+    setclip(1, 1, 4, 4);
+    Raster_gFrontWindow = *a;
+    WIND saved[2];
+    savescreenstate(saved);
+    WIND *b = target(16, 16, 8);
+    Raster_gFrontWindow = *b;
+    restorescreenstate(saved);
+    EXPECT_EQ(Raster_gWindow.pixels, a->pixels);
+    EXPECT_EQ(Raster_gWindow.x1, 4);
+    EXPECT_EQ(Raster_gFrontWindow.pixels, a->pixels);
+}
+
+TEST_F(Raster, RgbToPixelAtEveryDepth) {
+    Raster_gPalette[40] = 0xFF102030;
+    struct Case {
+        uint8_t depth;
+        uint32_t rgb, pixel;
+    } cases[] = {
+        {15, 0x000000, 0x0000}, {15, 0x000008, 0x8001}, {15, 0x000007, 0x8000}, {15, 0xFFFFFF, 0xFFFF},
+        {15, 0xFF0000, 0xFC00}, {15, 0x00FF00, 0x83E0}, {16, 0xFFFFFF, 0xFFFF}, {16, 0x000000, 0x0000},
+        {16, 0xFF0000, 0xF800}, {16, 0x00FF00, 0x07E0}, {16, 0x0000FF, 0x001F}, {16, 0x123456, 0x11AA},
+        {24, 0x123456, 0x123456}, {32, 0xAB123456, 0xAB123456}, {8, 0x112233, 40}, {4, 0x0F1F2F, 40},
+        {1, 0x000000, 0}, {12, 0x123456, 0}, {17, 0x123456, 0}, {23, 0xFFFFFF, 0},
+    };
+    for (const Case &c : cases) {
+        Raster_gWindow.depth = c.depth;
+        EXPECT_EQ(rgbtopixel(c.rgb), c.pixel) << int(c.depth) << " " << std::hex << c.rgb;
+    }
+
+    // An inverse table replaces the search at palette depths.
+    uint8_t inverse[32768] = {};
+    inverse[(0x12 >> 3) << 10 | (0x34 >> 3) << 5 | (0x56 >> 3)] = 77;
+    Raster_gInverseTable = inverse;
+    Raster_gWindow.depth = 8;
+    EXPECT_EQ(rgbtopixel(0x123456), 77u);
+    EXPECT_EQ(rgbtopixel(0x102030), 0u);
+    Raster_gInverseTable = nullptr;
+}
+
+TEST_F(Raster, PixelToRgbAtEveryDepth) {
+    Raster_gPalette[0x21] = 0xFF445566;
+    struct Case {
+        uint8_t depth;
+        uint32_t pixel, argb;
+    } cases[] = {
+        {16, 0x0000, 0x00000000}, {16, 0x0001, 0xFF000008}, {16, 0xFFFF, 0xFFF8FCF8}, {16, 0x07E0, 0xFF00FC00},
+        {15, 0x8000, 0xFF000000}, {15, 0x7FFF, 0x00F8F8F8}, {15, 0xFC00, 0xFFF80000}, {15, 0x83E0, 0xFF00F800},
+        {24, 0x123456, 0x123456}, {32, 0x80123456, 0x80123456}, {8, 0x21, 0xFF445566}, {4, 0x21, 0xFF445566},
+    };
+    for (const Case &c : cases) {
+        Raster_gWindow.depth = c.depth;
+        EXPECT_EQ(pixeltorgb(c.pixel), c.argb) << int(c.depth) << " " << std::hex << c.pixel;
+    }
+}
+
+TEST_F(Raster, NearestColourSearchesEntriesZeroTo253) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<int, uint32_t>> entries;  // over a white palette
+        uint32_t rgb;
+        int32_t index;
+    } cases[] = {
+        {"exact match", {{7, 0x103050}, {200, 0x123456}}, 0x123456, 200},
+        {"254 and 255 are never chosen", {{7, 0x103050}, {254, 0x123456}, {255, 0x123456}}, 0x123456, 7},
+        {"a tie goes to the lower index", {{9, 0x000030}, {3, 0x000010}}, 0x000020, 3},
+        {"just below the starting bound", {{100, 0xB6B6B6}}, 0x000000, 100},
+        {"nothing below 99999 gives 0", {{100, 0xB7B7B7}, {254, 0x000000}}, 0x000000, 0},
+    };
+    for (const Case &c : cases) {
+        for (uint32_t &e : Raster_gPalette)
+            e = 0xFFFFFFFF;
+        for (auto [i, rgb] : c.entries)
+            Raster_gPalette[i] = 0xFF000000 | rgb;
+        EXPECT_EQ(nearestcolour(c.rgb), c.index) << c.what;
+    }
+}
+
+TEST_F(Raster, PaletteHoldsOpaqueEntriesAndCountsChanges) {
+    const uint8_t rgb[] = {1, 2, 3, 4, 5, 6};
+    const int32_t changes = Raster_gPaletteChanges;
+    setpalette(254, 2, rgb);
+    EXPECT_EQ(Raster_gPalette[254], 0xFF010203u);
+    EXPECT_EQ(Raster_gPalette[255], 0xFF040506u);
+    EXPECT_EQ(Raster_gPaletteChanges, changes + 1);
+    uint8_t out[6] = {};
+    getpalette(254, 2, out);
+    EXPECT_EQ(std::memcmp(out, rgb, 6), 0);
+}
+
+TEST_F(Raster, PlotAndReadAtEveryDepth) {
+    struct Case {
+        int32_t depth;
+        int32_t x;
+        uint32_t value, read;
+        std::vector<uint8_t> row;  // row 1 of a 3x2 bitmap filled with 0xAA
+    } cases[] = {
+        {4, 0, 0x15, 0x5, {0xA5, 0xAA}},
+        {4, 1, 0x15, 0x5, {0x5A, 0xAA}},
+        {4, 2, 0x1F, 0xF, {0xAA, 0xAF}},
+        {8, 2, 0x1FF, 0xFF, {0xAA, 0xAA, 0xFF}},
+        {15, 1, 0x12345, 0x2345, {0xAA, 0xAA, 0x45, 0x23, 0xAA, 0xAA}},
+        {16, 0, 0xBEEF, 0xBEEF, {0xEF, 0xBE, 0xAA, 0xAA, 0xAA, 0xAA}},
+        {24, 1, 0x11223344, 0x223344, {0xAA, 0xAA, 0xAA, 0x44, 0x33, 0x22, 0xAA, 0xAA, 0xAA}},
+        {32, 2, 0x11223344, 0x11223344, {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x44, 0x33, 0x22, 0x11}},
+        {1, 1, 1, 0, {0xAA}},  // no pixel access at 1 bit
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.depth);
+        WIND *w = target(3, 2, c.depth, 0xAA);
+        ASSERT_NE(w, nullptr);
+        plotpixel(c.x, 1, c.value);
+        EXPECT_EQ(std::vector<uint8_t>(row(w, 1), row(w, 1) + w->pitch), c.row);
+        EXPECT_EQ(readpixel(c.x, 1), c.read);
+        std::vector<uint8_t> first(row(w, 0), row(w, 0) + w->pitch);
+        EXPECT_EQ(first, std::vector<uint8_t>(w->pitch, 0xAA));
+        // Outside the clip rectangle nothing is written or read.
+        setclip(0, 0, 3, 1);
+        plotpixel(c.x, 1, 0);
+        EXPECT_EQ(std::vector<uint8_t>(row(w, 1), row(w, 1) + w->pitch), c.row);
+        EXPECT_EQ(readpixel(c.x, 1), 0u);
+        for (auto [x, y] : {std::pair{-1, 0}, std::pair{3, 0}, std::pair{0, -1}})
+            EXPECT_EQ(readpixel(x, y), 0u);
+        freewindow(w);
+    }
+}
+
+TEST_F(Raster, BlendedPixels) {
+    struct Case {
+        const char *what;
+        int32_t depth;
+        uint32_t before, argb, after;  // pixel values
+    } cases[] = {
+        {"16-bit: alpha below 16 does nothing", 16, 0xFFFF, 0x0FFF0000, 0xFFFF},
+        {"16-bit: alpha 252 writes the colour", 16, 0xFFFF, 0xFC00FF00, 0x07E0},
+        // red 0x40 + (31 * 127 >> 5), green 0 + (63 * 127 >> 6), blue 0 + (31 * 127 >> 5)
+        {"16-bit: premultiplied blend", 16, 0xFFFF, 0x80400000, 0xBBEF},
+        {"16-bit: sums are capped", 16, 0xFFFF, 0x80FFFFFF, 0xFFFF},
+        {"32-bit: alpha 255 writes the colour", 32, 0xFF204080, 0xFF123456, 0xFF123456},
+        {"32-bit: alpha 0 does nothing", 32, 0xFF204080, 0x00123456, 0xFF204080},
+        {"32-bit: half over opaque", 32, 0xFF204080, 0x80102030, 0xFF204070},
+        {"32-bit: halves round up", 32, 0xFF212121, 0x80000000, 0xFF111111},
+        {"32-bit: channels are capped", 32, 0xFFFFFFFF, 0x80F0F0F0, 0xFFFFFFFF},
+        {"32-bit: alpha over transparent", 32, 0x00000000, 0x80102030, 0x80102030},
+        {"24-bit: the colour lands without alpha", 24, 0x000000, 0xFF123456, 0x123456},
+        {"15-bit: blended through RGB", 15, 0x8000 | 16 << 10, 0x80000000, 0x8000 | 8 << 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WIND *w = target(2, 2, c.depth);
+        ASSERT_NE(w, nullptr);
+        plotpixel(1, 1, c.before);
+        plotpixelrgba(1, 1, c.argb);
+        EXPECT_EQ(readpixel(1, 1), c.after) << std::hex << readpixel(1, 1);
+        plotpixelrgba(2, 1, 0xFFFFFFFF);  // outside
+        EXPECT_EQ(readpixel(0, 1), 0u);
+        freewindow(w);
+    }
+}
+
+TEST_F(Raster, ClipLineMovesEndsOntoTheClipRectangle) {
+    WIND *w = target(16, 16, 8);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int32_t clip[4], in[4];
+        int32_t result, out[4];
+    } cases[] = {
+        {{0, 0, 16, 16}, {1, 2, 3, 4}, 1, {1, 2, 3, 4}},
+        {{2, 2, 10, 6}, {0, 0, 12, 8}, 1, {3, 2, 9, 5}},
+        {{2, 2, 10, 6}, {12, 8, 0, 0}, 1, {3, 2, 9, 5}},
+        {{0, 0, 10, 10}, {-5, 12, 12, -5}, 1, {7, 0, 0, 7}},
+        {{0, 0, 10, 10}, {-5, 3, 3, -5}, 0, {-2, 0, 0, -2}},  // passes by the corner
+        {{0, 0, 10, 10}, {10, 0, 12, 9}, 0, {10, 0, 12, 9}},  // both right of the clip
+        {{0, 0, 10, 10}, {-3, -1, -1, 5}, 0, {-3, -1, -1, 5}},
+        {{0, 0, 10, 10}, {3, -4, 3, 20}, 1, {3, 0, 3, 9}},  // vertical
+    };
+    for (const Case &c : cases) {
+        setclip(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
+        int32_t x0 = c.in[0], y0 = c.in[1], x1 = c.in[2], y1 = c.in[3];
+        EXPECT_EQ(clipline(x0, y0, x1, y1), c.result);
+        EXPECT_EQ((std::vector<int32_t>{x0, y0, x1, y1}), (std::vector<int32_t>(c.out, c.out + 4)))
+            << c.in[0] << "," << c.in[1] << " " << c.in[2] << "," << c.in[3];
+    }
+}
+
+TEST_F(Raster, LinesStepTheMinorCoordinateByTheError) {
+    struct Case {
+        const char *what;
+        int32_t clip[4], line[4];
+        Points pixels;
+    } cases[] = {
+        {"both ends equal", {0, 0, 16, 8}, {3, 3, 3, 3}, {{3, 3}}},
+        {"x-major", {0, 0, 16, 8}, {0, 0, 5, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+        {"reversed ends", {0, 0, 16, 8}, {5, 2, 0, 0}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+        {"y-major going left", {0, 0, 16, 8}, {3, 0, 1, 5}, {{3, 0}, {3, 1}, {2, 2}, {2, 3}, {1, 4}, {1, 5}}},
+        {"diagonal", {0, 0, 16, 8}, {4, 4, 1, 1}, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {"clipped both ways", {2, 2, 10, 6}, {0, 0, 12, 8}, {{3, 2}, {4, 2}, {5, 3}, {6, 3}, {7, 4}, {8, 4}, {9, 5}}},
+        {"wholly outside", {0, 0, 16, 8}, {-5, -5, -1, -1}, {}},
+        {"beyond the right edge", {0, 0, 16, 8}, {20, 0, 30, 7}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WIND *w = target(16, 8, 8);
+        ASSERT_NE(w, nullptr);
+        setclip(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
+        drawline(c.line[0], c.line[1], c.line[2], c.line[3], 7);
+        EXPECT_EQ(lit(w), c.pixels);
+        freewindow(w);
+    }
+}
+
+TEST_F(Raster, LinesAcrossTheWholeClipAtEveryDepth) {
+    for (int32_t depth : {8, 15, 16, 24, 32, 4}) {
+        SCOPED_TRACE(depth);
+        WIND *w = target(640, 8, depth);
+        ASSERT_NE(w, nullptr);
+        drawline(-10, 5, 700, 5, 0x0F);
+        int32_t drawn = 0;
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                if (readpixel(x, y)) {
+                    EXPECT_EQ(y, 5);
+                    EXPECT_EQ(readpixel(x, y), 0x0Fu);
+                    ++drawn;
+                }
+        EXPECT_EQ(drawn, 640);
+        freewindow(w);
+    }
+}
+
+TEST_F(Raster, LinesThroughThePixelRoutineStopAt1999Pixels) {
+    WIND *w = target(3000, 1, 32);
+    ASSERT_NE(w, nullptr);
+    drawline(0, 0, 2999, 0, 0x01020304);
+    EXPECT_EQ(readpixel(1998, 0), 0x01020304u);
+    EXPECT_EQ(readpixel(1999, 0), 0u);
+}
+
+} // namespace
