@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "memory.h"
+#include "platform/platform.h"
 
 int32_t Raster_gScreenWidth = 640;
 int32_t Raster_gScreenHeight = 480;
@@ -31,6 +32,9 @@ uint8_t *Raster_gInverseTable = nullptr;
 int32_t Raster_gPaletteChanges = 0;
 
 namespace {
+
+// Pixels written through a frame-buffer lock are 5-6-5.
+constexpr int32_t kLfbWrite565 = 10;
 
 // The "rowtbl" pool: spans of {entry count, use count, entries}.
 int32_t *rowPool = nullptr;
@@ -119,6 +123,38 @@ bool taketables(WIND *w, int32_t rowbase, int32_t height, int32_t width) {
         return true;
     releasetables(w);
     return false;
+}
+
+// The frame-buffer lock: the buffer later locks address, and the one whose
+// lock is held (-1: none). At most one lock is held, for as long as its
+// buffer stays the current target.
+int32_t lockBuffer = 0;
+int32_t heldBuffer = -1;
+
+struct FrameLock {
+    void *pixels;    // first pixel, null when the lock failed
+    int32_t stride;  // bytes from one row to the next
+};
+
+// Buffer numbers 1 (front) and 2 (back) are the rasteriser's buffers 0 and 1.
+void setlockbuffer(int32_t buffer) {
+    lockBuffer = buffer - 1;
+    rastRenderBuffer(lockBuffer);
+}
+
+FrameLock lockframebuffer() {
+    RastLfbInfo info{};
+    info.size = int32_t(sizeof info);
+    if (!rastLfbLock(kRastLfbWrite, lockBuffer, kLfbWrite565, 0, 0, &info) || !info.pointer)
+        return {nullptr, 0};
+    return {info.pointer, info.strideInBytes};
+}
+
+void unlockframebuffer() {
+    if (heldBuffer < 0)
+        return;
+    rastLfbUnlock(kRastLfbWrite, heldBuffer);
+    heldBuffer = -1;
 }
 
 } // namespace
@@ -255,6 +291,26 @@ void freewindow(WIND *w) {
         freemem(w);
 }
 
+void makescreenwindow(int32_t buffer, void *surface, WIND *w) {
+    if (buffer == kBufferBitmap)
+        return;
+    if (buffer == kBufferSurface) {
+        // The display object describes no surface in this system: the record
+        // is an empty surface target.
+        makesurfacewindow(w, 0, 0, 0, Raster_gScreenDepth, nullptr, surface);
+        return;
+    }
+    unlockframebuffer();
+    setlockbuffer(buffer);
+    const FrameLock lock = lockframebuffer();
+    if (lock.pixels)
+        rastLfbUnlock(kRastLfbWrite, lockBuffer);
+    fillrecord(w, Raster_gScreenWidth, Raster_gScreenHeight, Raster_gScreenDepth, uint8_t(buffer), lock.pixels,
+               lock.stride);
+    w->surface = surface;
+    taketables(w, 0, Raster_gScreenHeight, Raster_gScreenWidth);
+}
+
 void makesurfacewindow(WIND *w, int32_t width, int32_t height, int32_t pitch, int32_t depth, void *pixels,
                        void *surface) {
     depth = orscreendepth(depth);
@@ -296,11 +352,22 @@ void setclip(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { clampclip(Raster_
 void resetwindowclip(WIND *w) { clampclip(*w, 0, 0, w->width, w->height); }
 
 int32_t lockwindow(WIND *w) {
+    unlockframebuffer();
     if (!w)
         return 1;
-    // 3D buffers and display surfaces are locked through the display layer,
-    // which cannot lock them yet: they fall back to the scratch bitmap.
-    if (w->buffer != kBufferBitmap)
+    if (w->buffer != kBufferBitmap && w->buffer != kBufferSurface) {
+        setlockbuffer(w->buffer);
+        const FrameLock lock = lockframebuffer();
+        if (!lock.pixels)
+            return 0;
+        w->pixels = static_cast<uint8_t *>(lock.pixels);
+        w->pitch = lock.stride;
+        heldBuffer = lockBuffer;
+        return 1;
+    }
+    // No display surface can be locked in this system: the screen is always
+    // reached through the 3D frame buffer.
+    if (w->surface)
         return 0;
     return 1;
 }

@@ -76,6 +76,8 @@ ShapeHeader *windowshape(WIND *w);
 int32_t *getrowtable(int32_t base, int32_t step, int32_t shift, int32_t count);
 void freerowtable(int32_t *entries);
 
+// Buffer 1 front, 2 back, 255 display surface, 0 nothing.
+void makescreenwindow(int32_t buffer, void *surface, WIND *w);
 void makesurfacewindow(WIND *w, int32_t width, int32_t height, int32_t pitch, int32_t depth, void *pixels,
                        void *surface);
 void updatesurfacewindow(WIND *w, int32_t pitch, void *pixels);

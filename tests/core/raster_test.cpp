@@ -27,6 +27,7 @@ protected:
         setscreensize(0, 0, 0);
     }
     void TearDown() override {
+        lockwindow(nullptr);
         Raster_gInverseTable = nullptr;
         Raster_gScratchWindow = nullptr;
         std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
@@ -250,6 +251,39 @@ TEST_F(Raster, UnlockableTargetDrawsIntoTheScratchBitmap) {
     EXPECT_EQ(Raster_gScratchWindow, scratch);  // made once
     releasesurfacewindow(&surface);
     EXPECT_EQ(surface.rows, nullptr);
+}
+
+TEST_F(Raster, ScreenBuffersAreLockedWhileTheyAreTheTarget) {
+    makescreenwindow(1, nullptr, &Raster_gFrontWindow);
+    makescreenwindow(2, nullptr, &Raster_gBackWindow);
+    for (WIND *w : {&Raster_gFrontWindow, &Raster_gBackWindow}) {
+        EXPECT_EQ(w->tag, 0x57494E44u);
+        EXPECT_EQ((std::vector<int32_t>{w->width, w->height, w->x0, w->y0, w->x1, w->y1, w->depth, w->format}),
+                  (std::vector<int32_t>{640, 480, 0, 0, 640, 480, 16, 0x78}));
+        EXPECT_EQ(w->pitch, 1280);
+        EXPECT_EQ(w->rows[2], 2560);
+        EXPECT_EQ(w->columns[3], 6);
+    }
+    EXPECT_EQ(Raster_gFrontWindow.buffer, 1);
+    EXPECT_EQ(Raster_gBackWindow.buffer, 2);
+    EXPECT_EQ(Raster_gFrontWindow.rows, Raster_gBackWindow.rows);
+
+    ASSERT_EQ(setfrontwindow(), 1);
+    ASSERT_NE(Raster_gWindow.pixels, nullptr);
+    EXPECT_EQ(Raster_gWindow.pixels, Raster_gFrontWindow.pixels);
+    plotpixel(639, 479, 0xF800);
+    drawline(0, 0, 639, 0, 0x07E0);
+    EXPECT_EQ(readpixel(639, 479), 0xF800u);
+    EXPECT_EQ(readpixel(320, 0), 0x07E0u);
+    ASSERT_EQ(selectwindow(&Raster_gBackWindow), 1);
+    EXPECT_EQ(Raster_gWindow.buffer, 2);
+    plotpixel(1, 1, 0x001F);
+    EXPECT_EQ(readpixel(1, 1), 0x001Fu);
+
+    WIND *bitmap = target(4, 4, 16);
+    plotpixel(1, 1, 0x1234);
+    EXPECT_EQ(readpixel(1, 1), 0x1234u);
+    freewindow(bitmap);
 }
 
 TEST_F(Raster, ReleasedTargetDrawsNothing) {
