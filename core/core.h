@@ -18,3 +18,6 @@
 #include "tasks.h"
 #include "worker.h"
 #include "raster.h"
+#include "dispobj.h"
+#include "winthread.h"
+#include "keyboard.h"
