@@ -21,3 +21,7 @@
 #include "dispobj.h"
 #include "winthread.h"
 #include "keyboard.h"
+#include "winfile.h"
+#include "file.h"
+#include "loadfile.h"
+#include "udff.h"

@@ -1,5 +1,6 @@
 #include "crc.h"
 
+#include "loadfile.h"
 #include "memory.h"
 
 #include <array>
@@ -61,3 +62,5 @@ MemBlock *crchook(MemBlock *header, const char *, uint32_t) {
     resizeblock(header, header->requested - int32_t(CRCF_SIZE));
     return header;
 }
+
+void installcrchook() { Loadfile_gCheckHook = crchook; }

@@ -28,3 +28,5 @@ int crcvalid(const MemBlock *header);
 // shortened by the trailer, a block with a damaged one is freed (the load
 // fails with 0), any other block comes back as it is.
 MemBlock *crchook(MemBlock *header, const char *name, uint32_t flags);
+// Makes crchook the whole-file loaders' load-check hook.
+void installcrchook();
