@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive.h"
+#include "shape.h"
 #include "cpu.h"
 #include "crc.h"
 #include "debug.h"

@@ -42,8 +42,9 @@ constexpr uint8_t kShapeRect = 0x7C;   // rectangle attachment: 32-bit values fr
 
 constexpr uint32_t kConvertedTag = 0x43534850;  // "CSHP", big-endian, after converted pixels
 
-// The 16-byte header in front of every shape and attachment.
-struct ShapeHeader {
+// The 16-byte header in front of every shape and attachment. Headers sit at
+// any byte offset inside a file, so the record is byte-aligned.
+struct __attribute__((packed)) ShapeHeader {
     uint32_t code;      // format in bits 0-7, next attachment offset (signed) in bits 8-31
     uint16_t width;     // pixels (a palette: its entry count)
     uint16_t height;
@@ -60,13 +61,13 @@ inline int32_t shapeposy(const ShapeHeader *s) { return int32_t(s->position << 4
 void setshapepos(ShapeHeader *s, int32_t x, int32_t y);
 
 // A loaded shape file: 16 bytes of header, then count entries of 8 bytes.
-struct ShapeEntry {
+struct __attribute__((packed)) ShapeEntry {
     uint32_t name;    // four characters, compared as one 32-bit value
     uint32_t offset;  // of the entry's ShapeHeader from the file's start
 };
 static_assert(sizeof(ShapeEntry) == 8);
 
-struct ShapeFile {
+struct __attribute__((packed)) ShapeFile {
     uint8_t ident[8];  // not read by the library
     int32_t count;
     uint32_t reserved;
@@ -74,23 +75,28 @@ struct ShapeFile {
 };
 static_assert(offsetof(ShapeFile, entries) == 16);
 
-// Bits per pixel of a code (its top bit masked off), 0 for unknown codes.
+// Bits per pixel of a code as the library counts them (its top bit masked
+// off; 15 for the 1-5-5-5 formats), 0 for codes without pixels.
 int32_t shapebits(uint8_t format);
+// Palette attachment codes (0x22, 0x23, 0x24, 0x29, 0x2A, 0x2C, 0x2D, 0x2E).
 bool ispaletteformat(uint8_t format);
+// Bytes of one entry of a palette attachment of that code, 0 for others.
+int32_t paletteentrybytes(uint8_t format);
 
 // Loading: the name gets ".fsh" when it has no extension; a purgeable block
 // of that name still in memory is claimed; the file is loaded with unpacking.
 // A file whose directory or attachment chains do not fit its length is
-// refused (null), as a missing file is.
+// refused (null, no block left), as a missing file is.
 ShapeFile *loadshapes(const char *name, uint32_t flags);
 ShapeFile *loadshapeschecked(const char *name, uint32_t flags);
 // Whether a shape-file image of len bytes is sound: the directory, every
-// entry's header and pixels or palette entries inside it, and every
-// attachment chain inside it and free of cycles.
+// entry's header with its pixels or palette entries, and every attachment
+// chain lie inside it, and no chain comes back on itself.
 bool shapefilecheck(const void *data, size_t len);
-// Bytes from file to the end of the memory block holding it, 0 when it lies
-// in no block.
-size_t shapefilelength(const void *file);
+// Bytes of a loaded file (the memory block holding it, from the file's
+// start), 0 when it lies in no block. Readers that take a fixed amount from
+// an entry (256 palette entries) bound themselves with it.
+size_t shapefilelength(const ShapeFile *file);
 
 int32_t shapecount(const ShapeFile *file);
 ShapeHeader *shapebyindex(const ShapeFile *file, int32_t index);
@@ -98,15 +104,24 @@ ShapeHeader *lookupshape(const ShapeFile *file, const void *name);
 ShapeHeader *getshape(const ShapeFile *file, const void *name);
 
 ShapeHeader *shapepalette(const ShapeHeader *shape);
+// The values of the first rectangle attachment: 32-bit words from 8 bytes
+// into its header.
 uint32_t *findshaperect(const ShapeHeader *shape);
 int32_t shapepitch(const ShapeHeader *shape);
 
-// Palette state of the converters.
+// Palette state of the converters: room for 256 32-bit entries, holding
+// 16-bit colours (256 uint16_t from its first byte) once prepared for a
+// 15- or 16-bit target.
 extern uint32_t Raster_gPalette16[256];
-extern const uint32_t *Raster_gConvertPalette;  // current 32-bit palette, initially Raster_gPalette
+// The current 32-bit palette of the index converters, initially Raster_gPalette.
+extern const uint32_t *Raster_gConvertPalette;
 
+// A shape's palette in three forms. buffer has room for 256 32-bit entries;
+// the result is the buffer, the attachment's own data or Raster_gPalette.
 const uint32_t *shapepalette32(const ShapeHeader *shape, uint32_t *buffer);
-const uint32_t *shapepalette16(const ShapeHeader *shape, uint32_t *buffer);
+// 256 16-bit 5-6-5 colours.
+const uint16_t *shapepalette16(const ShapeHeader *shape, uint32_t *buffer);
+// 5-6-5 in the low half, alpha in the top byte.
 const uint32_t *shapepalette565a(const ShapeHeader *shape, uint32_t *buffer);
 
 // Converter matrix index of a format, -1 when it has none.
@@ -117,7 +132,7 @@ using RowConverter = void (*)(const void *src, void *dst, int32_t pixels);
 // (null when that takes more than one step), preparing the palettes.
 RowConverter getrowconverter(const ShapeHeader *shape, uint8_t target, int32_t keyed);
 // The whole shape in the target format, in a new block "%dto%d" ending with
-// the "CSHP" tag; null when memory runs out or the format has no converter.
+// the "CSHP" tag; null when memory runs out or a format has no converter.
 ShapeHeader *convertshape(const ShapeHeader *shape, uint8_t target, int32_t keyed);
 
 int32_t highbit(int32_t x);

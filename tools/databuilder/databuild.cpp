@@ -7,6 +7,7 @@
 
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/recordtemplate.h"
+#include "tools/writers/shapewriter.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,10 @@ int main(int argc, char **argv) {
     const std::string statsFolder = (root / "fedata/pc/stats").string();
     if (!writers::writeDemoRecordTemplates(statsFolder)) {
         std::fprintf(stderr, "%s: cannot write the records templates in %s\n", argv[0], statsFolder.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoShapeFiles(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the shape files in %s\n", argv[0], root.c_str());
         return 1;
     }
     return 0;
