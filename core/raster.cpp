@@ -6,7 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include "dispobj.h"
 #include "memory.h"
+#include "display/display.h"
 #include "platform/platform.h"
 
 int32_t Raster_gScreenWidth = 640;
@@ -32,6 +34,9 @@ uint8_t *Raster_gInverseTable = nullptr;
 int32_t Raster_gPaletteChanges = 0;
 
 namespace {
+
+// The screen state of a palettised display.
+constexpr int32_t kScreenPalettised = 7;
 
 // Pixels written through a frame-buffer lock are 5-6-5.
 constexpr int32_t kLfbWrite565 = 10;
@@ -138,8 +143,8 @@ struct FrameLock {
 
 // Buffer numbers 1 (front) and 2 (back) are the rasteriser's buffers 0 and 1.
 void setlockbuffer(int32_t buffer) {
+    hw3dsetbuffer(buffer);
     lockBuffer = buffer - 1;
-    rastRenderBuffer(lockBuffer);
 }
 
 FrameLock lockframebuffer() {
@@ -284,6 +289,8 @@ void freewindow(WIND *w) {
     // A record freed before (or never made) is left alone.
     if (!w || w->tag != kWindTag)
         return;
+    if (w->surface)
+        releasesurface(&Display_gObject, w->surface);
     releasetables(w);
     w->surface = nullptr;
     w->tag = kWindFreedTag;
@@ -295,9 +302,11 @@ void makescreenwindow(int32_t buffer, void *surface, WIND *w) {
     if (buffer == kBufferBitmap)
         return;
     if (buffer == kBufferSurface) {
-        // The display object describes no surface in this system: the record
-        // is an empty surface target.
-        makesurfacewindow(w, 0, 0, 0, Raster_gScreenDepth, nullptr, surface);
+        int32_t width = 0, height = 0, pitch = 0;
+        void *pixels = nullptr;
+        if (!getsurfacedesc(&Display_gObject, surface, &width, &height, &pitch, &pixels))
+            width = height = pitch = 0;
+        makesurfacewindow(w, width, height, pitch, Raster_gScreenDepth, pixels, surface);
         return;
     }
     unlockframebuffer();
@@ -365,10 +374,8 @@ int32_t lockwindow(WIND *w) {
         heldBuffer = lockBuffer;
         return 1;
     }
-    // No display surface can be locked in this system: the screen is always
-    // reached through the 3D frame buffer.
     if (w->surface)
-        return 0;
+        return locksurface(&Display_gObject, w->surface);
     return 1;
 }
 
@@ -484,10 +491,43 @@ void getpalette(int32_t first, int32_t count, uint8_t *rgb) {
     }
 }
 
-void uploadpalette(void *, int32_t, int32_t) {
-    // The screen states of this system (0 and 1) are never the palettised
-    // display's 7: a change only counts.
+void uploadpalette(void *display, int32_t first, int32_t count) {
     ++Raster_gPaletteChanges;
+    auto *object = display ? static_cast<DisplayObject *>(display) : &Display_gObject;
+    if (Raster_gScreenOpen != kScreenPalettised || object->bitsPerPixel > 8)
+        return;
+    if (first < 0) {
+        count += first;
+        first = 0;
+    }
+    if (count > 256 - first)
+        count = 256 - first;
+    if (count <= 0)
+        return;
+    for (int32_t i = first; i < first + count; ++i) {
+        const uint32_t e = Raster_gPalette[i];
+        uint8_t *to = object->paletteEntries[i];
+        to[0] = uint8_t(e >> 16);
+        to[1] = uint8_t(e >> 8);
+        to[2] = uint8_t(e);
+        to[3] = 0;
+    }
+    const uint16_t last = uint16_t(first + count - 1);
+    if (object->dirtyFirst == kPaletteDirtyNone || first < object->dirtyFirst)
+        object->dirtyFirst = uint16_t(first);
+    if (object->dirtyLast == kPaletteDirtyNoneLast || last > object->dirtyLast)
+        object->dirtyLast = last;
+    // Applying the entries may touch the surfaces: a locked one is let go
+    // around it.
+    if (!object->lockedSurface) {
+        flushpalette(object);
+        return;
+    }
+    WIND saved[2];
+    savescreenstate(saved);
+    releasewindow();
+    flushpalette(object);
+    restorescreenstate(saved);
 }
 
 void plotpixel(int32_t x, int32_t y, uint32_t v) {

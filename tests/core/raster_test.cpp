@@ -1,4 +1,5 @@
 #include "core/core.h"
+#include "tools/testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -389,6 +390,32 @@ TEST_F(Raster, PaletteHoldsOpaqueEntriesAndCountsChanges) {
     uint8_t out[6] = {};
     getpalette(254, 2, out);
     EXPECT_EQ(std::memcmp(out, rgb, 6), 0);
+}
+
+TEST_F(Raster, PalettisedDisplayTakesTheChangedEntries) {
+    const DisplayObject kept = Display_gObject;
+    Display_gObject.dirtyFirst = kPaletteDirtyNone;
+    Display_gObject.dirtyLast = kPaletteDirtyNoneLast;
+    const uint8_t rgb[] = {10, 20, 30, 40, 50, 60};
+    for (auto [state, bits] : {std::pair{1, 8}, std::pair{7, 16}}) {
+        Raster_gScreenOpen = state;
+        Display_gObject.bitsPerPixel = bits;
+        setpalette(10, 2, rgb);
+        EXPECT_EQ(Display_gObject.dirtyFirst, kPaletteDirtyNone) << state << " " << bits;
+    }
+    Raster_gScreenOpen = 7;
+    Display_gObject.bitsPerPixel = 8;
+    setpalette(10, 2, rgb);
+    EXPECT_EQ((std::vector<uint8_t>(Display_gObject.paletteEntries[10], Display_gObject.paletteEntries[12])),
+              (std::vector<uint8_t>{10, 20, 30, 0, 40, 50, 60, 0}));
+    EXPECT_EQ(Display_gObject.dirtyFirst, 10);
+    EXPECT_EQ(Display_gObject.dirtyLast, 11);
+    setpalette(5, 1, rgb);
+    setpalette(254, 2, rgb);
+    EXPECT_EQ(Display_gObject.dirtyFirst, 5);
+    EXPECT_EQ(Display_gObject.dirtyLast, 255);
+    Raster_gScreenOpen = 0;
+    Display_gObject = kept;
 }
 
 TEST_F(Raster, PlotAndReadAtEveryDepth) {
