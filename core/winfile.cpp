@@ -123,8 +123,8 @@ OsMapProtect protectof(uint32_t flags) {
 }
 
 // Maps the whole file; on failure the entry stays a plain file.
-void mapentry(WinFileEntry &e) {
-    e.mapping = osCreateFileMapping(e.os, protectof(e.flags), 0);
+void mapentry(WinFileEntry &e, OsHandle os) {
+    e.mapping = osCreateFileMapping(os, protectof(e.flags), 0);
     if (e.mapping != OsInvalidHandle)
         e.view = static_cast<uint8_t *>(osMapViewOfFile(e.mapping, 0));
     if (e.mapping == OsInvalidHandle || !e.view) {
@@ -249,7 +249,6 @@ int32_t openwinfile(const char *name, uint32_t flags, int32_t blocksize, WinFile
         slotstate(e).store(kFreeSlot);
         return 0;
     }
-    e.os = os;
     e.flags = flags;
     e.blocksize = effectiveblocksize(flags, blocksize);
     e.mapping = 0;
@@ -257,7 +256,9 @@ int32_t openwinfile(const char *name, uint32_t flags, int32_t blocksize, WinFile
     e.position = 0;
     e.size = int32_t(size);
     if (flags & WINFILE_MAPPED)
-        mapentry(e);
+        mapentry(e, os);
+    // Last: the slot counts as open once its fields are whole.
+    slotstate(e).store(os);
     *handle = ~slot;
     return 1;
 }
