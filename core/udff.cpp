@@ -58,13 +58,15 @@ udffhandle *Udff_Opena(const char *name, const void *image, int32_t must) {
 }
 
 int32_t Udff_Read(udffhandle *handle, void *dst, int32_t n) {
+    if (n <= 0)
+        return 0;
     if (handle->inmemory) {
         std::memcpy(dst, handle->readptr, size_t(n));
         handle->readptr += n;
         return n;
     }
     int32_t got = readfile(handle->file, dst, n);
-    if (got == 0 && n > 0)
+    if (got == 0)
         udfffatal(kReadFailedLine, "Udff_Read - cannot read %s\n", handle->name);
     return got;
 }
