@@ -410,6 +410,13 @@ TEST_F(ShapeTest, ConversionEdges) {
     EXPECT_EQ(shapeformat(out), kShape24);
     EXPECT_EQ(blockname(out), "24to24");
     freemem(out);
+    // Indices take the colours of the palette of the shape converted, not
+    // the drawing palette.
+    Raster_gPalette[1] = 0xFF123456;
+    out = convertshape(ash(sampleshape(kSamples[0], 0, 0, 0)), kShape24, 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(Bytes(at(out, 16), at(out, 22)), kSamples[4].pixels);
+    freemem(out);
     // Formats without a converter.
     Bytes one;
     header(one, kShape1, 0, 8, 1);
@@ -650,6 +657,7 @@ TEST_F(ShapeLoadTest, DemoDataSetShapes) {
     ShapeHeader *tex = convertshape(lookupshape(race, "f065"), kShape4444, 1);
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(shapeformat(tex), kShape4444);
+    freemem(tex);
 }
 
 } // namespace
