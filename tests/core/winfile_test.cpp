@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -294,6 +295,43 @@ TEST_F(WinFile, AnEmptyFileOpensButCannotBeMapped) {
     getinfowinfile(h, &flags, nullptr, nullptr, nullptr);
     EXPECT_EQ(flags & WINFILE_MAPPED, 0u);  // it stays open as a plain file
     EXPECT_EQ(closewinfile(h), 1);
+}
+
+TEST_F(WinFile, AChunkThatKeepsFailingGivesUpWithTheBytesDone) {
+    put("a.dat", ramp(100));
+    WinFileHandle writeonly = 0, readonly = 0;
+    ASSERT_EQ(openwinfile("a.dat", WINFILE_WRITE, 0, &writeonly), 1);
+    ASSERT_EQ(openwinfile("a.dat", WINFILE_READ, 0, &readonly), 1);
+    uint8_t buffer[10] = {};
+    EXPECT_EQ(readwinfile(writeonly, buffer, 10), 0);
+    EXPECT_EQ(writewinfile(readonly, buffer, 10), 0);
+    EXPECT_EQ(tellwinfile(writeonly), 0);
+    closewinfile(writeonly);
+    closewinfile(readonly);
+    EXPECT_EQ(get("a.dat").size(), 100u);
+}
+
+TEST_F(WinFile, ThreadsOpeningAtOnceNeverShareASlot) {
+    constexpr int kThreads = 8, kRounds = 40;
+    for (int t = 0; t < kThreads; ++t) put("t" + std::to_string(t) + ".dat", ramp(6000, uint8_t(t * 31)));
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &mismatches] {
+            const std::string name = "t" + std::to_string(t) + ".dat";
+            const Bytes expected = ramp(6000, uint8_t(t * 31));
+            for (int round = 0; round < kRounds; ++round) {
+                WinFileHandle h = 0;
+                Bytes got(6000);
+                if (!openfile(name.c_str(), &h, nullptr, nullptr) ||
+                    readwinfile(h, got.data(), 6000) != 6000 || got != expected)
+                    ++mismatches;
+                closewinfile(h);
+            }
+        });
+    }
+    for (auto &thread : threads) thread.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(WinFile, LockHeldByOneThreadKeepsOthersOut) {
