@@ -26,3 +26,5 @@
 #include "file.h"
 #include "loadfile.h"
 #include "udff.h"
+#include "prompt.h"
+#include "initsys.h"

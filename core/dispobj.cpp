@@ -1,6 +1,8 @@
 // The display object and its surface operations.
 #include "dispobj.h"
 
+#include "raster.h"
+
 DisplayObject Display_gObject = {
     nullptr, nullptr, 0, {}, kPaletteDirtyNone, kPaletteDirtyNoneLast, nullptr, nullptr, nullptr, nullptr,
     {nullptr, nullptr}, nullptr, 0, 0, 0, 0,
@@ -29,9 +31,10 @@ CriticalRecord *sharedcritical(std::atomic<CriticalRecord *> &slot) {
 
 void releasesurfaces(DisplayObject *object) {
     object = objectOrDefault(object);
-    // Off-screen surfaces exist only beside a display interface.
-    object->offscreen[0] = nullptr;
-    object->offscreen[1] = nullptr;
+    for (WIND *&surface : object->offscreen) {
+        if (surface) releasesurfacewindow(surface);
+        surface = nullptr;
+    }
     releasesurface(object, object->backSurface);
     object->backSurface = nullptr;
     releasesurface(object, object->primarySurface);

@@ -8,6 +8,7 @@
 #include "display/hw3d.h"
 #include "keyboard.h"
 #include "platform/platform.h"
+#include "raster.h"
 #include "tasks.h"
 
 uint8_t Keys_gDown[kKeysDownSize];
@@ -165,6 +166,7 @@ void registerBuiltInHandlers() {
 // The user closed the window: the process ends from the thread that polls
 // the tasks, as every other way out does.
 int32_t quittask(int32_t, int32_t) {
+    releasewindow();
     removetask(quittask);
     platformExitProcess(0);
 }

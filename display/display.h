@@ -3,3 +3,4 @@
 #pragma once
 
 #include "hw3d.h"
+#include "initgrf.h"

@@ -5,24 +5,56 @@
 #include <bit>
 
 #include "core/core.h"
+#include "display/display.h"
 #include "platform/platform.h"
+
+namespace {
+
+constexpr uint32_t kWmPowerBroadcast = 0x218;
+constexpr int32_t kGameTickRate = 128;
+
+// Render states of the 3D device the start-up sets.
+constexpr int32_t kStateCull = 2;
+constexpr int32_t kStateClearColour = 4;
+constexpr int32_t kStateDepthTest = 10;
+
+// One black frame before the shutdown.
+void clearScreenOnce() {
+    hw3dsetbuffer(2);
+    hw3dsetstate(kStateClearColour, 0);
+    hw3dclear();
+    hw3dswap();
+}
+
+} // namespace
 
 void Trvx_Main() {
     Platform_GameStartup();
     // Start-up is complete: fatal messages no longer carry the location.
     Debug_gShowSource = 0;
+    clearScreenOnce();
     Platform_GameShutdown();
 }
 
 void Platform_GameStartup() {
     initmemory(1000, 10485760);  // 1,000 block headers, an arena of at most 10 MB
-    // The library start-up that opens the screen is not part of the game
-    // yet, so there is no screen: start-up ends here as it does whenever the
-    // screen cannot be opened.
-    platformExitProcess(1);
+    Raster_gScreenWidth = 640;
+    Raster_gScreenHeight = 480;
+    Raster_gScreenDepth = 16;
+    initsystem();
+    setmessagehandler(kWmPowerBroadcast, Platform_DenySuspend);
+    if (!Raster_gScreenOpen) platformExitProcess(0);
+    setemergencyquit(0);
+    starttimer(kGameTickRate);
+    Timer_gRate = kGameTickRate;
+    rastChromakeyMode(0);
+    hw3dclear();
+    hw3dsetstate(kStateDepthTest, 2);
+    hw3dsetstate(kStateCull, 0);
 }
 
 void Platform_GameShutdown() {
+    hw3dshutdown();
     platformExitProcess(0);
 }
 

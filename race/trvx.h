@@ -10,7 +10,7 @@ struct DisplayObject;
 // start-up. Never returns: the shutdown ends the process.
 [[noreturn]] void Trvx_Main();
 
-// Brings every subsystem up in order; ends the process with code 1 when the
+// Brings every subsystem up in order; ends the process with code 0 when the
 // screen cannot be opened.
 void Platform_GameStartup();
 // Brings the subsystems down in order, then ends the process with code 0.

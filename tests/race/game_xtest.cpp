@@ -1,0 +1,153 @@
+// The game on a real display (Xvfb): the built binary opens its window and
+// ends cleanly, and the start-up run in a child process leaves a 640x480
+// window with the screen open, cleared to black, as a screenshot shows.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "display/display.h"
+#include "platform/platform.h"
+#include "race/race.h"
+#include "tools/testsupport/testsupport.h"
+#include "tools/writers/conftemplate.h"
+
+namespace {
+
+using testsupport::runProgram;
+
+constexpr int kWidth = 640, kHeight = 480;
+
+// The demo folder with a per-user configuration that opens a window rather
+// than the full screen.
+class GameFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(runProgram({TARVEX_DATABUILD, work.path()}, work.path(), {}).exitCode, 0);
+        std::string conf = writers::configTemplateText();
+        replace(conf, "StartInFullScreen=1", "StartInFullScreen=0");
+        replace(conf, "VSync=1", "VSync=0");
+        std::filesystem::create_directories(app.path() + "/.tarvex");
+        testsupport::writeFile(app.path() + "/.tarvex/tarvex.conf", conf);
+    }
+    static void replace(std::string &text, const std::string &from, const std::string &to) {
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    testsupport::TempDir work, app;
+};
+
+TEST_F(GameFolder, TheGameOpensItsWindowAndEndsWithZero) {
+    const char *display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    const std::vector<std::string> env = {"AppData=" + app.path(), std::string("DISPLAY=") + display,
+                                          "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"};
+    testsupport::ProgramResult run = runProgram({TARVEX_BINARY}, work.path(), env);
+    EXPECT_EQ(run.out, "Tarvex\n  Wrapper v1.3.0\n  Game    v1.1.2\n  OpenGL  2\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+// A 24-bit uncompressed TGA, bottom row first as OpenGL reads it.
+void writeTga(const std::string &path, int width, int height, const std::vector<uint8_t> &rgba) {
+    std::vector<uint8_t> bytes(18, 0);
+    bytes[2] = 2;
+    bytes[12] = uint8_t(width), bytes[13] = uint8_t(width >> 8);
+    bytes[14] = uint8_t(height), bytes[15] = uint8_t(height >> 8);
+    bytes[16] = 24;
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        bytes.push_back(rgba[i + 2]);
+        bytes.push_back(rgba[i + 1]);
+        bytes.push_back(rgba[i]);
+    }
+    testsupport::writeFile(path, bytes);
+}
+
+// What the child saw after the start-up, one fact per line.
+void report(const std::string &path, const std::string &line) {
+    std::FILE *f = std::fopen(path.c_str(), "a");
+    if (!f) return;
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+}
+
+// The start-up in this process, then what it left, then the shutdown.
+void startUpAndLook(const std::string &shot, const std::string &facts) {
+    startPlatform();
+    Platform_GameStartup();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(getwindowhandle(), &w, &h);
+    report(facts, "window " + std::to_string(w) + "x" + std::to_string(h));
+    report(facts, "screen open " + std::to_string(Raster_gScreenOpen));
+    report(facts, "tick rate " + std::to_string(Timer_gRate.load()));
+    report(facts, "power handler " + std::to_string(getmessagehandler(0x218) == Platform_DenySuspend));
+    report(facts, "context here " + std::to_string(SDL_GL_GetCurrentWindow() == getwindowhandle()));
+
+    // Control+P reaching the key reader holds the game in the pause
+    // box until the next key.
+    keyqueueput(0x10, 0x19, 0);
+    keyqueueput('a', 0x1E, 0);
+    int32_t hot = callkeyhook();
+    report(facts, "pause " + std::to_string(hot) + " then " + std::to_string(getkey()));
+
+    // Filled first, so pixels that were not read do not pass for black.
+    std::vector<uint8_t> rgba(kWidth * kHeight * 4, 0xAB);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    writeTga(shot, kWidth, kHeight, rgba);
+    Platform_GameShutdown();
+}
+
+TEST_F(GameFolder, StartUpLeavesTheScreenOpenAndTheShutdownEndsWithZero) {
+    // Forked as it stands (no thread runs yet), so the child writes into this
+    // test's folders.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    // The screenshot stays beside the test for a look afterwards.
+    const std::string shot = (std::filesystem::current_path() / "startup_window.tga").string();
+    const std::string facts = work.file("facts.txt");
+    testsupport::ScopedEnv appData("AppData", app.path().c_str());
+    testsupport::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    testsupport::ScopedCwd cwd(work.path());
+    EXPECT_EXIT(startUpAndLook(shot, facts), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(testsupport::readFile(facts),
+              "window 640x480\nscreen open 1\ntick rate 128\npower handler 1\ncontext here 1\npause 0 then 0\n");
+
+    const std::string tga = testsupport::readFile(shot);
+    ASSERT_EQ(tga.size(), 18u + kWidth * kHeight * 3);
+    EXPECT_EQ(uint8_t(tga[12]) | uint8_t(tga[13]) << 8, kWidth);
+    EXPECT_EQ(uint8_t(tga[14]) | uint8_t(tga[15]) << 8, kHeight);
+    // The start-up's clear leaves every pixel black.
+    EXPECT_EQ(tga.find_first_not_of('\0', 18), std::string::npos);
+}
+
+TEST_F(GameFolder, TheExitBoxEndsTheGameOnYesAndGoesBackOnAnyOtherKey) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string facts = work.file("facts.txt");
+    testsupport::ScopedEnv appData("AppData", app.path().c_str());
+    testsupport::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    testsupport::ScopedCwd cwd(work.path());
+    EXPECT_EXIT(
+        {
+            startPlatform();
+            Platform_GameStartup();
+            keyqueueput(0x18, 0x2D, 0);
+            keyqueueput('n', 0x31, 0);
+            report(facts, "no " + std::to_string(callkeyhook()));
+            keyqueueput(0x18, 0x2D, 0);
+            keyqueueput('Y', 0x15, 0);
+            callkeyhook();
+            report(facts, "still running");
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(testsupport::readFile(facts), "no 0\n");
+}
+
+} // namespace
