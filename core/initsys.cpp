@@ -2,6 +2,7 @@
 #include "initsys.h"
 
 #include "cpu.h"
+#include "crc.h"
 #include "display/initgrf.h"
 #include "fixmath.h"
 #include "keyboard.h"
@@ -54,6 +55,7 @@ void initsystem() {
     checkkeyboardtype();
     setkeyhook(hotkeygetkey);
     sethotkeys();
+    installcrchook();
     setfieldofview(30, 20, Raster_gScreenWidth, Raster_gScreenHeight);
     setviewcentre(0, 0);
 }
