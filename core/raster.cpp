@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dispobj.h"
+#include "file.h"
 #include "memory.h"
 #include "display/display.h"
 #include "platform/platform.h"
@@ -676,4 +677,70 @@ void drawline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t v) {
             error += major;
         }
     }
+}
+
+namespace {
+
+constexpr int32_t kTgaHeaderSize = 18;
+
+void put16(uint8_t *p, int32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+void tgaheader(uint8_t *h, const WIND &w, int32_t bits, int32_t width, int32_t height) {
+    const bool mapped = bits == 8;
+    std::memset(h, 0, kTgaHeaderSize);
+    h[1] = mapped ? 1 : 0;
+    h[2] = mapped ? 1 : 2;
+    put16(h + 5, mapped ? 256 : 0);
+    h[7] = mapped ? 24 : 0;
+    put16(h + 8, w.x0);
+    put16(h + 10, w.height - w.y1);
+    put16(h + 12, width);
+    put16(h + 14, height);
+    h[16] = uint8_t(bits);
+    h[17] = 0x20;  // rows stored top first
+}
+
+// 5-6-5 to 5-5-5: red and the upper green bits move down one place.
+uint16_t to555from565(uint16_t p) { return uint16_t(((p >> 1) & 0x7FE0) | (p & 0x1F)); }
+
+} // namespace
+
+int32_t savewindowtga(const char *name) {
+    const WIND &w = Raster_gWindow;
+    const int32_t bits = (w.depth + 7) & ~7;
+    const int32_t bytes = bits / 8;
+    const int32_t width = w.x1 > w.x0 ? w.x1 - w.x0 : 0;
+    const int32_t height = w.y1 > w.y0 ? w.y1 - w.y0 : 0;
+    const int32_t size = width * height * bytes + kTgaHeaderSize + (bits == 8 ? 768 : 0);
+    auto *image = static_cast<uint8_t *>(galloc(size));
+    if (!image)
+        return 0;
+    tgaheader(image, w, bits, width, height);
+    uint8_t *out = image + kTgaHeaderSize;
+    if (bits == 8)
+        for (uint32_t entry : Raster_gPalette) {
+            *out++ = uint8_t(entry);
+            *out++ = uint8_t(entry >> 8);
+            *out++ = uint8_t(entry >> 16);
+        }
+    const bool stored = bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    for (int32_t y = w.y0; y < w.y0 + height; ++y)
+        for (int32_t x = w.x0; x < w.x0 + width; ++x, out += bytes) {
+            uint32_t p = readpixel(x, y);
+            // Only 5-6-5 pixels need turning into the file's 5-5-5.
+            if (w.depth == 16)
+                p = to555from565(uint16_t(p));
+            for (int32_t i = 0; stored && i < bytes; ++i)
+                out[i] = uint8_t(p >> (8 * i));
+        }
+    WIND saved[2];
+    savescreenstate(saved);
+    releasewindow();
+    const int32_t result = savefile(name, image, size);
+    restorescreenstate(saved);
+    gfree(image);
+    return result;
 }

@@ -111,3 +111,7 @@ void drawline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel);
 void savescreenstate(WIND saved[2]);
 void restorescreenstate(const WIND saved[2]);
 
+// Writes the current target's clip rectangle as a TGA image; the file
+// layer's result, 0 when there is no memory for the image.
+int32_t savewindowtga(const char *name);
+

@@ -567,3 +567,114 @@ TEST_F(Raster, LinesThroughThePixelRoutineStopAt1999Pixels) {
 }
 
 } // namespace
+
+namespace {
+
+class Screenshot : public Raster {
+protected:
+    testsupport::TempDir dir;
+    testsupport::ScopedCwd cwd{dir.path()};
+
+    static std::vector<uint8_t> saved(const char *name) {
+        const std::string s = testsupport::readFile(name);
+        return std::vector<uint8_t>(s.begin(), s.end());
+    }
+    static std::vector<uint8_t> header(uint8_t type, uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t bits) {
+        const bool mapped = type == 1;
+        return {0, uint8_t(mapped), type, 0, 0, 0, uint8_t(mapped), uint8_t(mapped ? 24 : 0),
+                uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8), uint8_t(w), uint8_t(w >> 8), uint8_t(h),
+                uint8_t(h >> 8), bits, 0x20};
+    }
+};
+
+TEST_F(Screenshot, TrueColourImagesOfTheClipRectangle) {
+    struct Case {
+        const char *what;
+        int32_t depth, width, height, clip[4];
+        std::vector<uint32_t> pixels;  // row by row
+        std::vector<uint8_t> file;
+    };
+    auto cat = [](std::vector<uint8_t> a, const std::vector<uint8_t> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"5-6-5 pixels become 5-5-5",
+         16, 3, 3, {1, 0, 3, 2},
+         {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0020, 0x0841, 0xFFFF, 0xFFFF, 0xFFFF},
+         cat(header(2, 1, 1, 2, 2, 16), {0xE0, 0x03, 0x1F, 0x00, 0x00, 0x00, 0x21, 0x04})},
+        {"1-5-5-5 pixels are stored as they are", 15, 1, 1, {0, 0, 1, 1}, {0x83E0},
+         cat(header(2, 0, 0, 1, 1, 16), {0xE0, 0x83})},
+        {"24-bit", 24, 2, 1, {0, 0, 2, 1}, {0x123456, 0xABCDEF},
+         cat(header(2, 0, 0, 2, 1, 24), {0x56, 0x34, 0x12, 0xEF, 0xCD, 0xAB})},
+        {"32-bit", 32, 1, 2, {0, 1, 1, 2}, {0x01020304, 0x80123456},
+         cat(header(2, 0, 0, 1, 1, 32), {0x56, 0x34, 0x12, 0x80})},
+        {"an empty clip rectangle", 32, 2, 2, {2, 0, 1, 2}, {1, 2, 3, 4}, header(2, 2, 0, 0, 2, 32)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WIND *w = target(c.width, c.height, c.depth);
+        ASSERT_NE(w, nullptr);
+        for (int32_t i = 0; i < c.width * c.height; ++i)
+            plotpixel(i % c.width, i / c.width, c.pixels[size_t(i)]);
+        setclip(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
+        const WIND before = Raster_gWindow;
+        EXPECT_EQ(savewindowtga("scn0001.tga"), int32_t(c.file.size()));
+        EXPECT_EQ(saved("scn0001.tga"), c.file);
+        // The target is selected again, with its clip.
+        EXPECT_EQ((std::vector<int32_t>{Raster_gWindow.x0, Raster_gWindow.y0, Raster_gWindow.x1, Raster_gWindow.y1}),
+                  (std::vector<int32_t>{before.x0, before.y0, before.x1, before.y1}));
+        EXPECT_EQ(Raster_gWindow.pixels, before.pixels);
+        freewindow(w);
+    }
+}
+
+TEST_F(Screenshot, PaletteImagesCarryTheColourMap) {
+    for (int32_t depth : {8, 4}) {
+        SCOPED_TRACE(depth);
+        Raster_gPalette[5] = 0xFF112233;
+        Raster_gPalette[10] = 0xFFAABBCC;
+        WIND *w = target(2, 1, depth);
+        ASSERT_NE(w, nullptr);
+        plotpixel(0, 0, 5);
+        plotpixel(1, 0, 10);
+        ASSERT_EQ(savewindowtga("scn0002.tga"), 18 + 768 + 2);
+        const std::vector<uint8_t> file = saved("scn0002.tga");
+        ASSERT_EQ(file.size(), 18u + 768 + 2);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 18), header(1, 0, 0, 2, 1, 8));
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 18 + 15, file.begin() + 18 + 18),
+                  (std::vector<uint8_t>{0x33, 0x22, 0x11}));
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 18 + 30, file.begin() + 18 + 33),
+                  (std::vector<uint8_t>{0xCC, 0xBB, 0xAA}));
+        EXPECT_EQ(std::vector<uint8_t>(file.end() - 2, file.end()), (std::vector<uint8_t>{5, 10}));
+        freewindow(w);
+    }
+}
+
+TEST_F(Screenshot, FullScreenSizes) {
+    for (auto [depth, size] : {std::pair{16, 18 + 614400}, std::pair{8, 18 + 768 + 307200}}) {
+        WIND *w = target(640, 480, depth);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(savewindowtga("scn0000.tga"), size);
+        const std::vector<uint8_t> file = saved("scn0000.tga");
+        ASSERT_EQ(file.size(), size_t(size));
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 18),
+                  header(depth == 8 ? 1 : 2, 0, 0, 640, 480, uint8_t(depth)));
+        freewindow(w);
+    }
+}
+
+TEST_F(Screenshot, NothingIsWrittenWithoutMemoryForTheImage) {
+    WIND *w = target(64, 64, 16);
+    ASSERT_NE(w, nullptr);
+    // Every block header taken: no block of any heap can be had.
+    int32_t taken = 0;
+    while (taken < 1000 && allocmem("filler", 16, 0))
+        ++taken;
+    ASSERT_LT(taken, 1000);
+    EXPECT_EQ(savewindowtga("scn0003.tga"), 0);
+    EXPECT_FALSE(testsupport::fileExists("scn0003.tga"));
+    EXPECT_EQ(Raster_gWindow.pixels, w->pixels);
+}
+
+} // namespace
