@@ -141,12 +141,13 @@ bool ismapped(const WinFileEntry &e) { return (e.flags & WINFILE_MAPPED) && e.vi
 int32_t chunksize(const WinFileEntry &e) { return std::max(WINFILE_MIN_CHUNK, e.blocksize); }
 
 // Polled tasks run on the main thread between chunks; they may use files
-// themselves (the lock is re-entrant), even close this one.
-bool pollbetweenchunks(bool mainthread, const WinFileEntry &e) {
+// themselves (the lock is re-entrant), even close this one and open another
+// in its slot. False when the file is no longer the one being moved.
+bool pollbetweenchunks(bool mainthread, WinFileEntry &e, uint32_t opens) {
     if (mainthread)
         polltasks(0);
-    OsHandle os = std::atomic_ref<const OsHandle>(e.os).load();
-    return os != kFreeSlot && os != kOpeningSlot;
+    OsHandle os = slotstate(e).load();
+    return os != kFreeSlot && os != kOpeningSlot && e.opens == opens;
 }
 
 // Reads one chunk at the position, trying a failed read again after 1 ms
@@ -180,9 +181,10 @@ bool writechunk(WinFileEntry &e, const uint8_t *src, int32_t want, uint32_t *put
 template <typename Move> int32_t inchunks(WinFileEntry &e, int32_t n, Move move) {
     const bool mainthread = ismainthread(THREAD_MAIN) != 0;
     const int32_t chunk = chunksize(e);
+    const uint32_t opens = e.opens;
     int32_t total = 0;
     while (total < n) {
-        if (total > 0 && !pollbetweenchunks(mainthread, e))
+        if (total > 0 && !pollbetweenchunks(mainthread, e, opens))
             break;
         int32_t want = std::min(chunk, n - total);
         uint32_t moved = 0;
@@ -255,6 +257,7 @@ int32_t openwinfile(const char *name, uint32_t flags, int32_t blocksize, WinFile
     e.view = nullptr;
     e.position = 0;
     e.size = int32_t(size);
+    ++e.opens;
     if (flags & WINFILE_MAPPED)
         mapentry(e, os);
     // Last: the slot counts as open once its fields are whole.

@@ -50,6 +50,7 @@ struct WinFileEntry {
     uint8_t *view;      // 0 when not mapped
     int32_t position;
     int32_t size;       // taken at open, raised by writes past it
+    uint32_t opens;     // +1 at every open of the slot: tells a reopened slot from the file it held
 };
 
 // Makes the table of n entries (64 for 0), all free, when there is none yet.

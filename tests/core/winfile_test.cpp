@@ -231,6 +231,28 @@ TEST_F(WinFile, LargeReadsOnTheMainThreadRunPolledTasksBetweenChunks) {
     closewinfile(g_otherFile);
 }
 
+// Closes the file being read and opens another, which takes its slot.
+WinFileHandle g_closedByTask = 0, g_openedByTask = 0;
+int32_t reopeningTask(int32_t, int32_t) {
+    closewinfile(g_closedByTask);
+    openfile("other.dat", &g_openedByTask, nullptr, nullptr);
+    return 0;
+}
+
+TEST_F(WinFile, AReadStopsWhenAPolledTaskClosesItsFile) {
+    put("big.dat", ramp(3 * 4096));
+    put("other.dat", ramp(3 * 4096, 1));
+    ASSERT_EQ(openfile("big.dat", &g_closedByTask, nullptr, nullptr), 1);
+    ++Timer_gPollTicks;
+    addtask(reopeningTask, 1, 0);
+    Bytes got(3 * 4096);
+    EXPECT_EQ(readwinfile(g_closedByTask, got.data(), int32_t(got.size())), 4096);
+    removetask(reopeningTask);
+    EXPECT_EQ(g_openedByTask, g_closedByTask);
+    EXPECT_EQ(tellwinfile(g_openedByTask), 0);  // the new file was not read
+    closewinfile(g_openedByTask);
+}
+
 TEST_F(WinFile, WritesGrowTheFileAndOverwriteInPlace) {
     const Bytes data = ramp(3 * 4096 + 7);
     WinFileHandle h = 0;
