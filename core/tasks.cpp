@@ -6,7 +6,6 @@ namespace {
 
 struct TaskTable {
     TimerTask slots[TIMER_TASK_SLOTS]{};
-    std::atomic<int32_t> adding{0};      // addtask calls in progress
     std::atomic<uint32_t> lastPoll{0};   // Timer_gPollTicks seen by the last poll
 };
 
@@ -15,32 +14,38 @@ TaskTable &table() {
     return t;
 }
 
-TimerTask *chooseSlot(TaskTable &t, TaskFunction fn, int32_t skipFree) {
-    TimerTask *chosen = nullptr;
+// Holds a free slot for an addition while it fills the slot in; never called.
+int32_t reservedSlot(int32_t, int32_t) { return 0; }
+
+// The last slot already holding fn, else a free slot claimed in one atomic
+// step, so that additions on several threads at once take different slots.
+TimerTask *claimSlot(TaskTable &t, TaskFunction fn) {
+    TimerTask *held = nullptr;
     for (TimerTask &slot : t.slots)
         if (slot.fn == fn)
-            chosen = &slot;
-    if (chosen != nullptr)
-        return chosen;
-    // Concurrent additions skip the free slots the earlier ones will take.
-    for (TimerTask &slot : t.slots)
-        if (slot.fn == nullptr && skipFree-- == 0)
+            held = &slot;
+    if (held != nullptr && held->fn.compare_exchange_strong(fn, reservedSlot))
+        return held;
+    for (TimerTask &slot : t.slots) {
+        TaskFunction none = nullptr;
+        if (slot.fn.compare_exchange_strong(none, reservedSlot))
             return &slot;
+    }
     return nullptr;
 }
 
 } // namespace
 
 void addtask(TaskFunction fn, int32_t period, int32_t delay) {
-    TaskTable &t = table();
-    int32_t earlier = t.adding++;
-    if (TimerTask *slot = chooseSlot(t, fn, earlier)) {
+    if (fn == nullptr)
+        return;
+    if (TimerTask *slot = claimSlot(table(), fn)) {
         slot->period = period;
         slot->due = Timer_gPollTicks + static_cast<uint32_t>(delay);
-        slot->running = false;
+        // The running flag is left to the poller: a slot whose call is
+        // still in progress must not be entered again.
         slot->fn = fn;  // last: a poller sees the slot whole
     }
-    --t.adding;
 }
 
 void removetask(TaskFunction fn) {
@@ -60,7 +65,7 @@ int32_t polltasks(int32_t arg) {
     int32_t result = 0;
     for (TimerTask &slot : t.slots) {
         TaskFunction fn = slot.fn;
-        if (fn == nullptr)
+        if (fn == nullptr || fn == reservedSlot)
             continue;
         uint32_t due = slot.due;
         if (static_cast<int32_t>(due - Timer_gPollTicks) > 0)
