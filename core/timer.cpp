@@ -77,6 +77,8 @@ void runTickCallbacks() {
 }
 
 void timerThread() {
+    // Known before any callback runs: a callback may stop the timer.
+    state().threadId = osGetCurrentThreadId();
     EventHandle wake = eventcreate();
     Timer_gWakeEvent = wake;
     for (;;) {

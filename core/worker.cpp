@@ -36,17 +36,21 @@ Background &background() {
 
 void backgroundThread() {
     Background &b = background();
+    // Known before the function runs, so that it can stop its own thread
+    // even before the starter has filled in the record.
+    b.threadId = osGetCurrentThreadId();
     // No other start can come before this thread is ready.
     uint32_t mine = b.generation;
     EventHandle event = eventcreate();
     Timer_gBackgroundEvent = event;
     b.ready = true;
-    for (;;) {
-        BackgroundTask fn = b.fn;
-        if (fn == nullptr || b.generation != mine)
-            break;
-        fn();
-        eventwait(event);
+    auto stillWanted = [&b, mine] { return b.fn != nullptr && b.generation == mine; };
+    while (stillWanted()) {
+        if (BackgroundTask fn = b.fn)
+            fn();
+        // A function that ended its own thread needs no further wake.
+        if (stillWanted())
+            eventwait(event);
     }
     dropEvent(Timer_gBackgroundEvent, event);
 }
@@ -145,9 +149,10 @@ void setbackgroundtask(BackgroundTask fn) {
         closeStale(b.staleHandle);
         b.ready = false;
         ++b.generation;
+        // The thread records its own id: its function may already have
+        // ended it when threadcreate returns.
         if (!threadcreate(backgroundThread, 0, kServiceLevel, &b.thread))
             return;
-        b.threadId = b.thread.threadid;
         while (!b.ready)
             threadsleep(0);
     } else if (fn == nullptr && runs) {
