@@ -1,5 +1,6 @@
 #include "core/core.h"
 #include "platform/platform.h"
+#include "waituntil.h"
 
 #include <atomic>
 #include <filesystem>
@@ -12,18 +13,6 @@ size_t threadsOfProcess() {
     for ([[maybe_unused]] auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
     return n;
-}
-
-// Waits (at most limitMs) until done() holds.
-template <typename Done>
-bool waitUntil(Done done, uint32_t limitMs = 3000) {
-    uint32_t start = platformGetTicks();
-    while (!done()) {
-        if (platformGetTicks() - start > limitMs)
-            return false;
-        platformDelay(1);
-    }
-    return true;
 }
 
 class TimerTest : public ::testing::Test {

@@ -1,21 +1,12 @@
 #include "core/core.h"
 #include "platform/platform.h"
+#include "waituntil.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
 
-template <typename Done>
-bool waitUntil(Done done, uint32_t limitMs = 3000) {
-    uint32_t start = platformGetTicks();
-    while (!done()) {
-        if (platformGetTicks() - start > limitMs)
-            return false;
-        platformDelay(1);
-    }
-    return true;
-}
 
 // With no timer running, the tests wake the threads through their events
 // the way the platform's tick timer does.
