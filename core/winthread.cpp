@@ -106,7 +106,7 @@ void queueRepeated(int32_t keyCode, int32_t lParam) {
 int32_t onfocusgained(DisplayObject *display, void *window, uint32_t, uint32_t, int32_t, int32_t *) {
     if (isGameWindow(window)) {
         if (FocusCallback callback = focusCallback.load()) callback(1);
-        display->active = 1;
+        std::atomic_ref<int32_t>(display->active).store(1);
     }
     return 0;
 }
@@ -224,7 +224,7 @@ WindowHandle openwindow(int32_t, int32_t, int32_t mode) {
         return reinterpret_cast<WindowHandle>(intptr_t{1});
 
     Display_gObject.windowed = static_cast<uint8_t>(mode);
-    Display_gObject.active = 1;
+    std::atomic_ref<int32_t>(Display_gObject.active).store(1);
     if (!threadcreate(windowThreadMain, 0, 1, &windowThread)) return nullptr;
     waitPolling([] { return startEvent.load() != 0; });
 
@@ -287,7 +287,9 @@ int32_t postwindowmessage(uint32_t message, int32_t lParam, uint32_t wParam) {
 
 void setfocuscallback(FocusCallback callback) { focusCallback = callback; }
 
-int32_t windowactive() { return windowHandle() && Display_gObject.active ? 1 : 0; }
+int32_t windowactive() {
+    return windowHandle() && std::atomic_ref<int32_t>(Display_gObject.active).load() ? 1 : 0;
+}
 
 WindowHandle getwindowhandle() { return windowHandle(); }
 

@@ -177,6 +177,25 @@ TEST_F(WindowThread, TheWindowIsMadeOnItsThreadAndTheContextOnTheMainThread) {
     EXPECT_EQ(p[2], 0x00);
 }
 
+TEST_F(WindowThread, TheDeviceLayerTakesItsStatesAndRefusesTheRest) {
+    // The rasteriser reports no board, so the start-up registers nothing.
+    EXPECT_EQ(hw3dinit(), 0);
+    struct StateCase {
+        int32_t state;
+        int32_t value;
+        int32_t handled;
+    };
+    const StateCase cases[] = {
+        {0, 0, 0},  {1, 0, 1},  {2, 1, 1},   {3, 1, 1},   {4, 0, 1},    {5, 0, 0},   {6, 1, 1},
+        {7, 1, 0},  {8, 0, 1},  {8, 2, 1},   {8, 3, 0},   {8, -1, 0},   {9, 0, 0},   {10, 0, 1},
+        {10, 2, 1}, {10, 3, 0}, {11, 0, 0},  {12, 0, 0},  {13, 1, 1},   {14, -1, 1}, {15, 0, 1},
+        {16, 0, 0}, {100, 0, 0}, {101, 0x3F800000, 1}, {102, 0x7FC00000, 1}, {103, 0, 1}, {104, 0, 0},
+    };
+    for (const StateCase &c : cases)
+        EXPECT_EQ(hw3dsetstate(c.state, c.value), c.handled) << c.state << " = " << c.value;
+    hw3dsetstate(10, 2);
+}
+
 TEST_F(WindowThread, ALetterGivesKeyDownCharacterAndKeyUpAndReachesTheKeyTable) {
     spyOnKeys();
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a);
