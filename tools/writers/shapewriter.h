@@ -34,7 +34,8 @@ size_t shapeRowBytes(uint8_t format, uint16_t width);
 
 // An image from one value per pixel, row by row: palette indices for the 1-,
 // 4- and 8-bit formats, the pixel value for 16-bit formats, 0xAARRGGBB for
-// 24 and 32 bits (24 drops alpha). Throws std::invalid_argument when the
+// 24 and 32 bits (24 drops alpha). At 4 bits the first pixel of a byte goes
+// in its low nibble, at 1 bit in its top bit. Throws std::invalid_argument when the
 // count is not width * height or the format has no pixels.
 ShapeBlock shapeImage(uint8_t format, uint16_t width, uint16_t height, const std::vector<uint32_t> &pixels);
 
