@@ -143,6 +143,9 @@ TEST_F(Keyboard, HotKeysRunTheirFunctionAndReadAsZero) {
     keyqueueput(0x8500, 0, 0);
     EXPECT_EQ(hotkeygetkey(), 0x80);
     EXPECT_EQ(hotkeygetkey(), 0x8500);
+    // A character above 0x7F arrives sign-extended: it indexes no table.
+    keyqueueput(static_cast<int32_t>(0xFFFFFFE9u), 0x1A, 0);
+    EXPECT_EQ(hotkeygetkey(), 0xFFE9);
 }
 
 TEST_F(Keyboard, TheKeyHookIsCalledWhenSet) {
