@@ -28,3 +28,4 @@
 #include "udff.h"
 #include "prompt.h"
 #include "initsys.h"
+#include "palette.h"

@@ -4,3 +4,4 @@
 
 #include "hw3d.h"
 #include "initgrf.h"
+#include "color.h"
