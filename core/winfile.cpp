@@ -42,8 +42,10 @@ private:
 };
 
 // The slot's OS handle is read and written under different locks (the table
-// lock takes a slot, the file lock opens and closes it).
+// lock takes a slot, the file lock opens and closes it), so every access to
+// it is atomic.
 std::atomic_ref<OsHandle> slotstate(WinFileEntry &e) { return std::atomic_ref<OsHandle>(e.os); }
+OsHandle osof(WinFileEntry &e) { return slotstate(e).load(); }
 
 // The entry of an open file, or null.
 WinFileEntry *entryof(WinFileHandle handle) {
@@ -156,9 +158,9 @@ bool readchunk(WinFileEntry &e, uint8_t *dst, int32_t want, uint32_t *got) {
     for (int32_t tries = 0; tries < WINFILE_CHUNK_TRIES; ++tries) {
         if (tries > 0) {
             threadsleep(1);
-            osSetFilePointer(e.os, e.position, OsSeekFrom::Begin);
+            osSetFilePointer(osof(e), e.position, OsSeekFrom::Begin);
         }
-        if (osReadFile(e.os, dst, uint32_t(want), got))
+        if (osReadFile(osof(e), dst, uint32_t(want), got))
             return true;
     }
     return false;
@@ -168,8 +170,8 @@ bool writechunk(WinFileEntry &e, const uint8_t *src, int32_t want, uint32_t *put
     for (int32_t tries = 0; tries < WINFILE_CHUNK_TRIES; ++tries) {
         if (tries > 0)
             threadsleep(1);
-        if (osSetFilePointer(e.os, e.position, OsSeekFrom::Begin) >= 0 &&
-            osWriteFile(e.os, src, uint32_t(want), put))
+        if (osSetFilePointer(osof(e), e.position, OsSeekFrom::Begin) >= 0 &&
+            osWriteFile(osof(e), src, uint32_t(want), put))
             return true;
     }
     return false;
@@ -272,7 +274,7 @@ int32_t closewinfile(WinFileHandle handle) {
             osUnmapViewOfFile(e.view, e.size);
         if (e.mapping)
             osCloseHandle(e.mapping);
-        osCloseHandle(e.os);
+        osCloseHandle(osof(e));
         e.mapping = 0;
         e.view = nullptr;
         slotstate(e).store(kFreeSlot);
@@ -337,7 +339,7 @@ int32_t seekwinfile(WinFileHandle handle, int32_t position) {
         at = std::clamp<int64_t>(at, 0, e.size);
         e.position = int32_t(at);
         if (!ismapped(e))
-            osSetFilePointer(e.os, at, OsSeekFrom::Begin);
+            osSetFilePointer(osof(e), at, OsSeekFrom::Begin);
         return 1;
     });
 }
@@ -345,7 +347,7 @@ int32_t seekwinfile(WinFileHandle handle, int32_t position) {
 int32_t tellwinfile(WinFileHandle handle) {
     return onentry(handle, 0, [](WinFileEntry &e) {
         if (!ismapped(e)) {
-            int64_t at = osSetFilePointer(e.os, 0, OsSeekFrom::Current);
+            int64_t at = osSetFilePointer(osof(e), 0, OsSeekFrom::Current);
             e.position = (at < 0 || at > std::numeric_limits<int32_t>::max()) ? 0 : int32_t(at);
         }
         return e.position;
@@ -356,9 +358,9 @@ int32_t truncwinfile(WinFileHandle handle, int32_t length) {
     return onentry(handle, 0, [&](WinFileEntry &e) {
         // A mapped file cannot change its end under its view. Ending the file
         // at the old pointer after a failed move would cut it short.
-        if (ismapped(e) || length < 0 || osSetFilePointer(e.os, length, OsSeekFrom::Begin) < 0)
+        if (ismapped(e) || length < 0 || osSetFilePointer(osof(e), length, OsSeekFrom::Begin) < 0)
             return 0;
-        int32_t result = osSetEndOfFile(e.os);
+        int32_t result = osSetEndOfFile(osof(e));
         e.position = length;
         // The size follows the new end, so later reads and writes stay inside the file.
         if (result)
