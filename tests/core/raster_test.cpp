@@ -287,6 +287,38 @@ TEST_F(Raster, ScreenBuffersAreLockedWhileTheyAreTheTarget) {
     freewindow(bitmap);
 }
 
+TEST_F(Raster, SurfaceRecordsFollowTheirLocks) {
+    uint8_t first[20 * 4] = {}, second[32 * 4] = {};
+    WIND s;
+    makesurfacewindow(&s, 10, 4, 20, 0, first, nullptr);
+    EXPECT_EQ(s.depth, 16);
+    EXPECT_EQ(s.rows[1], 20);
+    int32_t *oldrows = s.rows;
+    updatesurfacewindow(&s, 20, second);
+    EXPECT_EQ(s.rows, oldrows);  // same pitch, same table
+    EXPECT_EQ(s.pixels, second);
+
+    s.x0 = 11;
+    s.x1 = 9;
+    s.y0 = 2;
+    s.y1 = 7;
+    updatesurfacewindow(&s, 32, second);
+    EXPECT_EQ(s.pitch, 32);
+    EXPECT_EQ(s.rows[3], 96);
+    EXPECT_EQ((std::vector<int32_t>{s.x0, s.y0, s.x1, s.y1}), (std::vector<int32_t>{10, 2, 10, 4}));
+    EXPECT_EQ(s.rows, oldrows) << "the old table was given back and its span taken again";
+
+    // A record without a display surface locks as it is.
+    resetwindowclip(&s);
+    ASSERT_EQ(selectwindow(&s), 1);
+    plotpixel(2, 3, 0xABCD);
+    EXPECT_EQ(second[96 + 4], 0xCD);
+    updatesurfacewindow(nullptr, 32, first);
+    EXPECT_EQ(Raster_gWindow.pixels, first);
+    releasesurfacewindow(&s);
+    EXPECT_EQ(s.columns, nullptr);
+}
+
 TEST_F(Raster, ReleasedTargetDrawsNothing) {
     WIND *w = target(4, 4, 8);
     Raster_gFrontWindow = *w;
