@@ -82,6 +82,8 @@ std::atomic<int32_t> destroyRequest{0};
 std::atomic<EventHandle> startEvent{0};
 ThreadRecord windowThread;
 bool builtInHandlersRegistered = false;
+// The window the calling window thread made.
+thread_local SDL_Window *threadWindow = nullptr;
 
 SDL_Window *windowHandle() { return std::atomic_ref<SDL_Window *>(Display_gObject.window).load(); }
 void setWindowHandle(SDL_Window *window) { std::atomic_ref<SDL_Window *>(Display_gObject.window).store(window); }
@@ -182,6 +184,7 @@ void windowThreadMain() {
     Display_gObject.originX = 0;
     Display_gObject.originY = 0;
     SDL_Window *made = createGameWindow(windowproc);
+    threadWindow = made;
     hw3dinit();
 
     // Hand over: the main thread opens the 3D window while this one waits.
@@ -276,6 +279,14 @@ int32_t windowproc(SDL_Window *window, uint32_t message, uint32_t wParam, int32_
     MessageHandlerFn handler = getmessagehandler(message);
     int32_t result = 0;
     if (handler && handler(&Display_gObject, window, message, wParam, lParam, &result)) return result;
+    // After a re-opening the platform's window is the new one: the thread of
+    // the old window destroys its own, not the one that replaced it.
+    SDL_Window *platformWindow = std::atomic_ref<SDL_Window *>(Platform_gWindow).load();
+    if (message == kWmDestroy && threadWindow && threadWindow != platformWindow) {
+        SDL_DestroyWindow(threadWindow);
+        threadWindow = nullptr;
+        return 0;
+    }
     return winDefWindowProc(window, message, wParam, lParam);
 }
 

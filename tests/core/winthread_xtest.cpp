@@ -314,6 +314,25 @@ TEST_F(WindowThread, CloseWindowReturnsWithTheWindowGoneAndANewWindowTakesTheEve
     EXPECT_EQ(spiedMessages(40).size(), 40u);
 }
 
+TEST_F(WindowThread, OpeningAgainReplacesTheWindowAndTheOldOneGoes) {
+    // Another mode while a window is open: nothing happens.
+    EXPECT_EQ(openwindow(640, 480, 0), reinterpret_cast<WindowHandle>(intptr_t{1}));
+    EXPECT_EQ(getwindowhandle(), window);
+
+    Uint32 oldId = SDL_GetWindowID(window);
+    WindowHandle replaced = window;
+    open();
+    EXPECT_NE(window, replaced);
+    EXPECT_EQ(getwindowhandle(), window);
+    EXPECT_TRUE(eventually([&] { return SDL_GetWindowFromID(oldId) == nullptr; }));
+    EXPECT_NE(SDL_GetWindowFromID(SDL_GetWindowID(window)), nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentWindow(), window);
+
+    spyOnKeys();
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_C, SDLK_c);
+    EXPECT_EQ(spiedMessages(1), (std::vector<Msg>{{0x100, 0x43, 0x002E0001}}));
+}
+
 TEST(WindowQuitDeathTest, ClosingTheWindowEndsTheProcessFromThePolledTasks) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testsupport::TempDir dir;
