@@ -1,0 +1,255 @@
+#include "core/core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int32_t stored(int32_t depth) { return depth == 15 ? 16 : depth; }
+
+// A shape built in memory: the header, then rows of the given pixel values.
+struct TestShape {
+    std::vector<uint8_t> bytes;
+    ShapeHeader *header() { return reinterpret_cast<ShapeHeader *>(bytes.data()); }
+    int32_t bits = 0, pitch = 0;
+
+    TestShape(uint8_t format, int32_t bitsperpixel, int32_t width, int32_t height,
+              const std::vector<uint32_t> &pixels = {})
+        : bits(bitsperpixel), pitch((width * stored(bitsperpixel) + 7) / 8)
+    {
+        bytes.assign(16 + size_t(pitch) * height, 0);
+        ShapeHeader h{};
+        h.code = format;
+        h.width = uint16_t(width);
+        h.height = uint16_t(height);
+        std::memcpy(bytes.data(), &h, sizeof h);
+        for (size_t i = 0; i < pixels.size(); ++i) put(int32_t(i) % width, int32_t(i) / width, pixels[i]);
+    }
+    void put(int32_t x, int32_t y, uint32_t v) { putpixel(bytes.data() + 16 + y * pitch, x, bits, v); }
+
+    static void putpixel(uint8_t *row, int32_t x, int32_t bits, uint32_t v)
+    {
+        if (bits == 4) {
+            uint8_t &b = row[x / 2];
+            b = uint8_t(x & 1 ? (b & 0x0F) | (v & 0x0F) << 4 : (b & 0xF0) | (v & 0x0F));
+            return;
+        }
+        const int32_t n = stored(bits) / 8;
+        for (int32_t k = 0; k < n; ++k) row[x * n + k] = uint8_t(v >> (8 * k));
+    }
+    static uint32_t getpixel(const uint8_t *row, int32_t x, int32_t bits)
+    {
+        if (bits == 4) return (row[x / 2] >> (x & 1 ? 4 : 0)) & 0x0F;
+        const int32_t n = stored(bits) / 8;
+        uint32_t v = 0;
+        for (int32_t k = 0; k < n; ++k) v |= uint32_t(row[x * n + k]) << (8 * k);
+        return v;
+    }
+};
+
+class Blit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        releasememory();
+        ASSERT_GT(initmemory(256, 8 << 20), 0);
+        Raster_gScreenOpen = 0;
+        Raster_gScratchWindow = nullptr;
+        Raster_gInverseTable = nullptr;
+        std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
+        std::memset(Raster_gPalette, 0, sizeof Raster_gPalette);
+        setscreensize(0, 0, 0);
+    }
+    void TearDown() override
+    {
+        std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
+        releasememory();
+    }
+
+    // A selected bitmap with every pixel set to fill.
+    static WIND *target(int32_t width, int32_t height, int32_t depth, uint32_t fill = 0)
+    {
+        WIND *w = newwindow(width, height, depth, 0);
+        EXPECT_NE(w, nullptr);
+        if (!w) return nullptr;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) TestShape::putpixel(row(w, y), x, depth, fill);
+        EXPECT_EQ(selectwindow(w), 1);
+        return w;
+    }
+    static uint8_t *row(const WIND *w, int32_t y) { return w->pixels + 16 + y * w->pitch; }
+    static uint32_t at(const WIND *w, int32_t x, int32_t y) { return TestShape::getpixel(row(w, y), x, w->depth); }
+    static std::vector<uint32_t> image(const WIND *w)
+    {
+        std::vector<uint32_t> p;
+        for (int32_t y = 0; y < w->height; ++y)
+            for (int32_t x = 0; x < w->width; ++x) p.push_back(at(w, x, y));
+        return p;
+    }
+};
+
+// The image a plain per-pixel copy of the shape at (x, y) gives inside the
+// clip rectangle (x0, y0, x1, y1).
+std::vector<uint32_t> copiedimage(const std::vector<uint32_t> &before, int32_t width, const std::vector<uint32_t> &shape,
+                                  int32_t sw, int32_t x, int32_t y, const int32_t clip[4])
+{
+    std::vector<uint32_t> after = before;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const int32_t tx = x + int32_t(i) % sw, ty = y + int32_t(i) / sw;
+        if (tx >= clip[0] && tx < clip[2] && ty >= clip[1] && ty < clip[3]) after[ty * width + tx] = shape[i];
+    }
+    return after;
+}
+
+TEST_F(Blit, OpaqueCopiesTheShapeAtEveryDepth)
+{
+    struct Case {
+        int32_t depth;
+        std::vector<uint32_t> pixels;  // 4 x 2
+        uint32_t fill;
+    } cases[] = {
+        {4, {1, 2, 3, 4, 5, 6, 7, 8}, 0xF},
+        {8, {1, 2, 3, 4, 250, 251, 252, 255}, 0x77},
+        {15, {0x8001, 0x7FFF, 0, 0x8421, 1, 2, 3, 4}, 0x1234},
+        {16, {0xF800, 0x07E0, 0x001F, 0, 0xFFFF, 1, 2, 3}, 0x5555},
+        {24, {0x010203, 0xFFFFFF, 0, 0x808080, 4, 5, 6, 0xABCDEF}, 0x999999},
+        {32, {0xFF010203, 0x00FFFFFF, 0, 0x80808080, 4, 5, 6, 0xABCDEF12}, 0x11111111},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.depth);
+        WIND *w = target(8, 4, c.depth, c.fill);
+        TestShape s(depthtoformat(c.depth), c.depth, 4, 2, c.pixels);
+        const std::vector<uint32_t> before = image(w);
+        drawopaque(s.header(), 2, 1);
+        const int32_t clip[4] = {0, 0, 8, 4};
+        EXPECT_EQ(image(w), copiedimage(before, 8, c.pixels, 4, 2, 1, clip));
+        freewindow(w);
+    }
+}
+
+TEST_F(Blit, ClipsAtEveryEdgeAndDrawsNothingOutside)
+{
+    const std::vector<uint32_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 4 x 3
+    struct Case {
+        int32_t x, y;
+        int32_t clip[4];
+    } cases[] = {
+        {3, 2, {0, 0, 10, 8}},    // inside
+        {-2, 2, {0, 0, 10, 8}},   // left edge of the bitmap
+        {8, 2, {0, 0, 10, 8}},    // right
+        {3, -1, {0, 0, 10, 8}},   // top
+        {3, 6, {0, 0, 10, 8}},    // bottom
+        {1, 1, {2, 2, 5, 4}},     // every side of an inner clip at once
+        {-4, 2, {0, 0, 10, 8}},   // wholly left
+        {10, 2, {0, 0, 10, 8}},   // wholly right
+        {3, -3, {0, 0, 10, 8}},   // wholly above
+        {3, 8, {0, 0, 10, 8}},    // wholly below
+        {3, 2, {6, 0, 4, 8}},     // an empty clip rectangle
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+        for (const int32_t depth : {8, 16, 32}) {
+            WIND *w = target(10, 8, depth, 0xEE);
+            setclip(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
+            TestShape s(depthtoformat(depth), depth, 4, 3, pixels);
+            const std::vector<uint32_t> before = image(w);
+            drawopaque(s.header(), c.x, c.y);
+            drawtransparent(s.header(), c.x, c.y);
+            EXPECT_EQ(image(w), copiedimage(before, 10, pixels, 4, c.x, c.y, c.clip)) << depth;
+            freewindow(w);
+        }
+    }
+}
+
+TEST_F(Blit, FourBitRowsClippedAtTheTopStartAtWholeSourceRows)
+{
+    // Width 3 at 4 bits: a row takes 2 bytes, the opaque row copies 1.
+    WIND *w = target(8, 4, 4, 0);
+    TestShape s(kShape4, 4, 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    setclip(0, 1, 8, 4);
+    drawopaque(s.header(), 0, 0);
+    EXPECT_EQ(row(w, 0)[0], 0x00);
+    EXPECT_EQ(row(w, 1)[0], 0x54);
+    EXPECT_EQ(row(w, 2)[0], 0x87);
+    EXPECT_EQ(row(w, 1)[1], 0x00);
+    freewindow(w);
+}
+
+TEST_F(Blit, KeyedBlitSkipsTheKeyOfEachDepth)
+{
+    struct Case {
+        int32_t depth;
+        std::vector<uint32_t> pixels;  // 4 x 1
+        std::vector<uint32_t> want;    // over a target of fill
+        uint32_t fill;
+    } cases[] = {
+        {4, {0, 1, 0xF, 0}, {9, 1, 0xF, 9}, 9},
+        {8, {255, 0, 7, 255}, {0x33, 0, 7, 0x33}, 0x33},
+        {15, {0, 0x8000, 0x7FFF, 0}, {0x1111, 0x8000, 0x7FFF, 0x1111}, 0x1111},
+        {16, {0, 1, 0xFFFF, 0}, {0x1111, 1, 0xFFFF, 0x1111}, 0x1111},
+        {24, {0, 0x000001, 0x010000, 0}, {0x222222, 0x000001, 0x010000, 0x222222}, 0x222222},
+        {32, {0x00FFFFFF, 0x01000000, 0xFF123456, 0}, {0x33333333, 0x01000000, 0xFF123456, 0x33333333}, 0x33333333},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.depth);
+        WIND *w = target(4, 1, c.depth, c.fill);
+        TestShape s(depthtoformat(c.depth), c.depth, 4, 1, c.pixels);
+        drawtransparent(s.header(), 0, 0);
+        EXPECT_EQ(image(w), c.want);
+        freewindow(w);
+    }
+}
+
+TEST_F(Blit, KeyedBlitRestoresThePaletteEntryItClears)
+{
+    Raster_gPalette[0] = 0xFF010203;
+    Raster_gPalette[255] = 0xFF040506;
+    WIND *w = target(4, 1, 8);
+    TestShape eight(kShape8, 8, 4, 1, {255, 1, 2, 3});
+    TestShape four(kShape4, 4, 4, 1, {0, 1, 2, 3});
+    drawtransparent(eight.header(), 0, 0);
+    drawtransparent(four.header(), 0, 0);
+    EXPECT_EQ(Raster_gPalette[0], 0xFF010203u);
+    EXPECT_EQ(Raster_gPalette[255], 0xFF040506u);
+    freewindow(w);
+}
+
+TEST_F(Blit, TranslucentBlendsPremultipliedPixelsAtTheLevel)
+{
+    // One 8-8-8-8 source pixel over each depth's destination.
+    struct Case {
+        int32_t depth;
+        uint32_t src, dst, level, want;
+    } cases[] = {
+        // Level 0 scales every alpha to 0: 15/16-bit pixels stay.
+        {16, 0xFFFFFFFF, 0x1234, 0, 0x1234},
+        {15, 0xFFFFFFFF, 0x1234, 0, 0x1234},
+        // Level 255 takes alpha 255 to 254: written directly.
+        {16, 0xFF804020, 0x1234, 255, 0x79E3},  // 0x7F, 0x3F, 0x1F
+        {15, 0xFF804020, 0x0000, 255, 0xBCE3},
+        // Alpha 0x80 at level 255: 0x7F, ia = 128; destination 0xF800
+        // (red 248): red = 0x7F + (248 * 128 >> 8) = 0xFB, 31 as 5 bits.
+        {16, 0x80800000, 0xF800, 255, 0xF800},
+        {16, 0x80000000, 0xFFFF, 255, 0x7BEF},  // 248*128>>8 = 124, 252*128>>8 = 126
+        // A scaled alpha below 16 leaves the pixel.
+        {16, 0x1FFFFFFF, 0x0000, 128, 0x0000},
+        // 24 bits always blends: at level 0 the destination darkens by 255/256.
+        {24, 0xFFFFFFFF, 0x808080, 0, 0x7F7F7F},
+        {24, 0x80204060, 0x102030, 255, 0x274F77},  // 0x1F + 8, 0x3F + 0x10, 0x5F + 0x18
+        // 32 bits: colour blended, alpha 255; channels wrap without clamping.
+        {32, 0x80FF0000, 0x00FF0000, 255, 0xFF7D0000},  // red 0xFE + 0x7F = 0x17D kept to 0x7D
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.depth << " " << std::hex << c.src << " " << c.level);
+        WIND *w = target(1, 1, c.depth, c.dst);
+        TestShape s(kShape8888, 32, 1, 1, {c.src});
+        drawtranslucent(s.header(), 0, 0, int32_t(c.level));
+        EXPECT_EQ(at(w, 0, 0), c.want);
+        freewindow(w);
+    }
+}
+
+}  // namespace
