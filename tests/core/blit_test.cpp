@@ -252,4 +252,188 @@ TEST_F(Blit, TranslucentBlendsPremultipliedPixelsAtTheLevel)
     }
 }
 
+TEST_F(Blit, AlphaBlendsByTheShapesOwnAlpha)
+{
+    struct Case {
+        int32_t depth;
+        uint32_t src, dst, want;
+    } cases[] = {
+        {32, 0x80112233, 0x00FFFFFF, 0x80112233},  // over alpha 0: the source, alpha included
+        {32, 0x00FFFFFF, 0x12345678, 0x12345678},  // alpha 0 skipped
+        {32, 0x80102030, 0x80404040, 0xC02F3F4F},  // ia 127: 0x10 + 31, ...; alpha 255 - (127 * 127 >> 8)
+        {16, 0x0FFFFFFF, 0x1234, 0x1234},          // below 16: left alone
+        {16, 0xFC804020, 0x1234, 0x8204},          // 252 and more: written
+        {16, 0x80000000, 0xFFFF, 0x7BEF},          // 248 * 127 >> 8 = 123, 252 * 127 >> 8 = 125
+        {15, 0xFF0000F8, 0x0000, 0x801F},
+        {24, 0x00FFFFFF, 0x123456, 0x123456},      // alpha 0 skipped
+        {24, 0x80000000, 0x808080, 0x3F3F3F},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.depth << " " << std::hex << c.src);
+        WIND *w = target(1, 1, c.depth, c.dst);
+        TestShape s(kShape8888, 32, 1, 1, {c.src});
+        drawalpha(s.header(), 0, 0);
+        EXPECT_EQ(at(w, 0, 0), c.want);
+        freewindow(w);
+    }
+}
+
+TEST_F(Blit, BlendsOnEightBitTargetsGoThroughThePalette)
+{
+    Raster_gPalette[0] = 0xFF000000;
+    Raster_gPalette[1] = 0xFF808080;
+    Raster_gPalette[2] = 0xFF404040;
+    Raster_gPalette[5] = 0x003F3F3F;  // no alpha, and not a colour the search may pick
+    for (int32_t i = 0; i < 254; ++i) Raster_gColourUsed[i] = 1;
+    Raster_gColourUsed[5] = 0;
+    struct Case {
+        bool alpha;
+        uint32_t src, level;
+        uint8_t dst, want;
+    } cases[] = {
+        {false, 0xFF404040, 255, 1, 2},  // 0x3F + 0x80 * 1 >> 8: nearest 0x404040
+        {false, 0x00000000, 0, 1, 1},    // 0x80 * 255 >> 8 = 0x7F: nearest 0x808080
+        {true, 0x80000000, 0, 1, 2},     // 0x80 * 127 >> 8 = 0x3F
+        {true, 0x00FFFFFF, 0, 1, 1},     // alpha 0 skipped
+        {true, 0x80FFFFFF, 0, 5, 2},     // under an entry without alpha: its own colour again
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.src);
+        WIND *w = target(1, 1, 8, c.dst);
+        TestShape s(kShape8888, 32, 1, 1, {c.src});
+        if (c.alpha)
+            drawalpha(s.header(), 0, 0);
+        else
+            drawtranslucent(s.header(), 0, 0, int32_t(c.level));
+        EXPECT_EQ(at(w, 0, 0), c.want);
+        freewindow(w);
+    }
+}
+
+TEST_F(Blit, FillRepeatsTheValueOfEachDepthOverTheClippedRectangle)
+{
+    struct Case {
+        int32_t depth;
+        uint32_t value, pixel;
+    } cases[] = {
+        {4, 0x5, 0x5}, {4, 0x1A, 0xA}, {8, 0x1AB, 0xAB}, {15, 0x12345, 0x2345},
+        {16, 0xFFFF8001, 0x8001}, {24, 0xAABBCCDD, 0xBBCCDD}, {32, 0xAABBCCDD, 0xAABBCCDD},
+    };
+    struct Rect {
+        int32_t x, y, w, h;
+    } rects[] = {{1, 1, 4, 2}, {-3, -2, 6, 4}, {7, 5, 100000, 100000}, {0, 0, 10, 6}, {2, 2, 0, 3}, {2, 2, 3, -1}};
+    for (const Case &c : cases) {
+        for (const Rect &r : rects) {
+            SCOPED_TRACE(::testing::Message() << c.depth << " at " << r.x << "," << r.y << " " << r.w << "x" << r.h);
+            // 4-bit rows fill whole bytes, so keep those rectangles on even columns.
+            if (c.depth == 4 && ((r.x & 1) || (r.w & 1))) continue;
+            WIND *w = target(10, 6, c.depth, 0);
+            fillrect(r.x, r.y, r.w, r.h, c.value);
+            for (int32_t y = 0; y < 6; ++y)
+                for (int32_t x = 0; x < 10; ++x) {
+                    const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                    EXPECT_EQ(at(w, x, y), inside ? c.pixel : 0) << x << "," << y;
+                }
+            freewindow(w);
+        }
+    }
+}
+
+TEST_F(Blit, FourBitFillOfOddWidthWritesWholeBytes)
+{
+    WIND *w = target(10, 2, 4, 0);
+    fillrect(0, 0, 7, 2, 0x5);
+    for (int32_t y = 0; y < 2; ++y) EXPECT_EQ(std::vector<uint8_t>(row(w, y), row(w, y) + 5),
+                                              (std::vector<uint8_t>{0x55, 0x55, 0x55, 0, 0}));
+    setclip(2, 1, 8, 2);
+    fillclip(0x3);
+    EXPECT_EQ(std::vector<uint8_t>(row(w, 1), row(w, 1) + 5), (std::vector<uint8_t>{0x55, 0x33, 0x33, 0x33, 0}));
+    EXPECT_EQ(row(w, 0)[1], 0x55);
+    freewindow(w);
+}
+
+TEST_F(Blit, FrameColoursTheBorderWithItsCorners)
+{
+    const int32_t corners[][4] = {{10, 10, 12, 12}, {12, 12, 10, 10}, {12, 10, 10, 12}};
+    for (const auto &c : corners) {
+        WIND *w = target(16, 16, 8, 0);
+        drawframe(c[0], c[1], c[2], c[3], 7);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x) {
+                const bool border = x >= 10 && x <= 12 && y >= 10 && y <= 12 && !(x == 11 && y == 11);
+                EXPECT_EQ(at(w, x, y), border ? 7u : 0u) << x << "," << y;
+            }
+        freewindow(w);
+    }
+    WIND *w = target(8, 8, 16, 0);
+    drawframe(1, 3, 6, 3, 0xABCD);  // a frame one row high is that row
+    for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(at(w, x, 3), x >= 1 && x <= 6 ? 0xABCDu : 0u) << x;
+    EXPECT_EQ(at(w, 1, 2), 0u);
+    EXPECT_EQ(at(w, 1, 4), 0u);
+    freewindow(w);
+}
+
+TEST_F(Blit, GrabThenDrawAtPositionRedrawsTheSamePixels)
+{
+    for (const int32_t depth : {4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(depth);
+        WIND *w = target(8, 6, depth, 0);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 8; ++x) TestShape::putpixel(row(w, y), x, depth, uint32_t(x + 8 * y + 1) * 0x01030507u);
+        const std::vector<uint32_t> before = image(w);
+        TestShape s(depthtoformat(depth), depth, 4, 3);
+        s.header()->position = 0xF000F000;
+        drawcopy(s.header(), 2, 2);
+        EXPECT_EQ(s.header()->position, 0xF002F002u);  // flags kept
+        EXPECT_EQ(TestShape::getpixel(s.bytes.data() + 16 + s.pitch, 1, depth), at(w, 3, 3));
+        fillclip(0);
+        drawopaqueatpos(s.header());
+        drawopaqueatpos2(s.header());
+        std::vector<uint32_t> want(before.size(), 0);
+        for (int32_t y = 2; y < 5; ++y)
+            for (int32_t x = 2; x < 6; ++x) want[y * 8 + x] = before[y * 8 + x];
+        EXPECT_EQ(image(w), want);
+        freewindow(w);
+    }
+}
+
+TEST_F(Blit, GrabTakesOnlyWhatLiesInsideTheClip)
+{
+    WIND *w = target(4, 4, 8, 9);
+    setclip(0, 0, 2, 4);
+    TestShape s(kShape8, 8, 3, 1, {1, 2, 3});
+    drawcopy(s.header(), 1, 0);
+    EXPECT_EQ(std::vector<uint8_t>(s.bytes.begin() + 16, s.bytes.end()), (std::vector<uint8_t>{9, 2, 3}));
+    freewindow(w);
+}
+
+TEST_F(Blit, CentredFormsDrawAtThePositionLessTheCentre)
+{
+    WIND *w = target(6, 6, 8, 0);
+    TestShape p(kShape8, 8, 1, 1, {7});
+    p.header()->xcentre = 1;
+    p.header()->ycentre = -2;
+    p.header()->position = 0x00040003;
+    drawopaquecentred(p.header(), 3, 1);       // (2, 3)
+    drawtransparentcentred(p.header(), 1, 0);  // (0, 2)
+    drawtransparentatpos(p.header());          // (3, 4)
+    std::vector<uint32_t> want(36, 0);
+    want[3 * 6 + 2] = want[2 * 6 + 0] = want[4 * 6 + 3] = 7;
+    EXPECT_EQ(image(w), want);
+    freewindow(w);
+}
+
+TEST_F(Blit, TargetsOfOtherDepthsDrawNothing)
+{
+    WIND *w = target(16, 2, 1, 0);
+    TestShape s(kShape1, 1, 16, 2);
+    std::memset(s.bytes.data() + 16, 0xFF, s.bytes.size() - 16);
+    drawopaque(s.header(), 0, 0);
+    drawtransparent(s.header(), 0, 0);
+    fillrect(0, 0, 16, 2, 1);
+    drawscaled(s.header(), 0, 0, 16, 2);
+    EXPECT_EQ(image(w), std::vector<uint32_t>(32, 0));
+    freewindow(w);
+}
+
 }  // namespace
