@@ -29,3 +29,6 @@
 #include "prompt.h"
 #include "initsys.h"
 #include "palette.h"
+#include "spans.h"
+#include "blit.h"
+#include "scaled.h"

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -433,6 +434,114 @@ TEST_F(Blit, TargetsOfOtherDepthsDrawNothing)
     fillrect(0, 0, 16, 2, 1);
     drawscaled(s.header(), 0, 0, 16, 2);
     EXPECT_EQ(image(w), std::vector<uint32_t>(32, 0));
+    freewindow(w);
+}
+
+// Shapes in another format than the target's go through the converters.
+class ConvertedBlit : public Blit {
+protected:
+    void SetUp() override
+    {
+        Blit::SetUp();
+        Raster_gPalette[0] = 0xFF000000;
+        Raster_gPalette[1] = 0xFFF80000;
+        Raster_gPalette[2] = 0xFF808080;
+        Raster_gPalette[3] = 0x80000000;
+        Raster_gPalette[255] = 0xFF00FC00;
+    }
+};
+
+TEST_F(ConvertedBlit, PalettedShapesOnSixteenBitTargets)
+{
+    // Indices 0, 1, 2, 255 over 0xFFFF.
+    struct Case {
+        const char *blit;
+        uint8_t format;
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {"opaque", kShape8, {0x0000, 0xF800, 0x8410, 0x07E0}},       // plain 5-6-5 of each entry
+        {"keyed", kShape8, {0x0001, 0xF800, 0x8410, 0xFFFF}},        // 255 skipped, black kept apart from the key
+        {"keyed", kShape4, {0xFFFF, 0xF800, 0x8410, 0xFFFF}},        // 4 bits: index 0 is the key; 15 has alpha 0
+        {"translucent", kShape8, {0x0000, 0xF800, 0x8410, 0x07E0}},  // level 255 writes opaque entries
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.blit << " " << int(c.format));
+        WIND *w = target(4, 1, 16, 0xFFFF);
+        const bool four = c.format == kShape4;
+        TestShape s(c.format, four ? 4 : 8, 4, 1, {0, 1, 2, four ? 15u : 255u});
+        if (std::string(c.blit) == "opaque") drawopaque(s.header(), 0, 0);
+        if (std::string(c.blit) == "keyed") drawtransparent(s.header(), 0, 0);
+        if (std::string(c.blit) == "translucent") drawtranslucent(s.header(), 0, 0, 255);
+        EXPECT_EQ(image(w), c.want);
+        freewindow(w);
+    }
+}
+
+TEST_F(ConvertedBlit, PalettedBlendsScaleThePaletteByTheLevel)
+{
+    WIND *w = target(3, 1, 16, 0);
+    TestShape s(kShape8, 8, 3, 1, {2, 3, 1});
+    drawtranslucent(s.header(), 0, 0, 128);
+    // 0x808080 at 128: 0x40 each, alpha 0x7F over black; 0x80000000 at 128:
+    // alpha 0x40, black; red at 128: 0x7C.
+    EXPECT_EQ(image(w), (std::vector<uint32_t>{0x4208, 0x0000, 0x7800}));
+    drawtranslucent(s.header(), 0, 0, 0);
+    EXPECT_EQ(image(w), (std::vector<uint32_t>{0x4208, 0x0000, 0x7800}));
+    // Alpha: entry 3 is alpha 0x80 black over the pixels.
+    fillclip(0xFFFF);
+    drawalpha(s.header(), 0, 0);
+    EXPECT_EQ(image(w), (std::vector<uint32_t>{0x8410, 0x7BEF, 0xF800}));
+    freewindow(w);
+}
+
+TEST_F(ConvertedBlit, TranslucentSixteenBitShapeConvertsThroughTheRowBuffer)
+{
+    // Wider than the buffer holds at 32 bits: the run converts in pieces.
+    const int32_t width = 3001;
+    WIND *w = target(width + 2, 2, 16, 0x1234);
+    TestShape s(kShape565, 16, width, 1, std::vector<uint32_t>(size_t(width), 0xFFFF));
+    s.put(0, 0, 0);  // 0 converts to alpha 0: left alone
+    drawtranslucent(s.header(), 1, 1, 255);
+    // 0xFFFF widens to 248, 252, 248; level 255 gives 247, 251, 247: 0xF7DE.
+    EXPECT_EQ(at(w, 0, 1), 0x1234u);
+    EXPECT_EQ(at(w, 1, 1), 0x1234u);
+    for (int32_t x = 2; x <= width; ++x) ASSERT_EQ(at(w, x, 1), 0xF7DEu) << x;
+    EXPECT_EQ(at(w, width + 1, 1), 0x1234u);
+    for (int32_t x = 0; x < width + 2; ++x) ASSERT_EQ(at(w, x, 0), 0x1234u) << x;
+    freewindow(w);
+}
+
+TEST_F(ConvertedBlit, KeyedSixteenBitShapeOnFifteenBitTarget)
+{
+    WIND *w = target(3, 1, 15, 0x1111);
+    TestShape s(kShape565, 16, 3, 1, {0, 0xF800, 0x001F});
+    drawtransparent(s.header(), 0, 0);
+    EXPECT_EQ(image(w), (std::vector<uint32_t>{0x1111, 0x7C00, 0x001F}));
+    freewindow(w);
+}
+
+TEST_F(ConvertedBlit, WholeShapeConversionIsFreedAndSkippedOutsideTheClip)
+{
+    // 4 bits to 24 takes two steps: the shape is converted whole.
+    WIND *w = target(4, 2, 24, 0x777777);
+    TestShape s(kShape4, 4, 2, 1, {1, 2});
+    const int32_t free = largestfree();
+    drawopaque(s.header(), 4, 0);
+    drawopaque(s.header(), 0, -1);
+    EXPECT_EQ(image(w), std::vector<uint32_t>(8, 0x777777));
+    drawopaque(s.header(), 1, 1);
+    EXPECT_EQ(largestfree(), free);
+    EXPECT_EQ(image(w), (std::vector<uint32_t>{0x777777, 0x777777, 0x777777, 0x777777, 0x777777, 0xF80000,
+                                               0x808080, 0x777777}));
+    freewindow(w);
+}
+
+TEST_F(ConvertedBlit, GrabIntoAShapeOfAnotherFormatLeavesItsPixels)
+{
+    WIND *w = target(4, 1, 16, 0xABCD);
+    TestShape s(kShape8, 8, 2, 1, {5, 6});
+    drawcopy(s.header(), 0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(s.bytes.begin() + 16, s.bytes.end()), (std::vector<uint8_t>{5, 6}));
     freewindow(w);
 }
 

@@ -219,4 +219,41 @@ TEST_F(Scaled, ColumnMapRefusesRunsWiderThanItHolds)
     EXPECT_EQ(Raster_gColumnMap[3], 3);  // written in pairs
 }
 
+TEST_F(Scaled, ShapesOfOtherFormatsScaleThroughThePaletteOrAConversion)
+{
+    std::memset(Raster_gPalette, 0, sizeof Raster_gPalette);
+    Raster_gPalette[1] = 0xFFF80000;
+    Raster_gPalette[2] = 0xFF0000F8;
+    struct Case {
+        int32_t depth;
+        uint8_t format;
+        int32_t bits;
+        uint32_t a, b;        // the two source pixels
+        uint32_t wa, wb;      // as the target's pixels
+    } cases[] = {
+        {16, kShape8, 8, 1, 2, 0xF800, 0x001F},           // palette scaler
+        {32, kShape8, 8, 1, 2, 0xFFF80000, 0xFF0000F8},   // whole-shape conversion
+        {15, kShape565, 16, 0xF800, 0x001F, 0x7C00, 0x001F},  // the top bit stays 0
+        {16, kShape8888, 32, 0xFF0000F8, 0x80F80000, 0x001F, 0xF800},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.depth << " " << int(c.format));
+        const int32_t free = largestfree();
+        WIND *w = target(4, 2, c.depth);
+        std::vector<uint8_t> bytes(16 + 2 * c.bits / 8, 0);
+        ShapeHeader h{};
+        h.code = c.format;
+        h.width = 2;
+        h.height = 1;
+        std::memcpy(bytes.data(), &h, sizeof h);
+        std::memcpy(bytes.data() + 16, &c.a, size_t(c.bits / 8));
+        std::memcpy(bytes.data() + 16 + c.bits / 8, &c.b, size_t(c.bits / 8));
+        const auto *shape = reinterpret_cast<const ShapeHeader *>(bytes.data());
+        drawscaled(shape, 0, 0, -4, 2);
+        EXPECT_EQ(image(w), (std::vector<uint32_t>{c.wb, c.wb, c.wa, c.wa, c.wb, c.wb, c.wa, c.wa}));
+        freewindow(w);
+        EXPECT_EQ(largestfree(), free);
+    }
+}
+
 }  // namespace
