@@ -121,6 +121,31 @@ void storebgr(uint8_t *p, uint32_t c)
     p[2] = uint8_t(c >> 16);
 }
 
+// A keyed row of 8-, 16- or 32-bit pixels, 16 bytes at a time: every pixel
+// is stored, a key pixel as the destination's own value, so the select runs
+// on whole vectors without a branch.
+template <class T, class IsKey>
+void keyedrow(const void *src, void *dst, int32_t count, IsKey iskey)
+{
+    typedef T Vector __attribute__((vector_size(16)));
+    constexpr int32_t perVector = 16 / sizeof(T);
+    const uint8_t *s = bytes(src);
+    uint8_t *d = bytes(dst);
+    int32_t i = 0;
+    for (; i + perVector <= count; i += perVector, s += 16, d += 16) {
+        Vector from, under;
+        std::memcpy(&from, s, 16);
+        std::memcpy(&under, d, 16);
+        const Vector out = iskey(from) ? under : from;
+        std::memcpy(d, &out, 16);
+    }
+    for (; i < count; ++i, s += sizeof(T), d += sizeof(T)) {
+        T from;
+        std::memcpy(&from, s, sizeof(T));
+        if (!iskey(from)) std::memcpy(d, &from, sizeof(T));
+    }
+}
+
 void copyrow(const void *src, void *dst, int32_t n) { copymemword(dst, src, n); }
 // The grab: target bytes into the shape's pixels.
 void grabrow(const void *src, void *dst, int32_t n) { movemem(dst, const_cast<void *>(src), n); }
@@ -178,18 +203,12 @@ void rowtransparent4(const void *src, void *dst, int32_t count)
 
 void rowtransparent8(const void *src, void *dst, int32_t count)
 {
-    const uint8_t *s = bytes(src);
-    uint8_t *d = bytes(dst);
-    for (int32_t i = 0; i < count; ++i)
-        if (s[i] != 255) d[i] = s[i];
+    keyedrow<uint8_t>(src, dst, count, [](auto v) { return v == 255; });
 }
 
 void rowtransparent16(const void *src, void *dst, int32_t count)
 {
-    const uint8_t *s = bytes(src);
-    uint8_t *d = bytes(dst);
-    for (int32_t i = 0; i < count; ++i, s += 2, d += 2)
-        if (const uint16_t px = load16(s)) store16(d, px);
+    keyedrow<uint16_t>(src, dst, count, [](auto v) { return v == 0; });
 }
 
 void rowtransparent24(const void *src, void *dst, int32_t count)
@@ -202,10 +221,7 @@ void rowtransparent24(const void *src, void *dst, int32_t count)
 
 void rowtransparent32(const void *src, void *dst, int32_t count)
 {
-    const uint8_t *s = bytes(src);
-    uint8_t *d = bytes(dst);
-    for (int32_t i = 0; i < count; ++i, s += 4, d += 4)
-        if (s[3]) store32(d, load32(s));
+    keyedrow<uint32_t>(src, dst, count, [](auto v) { return (v >> 24) == 0; });
 }
 
 void rowtransparentpal16(const void *src, void *dst, int32_t count)

@@ -204,6 +204,29 @@ TEST_F(Blit, KeyedBlitSkipsTheKeyOfEachDepth)
     }
 }
 
+TEST_F(Blit, KeyedBlitSkipsKeysAnywhereInLongRows)
+{
+    struct Case {
+        int32_t depth;
+        uint32_t key, fill;
+    } cases[] = {{8, 255, 0x44}, {16, 0, 0x4444}, {32, 0x00FFFFFF, 0x44444444}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.depth);
+        const int32_t width = 37;  // whole vectors and a tail, at an odd start
+        WIND *w = target(width + 1, 2, c.depth, c.fill);
+        std::vector<uint32_t> pixels, want(size_t(width + 1) * 2, c.fill);
+        for (int32_t i = 0; i < 2 * width; ++i) {
+            const uint32_t v = i % 3 == 1 ? c.key : uint32_t(i + 1) * (c.depth == 32 ? 0x01010101u : 1);
+            pixels.push_back(v);
+            if (i % 3 != 1) want[size_t(i / width) * (width + 1) + 1 + i % width] = v;
+        }
+        TestShape s(depthtoformat(c.depth), c.depth, width, 2, pixels);
+        drawtransparent(s.header(), 1, 0);
+        EXPECT_EQ(image(w), want);
+        freewindow(w);
+    }
+}
+
 TEST_F(Blit, KeyedBlitRestoresThePaletteEntryItClears)
 {
     Raster_gPalette[0] = 0xFF010203;
