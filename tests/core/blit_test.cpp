@@ -83,6 +83,21 @@ protected:
     }
     static uint8_t *row(const WIND *w, int32_t y) { return w->pixels + 16 + y * w->pitch; }
     static uint32_t at(const WIND *w, int32_t x, int32_t y) { return TestShape::getpixel(row(w, y), x, w->depth); }
+    // One 8-8-8-8 source pixel drawn over a one-pixel target of dst: blended
+    // at the level, or by its own alpha when level is kAlpha.
+    static constexpr int32_t kAlpha = -1;
+    static uint32_t blendone(int32_t depth, uint32_t src, uint32_t dst, int32_t level)
+    {
+        WIND *w = target(1, 1, depth, dst);
+        TestShape s(kShape8888, 32, 1, 1, {src});
+        if (level == kAlpha)
+            drawalpha(s.header(), 0, 0);
+        else
+            drawtranslucent(s.header(), 0, 0, level);
+        const uint32_t out = at(w, 0, 0);
+        freewindow(w);
+        return out;
+    }
     static std::vector<uint32_t> image(const WIND *w)
     {
         std::vector<uint32_t> p;
@@ -267,12 +282,8 @@ TEST_F(Blit, TranslucentBlendsPremultipliedPixelsAtTheLevel)
         {32, 0x80FF0000, 0x00FF0000, 255, 0xFF7D0000},  // red 0xFE + 0x7F = 0x17D kept to 0x7D
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.depth << " " << std::hex << c.src << " " << c.level);
-        WIND *w = target(1, 1, c.depth, c.dst);
-        TestShape s(kShape8888, 32, 1, 1, {c.src});
-        drawtranslucent(s.header(), 0, 0, int32_t(c.level));
-        EXPECT_EQ(at(w, 0, 0), c.want);
-        freewindow(w);
+        EXPECT_EQ(blendone(c.depth, c.src, c.dst, int32_t(c.level)), c.want)
+            << c.depth << " " << std::hex << c.src << " " << c.level;
     }
 }
 
@@ -293,12 +304,7 @@ TEST_F(Blit, AlphaBlendsByTheShapesOwnAlpha)
         {24, 0x80000000, 0x808080, 0x3F3F3F},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.depth << " " << std::hex << c.src);
-        WIND *w = target(1, 1, c.depth, c.dst);
-        TestShape s(kShape8888, 32, 1, 1, {c.src});
-        drawalpha(s.header(), 0, 0);
-        EXPECT_EQ(at(w, 0, 0), c.want);
-        freewindow(w);
+        EXPECT_EQ(blendone(c.depth, c.src, c.dst, kAlpha), c.want) << c.depth << " " << std::hex << c.src;
     }
 }
 
@@ -322,15 +328,7 @@ TEST_F(Blit, BlendsOnEightBitTargetsGoThroughThePalette)
         {true, 0x80FFFFFF, 0, 5, 2},     // under an entry without alpha: its own colour again
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << std::hex << c.src);
-        WIND *w = target(1, 1, 8, c.dst);
-        TestShape s(kShape8888, 32, 1, 1, {c.src});
-        if (c.alpha)
-            drawalpha(s.header(), 0, 0);
-        else
-            drawtranslucent(s.header(), 0, 0, int32_t(c.level));
-        EXPECT_EQ(at(w, 0, 0), c.want);
-        freewindow(w);
+        EXPECT_EQ(blendone(8, c.src, c.dst, c.alpha ? kAlpha : int32_t(c.level)), c.want) << std::hex << c.src;
     }
 }
 
