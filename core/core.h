@@ -26,6 +26,7 @@
 #include "file.h"
 #include "loadfile.h"
 #include "udff.h"
+#include "asyncreader.h"
 #include "prompt.h"
 #include "initsys.h"
 #include "palette.h"
