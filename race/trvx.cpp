@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kWmPowerBroadcast = 0x218;
 constexpr int32_t kGameTickRate = 128;
+constexpr int32_t kAsyncRequestSlots = 20;
 
 // Render states of the 3D device the start-up sets.
 constexpr int32_t kStateCull = 2;
@@ -33,6 +34,7 @@ void Trvx_Main() {
     // Start-up is complete: fatal messages no longer carry the location.
     Debug_gShowSource = 0;
     clearScreenOnce();
+    closeasyncreader();
     Platform_GameShutdown();
 }
 
@@ -47,6 +49,7 @@ void Platform_GameStartup() {
     setemergencyquit(0);
     starttimer(kGameTickRate);
     Timer_gRate = kGameTickRate;
+    initasyncreader(kAsyncRequestSlots);
     rastChromakeyMode(0);
     hw3dclear();
     hw3dsetstate(kStateDepthTest, 2);
