@@ -190,6 +190,15 @@ TEST_F(SoundDevice, WithoutADeviceServicePullsOneBlockPerCall) {
 namespace {
 
 // Plays through SDL's disk driver into a file and returns the first `bytes`.
+// SDL writes silence to the file while the device is still paused, before
+// the first soundService; those leading all-zero frames are not ours.
+std::string withoutLeadingSilence(const std::string &raw) {
+    size_t at = 0;
+    while (at + 4 <= raw.size() && raw.compare(at, 4, std::string(4, '\0')) == 0)
+        at += 4;
+    return raw.substr(at);
+}
+
 std::string playToDisk(const std::string &path, size_t bytes) {
     testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     testsupport::ScopedEnv file("SDL_DISKAUDIOFILE", path.c_str());
@@ -198,11 +207,12 @@ std::string playToDisk(const std::string &path, size_t bytes) {
     soundOpen();
     soundService();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (testsupport::readFile(path).size() < bytes && std::chrono::steady_clock::now() < until)
+    while (withoutLeadingSilence(testsupport::readFile(path)).size() < bytes &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     soundClose();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return testsupport::readFile(path).substr(0, bytes);
+    return withoutLeadingSilence(testsupport::readFile(path)).substr(0, bytes);
 }
 
 } // namespace
@@ -210,10 +220,15 @@ std::string playToDisk(const std::string &path, size_t bytes) {
 TEST_F(SoundDevice, DiskDriverGetsTheWaveformExactly) {
     testsupport::TempDir dir;
     soundSetCallbacks(rampFill, nullptr, nullptr, nullptr, nullptr);
+    // The ramp's first frame is (0, 0), which reads as silence: start at 1.
+    g_next = 1;
     const std::string out = playToDisk(dir.file("out.raw"), 8192 * 4);
     ASSERT_EQ(out.size(), 8192u * 4u);
     const auto *s = reinterpret_cast<const int16_t *>(out.data());
-    expectRamp(std::vector<int16_t>(s, s + 8192 * 2));
+    for (int f = 0; f < 8192; ++f) {
+        ASSERT_EQ(s[2 * f], static_cast<int16_t>(f + 1)) << f;
+        ASSERT_EQ(s[2 * f + 1], static_cast<int16_t>(-(f + 1))) << f;
+    }
 }
 
 TEST_F(SoundDevice, DiskDriverAt44100GetsTheInterpolatedWaveform) {
