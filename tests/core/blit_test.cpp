@@ -458,6 +458,23 @@ TEST_F(Blit, TargetsOfOtherDepthsDrawNothing)
     freewindow(w);
 }
 
+TEST_F(Blit, BlendsAtFourBitsAndScalingAtFourAndTwentyFourBitsDrawNothing)
+{
+    WIND *four = target(4, 2, 4, 0x9);
+    TestShape opaque(kShape8888, 32, 4, 2, std::vector<uint32_t>(8, 0xFF123456));
+    drawtranslucent(opaque.header(), 0, 0, 255);
+    drawalpha(opaque.header(), 0, 0);
+    TestShape nibbles(kShape4, 4, 4, 2, std::vector<uint32_t>(8, 0x3));
+    drawscaled(nibbles.header(), 0, 0, 4, 2);
+    EXPECT_EQ(image(four), std::vector<uint32_t>(8, 0x9));
+    freewindow(four);
+    WIND *rgb = target(4, 2, 24, 0x777777);
+    TestShape bgr(kShape24, 24, 4, 2, std::vector<uint32_t>(8, 0x123456));
+    drawscaled(bgr.header(), 0, 0, 4, 2);
+    EXPECT_EQ(image(rgb), std::vector<uint32_t>(8, 0x777777));
+    freewindow(rgb);
+}
+
 // Shapes in another format than the target's go through the converters.
 class ConvertedBlit : public Blit {
 protected:
