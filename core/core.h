@@ -17,6 +17,8 @@
 #include "byteorder.h"
 #include "timer.h"
 #include "tasks.h"
+#include "zqinput.h"
+#include "controls.h"
 #include "worker.h"
 #include "raster.h"
 #include "dispobj.h"

@@ -12,3 +12,4 @@
 #include "osthread.h"
 #include "ticktimer.h"
 #include "rast.h"
+#include "inputobj.h"

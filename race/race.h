@@ -3,3 +3,6 @@
 #pragma once
 
 #include "trvx.h"
+#include "gamesetup.h"
+#include "input.h"
+#include "sim.h"

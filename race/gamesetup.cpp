@@ -1,0 +1,4 @@
+// The race set-up record.
+#include "gamesetup.h"
+
+GameSetupData GameSetup_gData;
