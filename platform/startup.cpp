@@ -163,17 +163,6 @@ void initSdl() {
     if (SDL_Init(kSdlSubsystems) < 0) std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
 }
 
-void findExcludedJoystick() {
-    int count = SDL_NumJoysticks();
-    for (int index = 0; index < count; ++index) {
-        const char *name = SDL_JoystickNameForIndex(index);
-        if (name && std::strstr(name, "SynPS/2")) {
-            Platform_gExcludedJoystick = index;
-            return;
-        }
-    }
-}
-
 bool fileOpensForReading(const std::string &path) {
     std::FILE *file = std::fopen(path.c_str(), "r");
     if (!file) return false;
@@ -235,6 +224,17 @@ void pinToFirstProcessor() {
 }
 
 } // namespace
+
+void findExcludedJoystick() {
+    int count = SDL_NumJoysticks();
+    for (int index = 0; index < count; ++index) {
+        const char *name = SDL_JoystickNameForIndex(index);
+        if (name && std::strstr(name, "SynPS/2")) {
+            Platform_gExcludedJoystick = index;
+            return;
+        }
+    }
+}
 
 std::string appDataFolder() {
     for (const char *name : {"AppData", "XDG_DATA_HOME"}) {

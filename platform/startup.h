@@ -49,6 +49,10 @@ struct ExitCallbackList {
     ExitCallback callbacks[kCapacity];
 };
 
+// Stores the SDL index of the first joystick named like the "SynPS/2"
+// touchpad in Platform_gExcludedJoystick (left as it is when there is none).
+void findExcludedJoystick();
+
 // Runs once, first thing in the process.
 void startPlatform();
 
