@@ -50,6 +50,8 @@ void Platform_GameStartup() {
     starttimer(kGameTickRate);
     Timer_gRate = kGameTickRate;
     initasyncreader(kAsyncRequestSlots);
+    zqInput_Init();
+    Controls_LoadJoyCalibration();
     rastChromakeyMode(0);
     hw3dclear();
     hw3dsetstate(kStateDepthTest, 2);
@@ -57,6 +59,8 @@ void Platform_GameStartup() {
 }
 
 void Platform_GameShutdown() {
+    Controls_FreeJoyCalibration();
+    zqInput_Shutdown();
     hw3dshutdown();
     platformExitProcess(0);
 }

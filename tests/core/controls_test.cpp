@@ -12,6 +12,7 @@
 #include "race/race.h"
 #include "tools/testsupport/joysticks.h"
 #include "tools/testsupport/testsupport.h"
+#include "tools/writers/joycal.h"
 
 using testsupport::InputSdl;
 using testsupport::VirtualJoystick;
@@ -262,6 +263,18 @@ TEST_F(Calibration, TheRaceBindingsAreCalibratedWhenATableIsLoaded) {
     EXPECT_EQ(Input_gBindings[2], analog(0, 0, 0x2C, 0xD4));
     EXPECT_EQ(Input_gBindings[3], 0x1C03u);
     std::memset(Input_gBindings, 0, sizeof Input_gBindings);
+}
+
+TEST_F(Calibration, TheWriterMakesTheFileTheLoaderReads) {
+    ASSERT_TRUE(writers::writeJoyCal(dir.file("JOYCAL.CFG"), {{1, 3, 0x100, 0x7F00, 0xFE00}, {0, 0, 0, 0x8000, 0xFFFF}}));
+    EXPECT_EQ(writers::joyCalImage({{1, 3, 0x100, 0x7F00, 0xFE00}}),
+              words({1, 1, 3, 0x100, 0x7F00, 0xFE00}));
+    testsupport::ScopedCwd cwd(dir.path());
+    ASSERT_EQ(Controls_LoadJoyCalibration(), 1);
+    ASSERT_EQ(Controls_gJoyCal[0], 2);
+    ControlBinding b = analog(1, 3, 0x80, 0x20);
+    Controls_ApplyCalibration(&b);
+    EXPECT_EQ(b, analog(1, 3, 0x01, 0x5F));
 }
 
 TEST_F(Calibration, AShortNegativeOrMissingFileGivesNoTable) {
