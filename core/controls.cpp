@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "debug.h"
+#include "loadfile.h"
 #include "memory.h"
 #include "platform/inputobj.h"
-#include "platform/osfile.h"
-#include "platform/userpath.h"
 #include "race/gamesetup.h"
 #include "race/input.h"
 #include "race/sim.h"
@@ -280,21 +279,13 @@ void Controls_ApplyCalibration(ControlBinding *binding) {
 
 int32_t Controls_LoadJoyCalibrationFile(const char *path) {
     Controls_FreeJoyCalibration();
-    OsHandle file = platformCreateFile(path, OsAccessRead, OsShareRead, nullptr, OsCreation::OpenExisting,
-                                       OsAttrNormal, OsInvalidHandle);
-    if (file == OsInvalidHandle) return 0;
-    int64_t size = osGetFileSize(file);
-    int32_t *table = nullptr;
-    if (size >= 4 && size <= 0x7FFFFFFF) {
-        DEBUG_SOURCE();
-        table = static_cast<int32_t *>(allocmem("joycal", static_cast<int32_t>(size), 0));
-    }
-    uint32_t got = 0;
-    bool read = table && osReadFile(file, table, static_cast<uint32_t>(size), &got) && got == size;
-    osCloseHandle(file);
+    DEBUG_SOURCE();
+    auto *table = static_cast<int32_t *>(loadfile(path, 0));
+    if (!table) return 0;
     // The entries are little-endian, as is this machine.
-    if (!read || table[0] < 0 || static_cast<int64_t>(table[0]) * static_cast<int64_t>(sizeof(JoyCalEntry)) > size - 4) {
-        if (table) freemem(table);
+    int64_t size = blocksize(table);
+    if (size < 4 || table[0] < 0 || static_cast<int64_t>(table[0]) * static_cast<int64_t>(sizeof(JoyCalEntry)) > size - 4) {
+        freemem(table);
         return 0;
     }
     Controls_gJoyCal = table;

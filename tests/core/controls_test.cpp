@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "core/winservices.h"
+#include "core/winthread.h"
 #include "platform/platform.h"
 #include "race/race.h"
 #include "tools/testsupport/joysticks.h"
@@ -32,7 +32,7 @@ ControlBinding button(int device, int number) {
 class Controls : public ::testing::Test {
 protected:
     void SetUp() override {
-        zqInput_gWindowQuery = [] { return static_cast<void *>(&gWindow); };
+        zqInput_gWindowQuery = [] { return reinterpret_cast<WindowHandle>(&gWindow); };
         Platform_gExcludedJoystick = -1;
         std::memset(Keys_gDown, 0, sizeof Keys_gDown);
         Sim_gPaused = 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "core/winservices.h"
+#include "core/winthread.h"
 #include "platform/platform.h"
 #include "tools/testsupport/joysticks.h"
 
@@ -18,8 +18,8 @@ using testsupport::VirtualJoystick;
 namespace {
 
 char gWindow;
-void *fakeWindow() { return &gWindow; }
-void *noWindow() { return nullptr; }
+WindowHandle fakeWindow() { return reinterpret_cast<WindowHandle>(&gWindow); }
+WindowHandle noWindow() { return nullptr; }
 
 class ZqInput : public ::testing::Test {
 protected:
