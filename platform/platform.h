@@ -3,6 +3,7 @@
 #pragma once
 
 #include "startup.h"
+#include "inputobj.h"
 #include "osfile.h"
 #include "userpath.h"
 #include "records.h"
@@ -12,4 +13,3 @@
 #include "osthread.h"
 #include "ticktimer.h"
 #include "rast.h"
-#include "inputobj.h"
