@@ -21,6 +21,7 @@
 #include "controls.h"
 #include "worker.h"
 #include "raster.h"
+#include "font.h"
 #include "dispobj.h"
 #include "winthread.h"
 #include "keyboard.h"
