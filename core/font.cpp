@@ -66,7 +66,9 @@ size_t imageextent(const void *image) {
         const auto *end = static_cast<const uint8_t *>(block->data) + block->requested;
         return size_t(end - static_cast<const uint8_t *>(image));
     }
-    return readheader(image).size;
+    uint32_t size;
+    std::memcpy(&size, static_cast<const uint8_t *>(image) + 4, sizeof size);
+    return size;
 }
 
 bool glyphinsheet(const GlyphRecord &g) {

@@ -1,5 +1,4 @@
 #include "core/core.h"
-#include "core/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +21,8 @@ struct TGlyph {
     int8_t advance, xoffset, yoffset;
 };
 
-void put16(std::vector<uint8_t> &v, size_t at, uint32_t x) {
-    v[at] = uint8_t(x);
-    v[at + 1] = uint8_t(x >> 8);
-}
-void put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
-    put16(v, at, x & 0xFFFF);
-    put16(v, at + 2, x >> 16);
-}
+void put16(std::vector<uint8_t> &v, size_t at, uint32_t x) { putlittleendian(&v[at], x, 2); }
+void put32(std::vector<uint8_t> &v, size_t at, uint32_t x) { putlittleendian(&v[at], x, 4); }
 
 // Lays out an FNTF image byte by byte: header, glyph table at 32, then the
 // sheet header and its rows (given as whole bytes).
@@ -238,7 +231,7 @@ TEST_F(Font, FindGlyph) {
     for (uint16_t c : {32, 40, 41, 65, 66, 90, 200}) {
         const GlyphRecord *g = findglyph(c);
         ASSERT_NE(g, nullptr) << c;
-        EXPECT_EQ(g->code, c);
+        EXPECT_EQ(uint16_t(g->code), c);
     }
     for (uint32_t c : {0u, 10u, 33u, 42u, 91u, 199u, 201u, 0x8260u})
         EXPECT_EQ(findglyph(c), nullptr) << c;

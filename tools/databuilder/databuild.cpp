@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/writers/conftemplate.h"
+#include "tools/writers/fontwriter.h"
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/shapewriter.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char **argv) {
     }
     const fs::path root = argv[1];
     std::error_code error;
-    for (const char *folder : {"gamedata", "fedata", "fedata/pc/stats"}) {
+    for (const char *folder : {"gamedata", "fedata", "fedata/pc/stats", "fedata/pc/fonts"}) {
         fs::create_directories(root / folder, error);
         if (error) {
             std::fprintf(stderr, "%s: cannot create %s: %s\n", argv[0], (root / folder).c_str(),
@@ -38,6 +39,11 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoShapeFiles(root.string())) {
         std::fprintf(stderr, "%s: cannot write the shape files in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    std::string fontError;
+    if (!writers::writeDemoFonts((root / "fedata/pc/fonts").string(), writers::kDejaVuFolder, fontError)) {
+        std::fprintf(stderr, "%s: fonts: %s\n", argv[0], fontError.c_str());
         return 1;
     }
     return 0;
