@@ -11,6 +11,7 @@
 #include "raster.h"
 #include "thread.h"
 #include "timer.h"
+#include "zqinput.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void initsystem() {
     setdefaultpalette();
     starttimer(Timer_gRate);
     detectcpu();
+    zqInput_InitMouse();
     rawkeyson();
     checkkeyboardtype();
     setkeyhook(hotkeygetkey);
