@@ -5,6 +5,7 @@
 #include "crc.h"
 #include "display/initgrf.h"
 #include "fixmath.h"
+#include "font.h"
 #include "keyboard.h"
 #include "platform/platform.h"
 #include "prompt.h"
@@ -27,6 +28,21 @@ void setdefaultpalette() {
     uint8_t rgb[256 * 3];
     getpalette(0, 256, rgb);
     setpalette(0, 256, rgb);
+}
+
+bool textStateMade = false;
+
+void freetextstate() {
+    freetextblend();
+    Font_gState = FontState{};
+}
+
+// Once: a clear font state, cleared again at exit with the blend table freed.
+void inittextstate() {
+    if (textStateMade) return;
+    textStateMade = true;
+    Font_gState = FontState{};
+    registerExitCallback(freetextstate);
 }
 
 } // namespace
@@ -52,6 +68,9 @@ void initsystem() {
     setdefaultpalette();
     starttimer(Timer_gRate);
     detectcpu();
+    inittextstate();
+    setfont(Font_gBuiltin.data());
+    settextcolours(rgbtopixel(0xFFFFFFFF), rgbtopixel(0xFF000000));
     zqInput_InitMouse();
     rawkeyson();
     checkkeyboardtype();

@@ -89,6 +89,7 @@ void startUpAndLook(const std::string &shot, const std::string &facts) {
     report(facts, "tick rate " + std::to_string(Timer_gRate.load()));
     report(facts, "power handler " + std::to_string(getmessagehandler(0x218) == Platform_DenySuspend));
     report(facts, "mouse handler " + std::to_string(getmessagehandler(0x20) != nullptr));
+    report(facts, "text width " + std::to_string(textwidth("Tarvex")));
     report(facts, "context here " + std::to_string(SDL_GL_GetCurrentWindow() == getwindowhandle()));
 
     // Control+P reaching the key reader holds the game in the pause
@@ -118,7 +119,7 @@ TEST_F(GameFolder, StartUpLeavesTheScreenOpenAndTheShutdownEndsWithZero) {
     testsupport::ScopedCwd cwd(work.path());
     EXPECT_EXIT(startUpAndLook(shot, facts), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(testsupport::readFile(facts),
-              "window 640x480\nscreen open 1\ntick rate 128\npower handler 1\nmouse handler 1\ncontext here 1\npause 0 then 0\n");
+              "window 640x480\nscreen open 1\ntick rate 128\npower handler 1\nmouse handler 1\ntext width 48\ncontext here 1\npause 0 then 0\n");
 
     const std::string tga = testsupport::readFile(shot);
     ASSERT_EQ(tga.size(), 18u + kWidth * kHeight * 3);
