@@ -3,13 +3,9 @@
 #include <cstring>
 
 #include "archive.h"
+#include "asyncreader.h"
 #include "file.h"
 #include "memory.h"
-
-// The load-progress rendezvous of the asynchronous reader, which keeps
-// streamed sound fed during a long read. A program built without that reader
-// has no hook to run, so the call is made only when the reader is linked in.
-void runloadhook(int32_t ms) __attribute__((weak));
 
 LoadCheckHook Loadfile_gCheckHook = nullptr;
 
@@ -20,10 +16,8 @@ constexpr int32_t kBytesPerMs = 450;
 constexpr int32_t kBlockLoadMs = 200;
 constexpr int32_t kBufferLoadMs = 400;
 
-void progress(int32_t ms) {
-    if (runloadhook)
-        runloadhook(ms);
-}
+// The load-progress rendezvous keeps streamed sound fed during a long read.
+void progress(int32_t ms) { runloadhook(ms); }
 
 MemBlock *checked(MemBlock *header, const char *name, uint32_t flags) {
     LoadCheckHook hook = Loadfile_gCheckHook;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -198,6 +199,42 @@ TEST_F(Loaders, TheTrailerCheckStripsGoodTrailersAndRefusesDamagedFiles) {
         EXPECT_EQ(bytesof(b), data);
         freeblock(b);
     }
+}
+
+std::vector<int32_t> g_progressCalls;
+void readyAtOnce(int32_t ms) {
+    g_progressCalls.push_back(ms);
+    loaddone();
+}
+
+// About 450 bytes a millisecond on top of a fixed cost; none for the mapped
+// loader or a held block.
+TEST_F(Loaders, LongReadsAnnounceTheirExpectedTimeToTheLoadHook) {
+    put("a.dat", ramp(45000));
+    ASSERT_NE(Timer_gRate.load(), 0);  // the hook runs only while the tick timer has a rate
+    setloadhook(readyAtOnce);
+    const struct {
+        std::function<void()> load;
+        std::vector<int32_t> calls;
+    } cases[] = {
+        {[] { freeblock(loadfileblock("a.dat", 0)); }, {200, 300}},
+        {[] { freeblock(loadfileunpackblock("a.dat", 0)); }, {}},
+        {[] { EXPECT_EQ(loadfileblock("missing.dat", 0), nullptr); }, {200}},
+        {[] {
+             std::vector<uint8_t> buffer(45000);
+             EXPECT_NE(loadfileto("a.dat", buffer.data(), 45000), nullptr);
+         }, {400, 500}},
+        {[] {
+             held("a.dat", {1});
+             freemem(loadfile("a.dat", 0));
+         }, {}},
+    };
+    for (const auto &c : cases) {
+        g_progressCalls.clear();
+        c.load();
+        EXPECT_EQ(g_progressCalls, c.calls);
+    }
+    setloadhook(nullptr);
 }
 
 TEST_F(Loaders, LoadIntoABufferNeverWritesPastItsCapacity) {
