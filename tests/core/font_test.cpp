@@ -1,4 +1,5 @@
 #include "core/core.h"
+#include "textfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -77,24 +78,10 @@ std::vector<uint8_t> smallfont1() {
 class Font : public ::testing::Test {
 protected:
     void SetUp() override {
-        releasememory();
-        ASSERT_GT(initmemory(256, 8 << 20), 0);
-        Raster_gScreenOpen = 0;
-        Raster_gScratchWindow = nullptr;
-        Raster_gInverseTable = nullptr;
-        std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
         std::memset(&Raster_gFrontWindow, 0, sizeof Raster_gFrontWindow);
-        std::memset(Raster_gPalette, 0, sizeof Raster_gPalette);
-        std::memset(&Font_gState, 0, sizeof Font_gState);
-        setscreensize(0, 0, 0);
+        starttextlayer();
     }
-    void TearDown() override {
-        freetextblend();
-        std::memset(&Font_gState, 0, sizeof Font_gState);
-        Raster_gScratchWindow = nullptr;
-        std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
-        releasememory();
-    }
+    void TearDown() override { stoptextlayer(); }
 
     // A selected bitmap, every byte cleared.
     static WIND *target(int32_t width, int32_t height, int32_t depth) {

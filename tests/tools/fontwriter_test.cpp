@@ -1,6 +1,7 @@
 #include "tools/writers/fontwriter.h"
 
 #include "core/core.h"
+#include "tests/core/textfixture.h"
 #include "tools/testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,8 @@ using writers::FontSpec;
 
 class FontWriter : public ::testing::Test {
 protected:
-    void SetUp() override {
-        releasememory();
-        ASSERT_GT(initmemory(256, 8 << 20), 0);
-        Raster_gScreenOpen = 0;
-        std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
-        std::memset(&Font_gState, 0, sizeof Font_gState);
-        setscreensize(0, 0, 0);
-    }
-    void TearDown() override {
-        freetextblend();
-        std::memset(&Font_gState, 0, sizeof Font_gState);
-        std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
-        releasememory();
-    }
+    void SetUp() override { starttextlayer(); }
+    void TearDown() override { stoptextlayer(); }
     // A 16-bit bitmap, cleared and selected.
     static WIND *target(int32_t width, int32_t height) {
         WIND *w = newwindow(width, height, 16, 0);
