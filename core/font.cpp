@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "memory.h"
-#include "platform/platform.h"
 #include "raster.h"
 
 FontState Font_gState;
@@ -281,20 +280,6 @@ void freetextblend() {
     st.blend = nullptr;
     st.blendsize = 0;
     st.renderer = nullptr;
-}
-
-void inittextstate() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::memset(&st, 0, sizeof st);
-    registerExitCallback(freetextstate);
-}
-
-void freetextstate() {
-    freetextblend();
-    std::memset(&st, 0, sizeof st);
 }
 
 void savefontstate(FontState *out) { *out = st; }

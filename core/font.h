@@ -126,10 +126,6 @@ void restorefontstate(const FontState *saved);
 // it on first use, and chooses the renderer of the sheet.
 void settextblend();
 void freetextblend();
-// Once: clears the state and registers freetextstate to run at exit.
-void inittextstate();
-// Shuts the font layer down (the blend table freed) and clears the state.
-void freetextstate();
 
 void settextcolours(uint32_t foreground, uint32_t background);
 void settextposition(int32_t x, int32_t y);
