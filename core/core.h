@@ -22,6 +22,7 @@
 #include "worker.h"
 #include "raster.h"
 #include "font.h"
+#include "promptdraw.h"
 #include "dispobj.h"
 #include "winthread.h"
 #include "keyboard.h"
