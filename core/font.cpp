@@ -268,6 +268,12 @@ void settextblend() {
     if (!st.blend) {
         st.blend = static_cast<uint8_t *>(galloc(kTextBlendSize));
         st.blendsize = st.blend ? kTextBlendSize : 0;
+        // Until colours are set on an indexed target its rows leave every
+        // pixel as it is.
+        if (st.blend)
+            for (int32_t i = 0; i < 16; ++i)
+                for (int32_t d = 0; d < 256; ++d)
+                    st.blend[64 + i * 256 + d] = uint8_t(d);
     }
     if (st.blend)
         buildblend();

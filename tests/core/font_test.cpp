@@ -389,6 +389,22 @@ TEST_F(Font, FourBitOn8BitsUsesThePaletteTable) {
     EXPECT_EQ(pixel(w, 2, 1), 1u);
 }
 
+// Text set up on a 16-bit target and drawn on an 8-bit one without setting
+// the colours again has no indexed table built: it leaves the pixels alone.
+TEST_F(Font, IndexedTableNotBuiltLeavesPixels) {
+    WIND *w16 = target(4, 2, 16);
+    auto img = smallfont4();
+    ASSERT_EQ(setfont(img.data()), 1);
+    settextcolours(0xFFFF, 0);
+    WIND *w8 = target(4, 2, 8);
+    std::memset(w8->pixels + 16, 9, size_t(w8->pitch) * 2);
+    drawtextat("A", 0, 0);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(pixel(w8, x, y), 9u) << x << "," << y;
+    freewindow(w16);
+}
+
 TEST_F(Font, SameColoursTwiceKeepTheTable) {
     uint8_t pal[256 * 3] = {};
     pal[3] = pal[4] = pal[5] = 255;  // 1 white
