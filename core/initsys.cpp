@@ -9,6 +9,7 @@
 #include "keyboard.h"
 #include "platform/platform.h"
 #include "prompt.h"
+#include "promptdraw.h"
 #include "raster.h"
 #include "thread.h"
 #include "timer.h"
@@ -71,6 +72,7 @@ void initsystem() {
     inittextstate();
     setfont(Font_gBuiltin.data());
     settextcolours(rgbtopixel(0xFFFFFFFF), rgbtopixel(0xFF000000));
+    installpromptdrawing();
     zqInput_InitMouse();
     rawkeyson();
     checkkeyboardtype();
