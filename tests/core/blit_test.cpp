@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -473,6 +475,103 @@ TEST_F(Blit, BlendsAtFourBitsAndScalingAtFourAndTwentyFourBitsDrawNothing)
     drawscaled(bgr.header(), 0, 0, 4, 2);
     EXPECT_EQ(image(rgb), std::vector<uint32_t>(8, 0x777777));
     freewindow(rgb);
+}
+
+// The calls a row function is handed, as offsets into the shape's pixels
+// (-1: not in the shape) and positions in the target.
+struct RowCall {
+    ptrdiff_t src;
+    int32_t x, y, count;
+    bool operator==(const RowCall &o) const
+    {
+        return src == o.src && x == o.x && y == o.y && count == o.count;
+    }
+};
+std::vector<RowCall> gRowCalls;
+const uint8_t *gRowShape = nullptr;
+size_t gRowShapeBytes = 0;
+const WIND *gRowTarget = nullptr;
+
+void recordrow(const void *src, void *dst, int32_t count)
+{
+    const auto *s = static_cast<const uint8_t *>(src);
+    const ptrdiff_t off = s >= gRowShape && s < gRowShape + gRowShapeBytes ? s - gRowShape : -1;
+    const ptrdiff_t at = static_cast<uint8_t *>(dst) - (gRowTarget->pixels + 16);
+    gRowCalls.push_back({off, int32_t(at % gRowTarget->pitch), int32_t(at / gRowTarget->pitch), count});
+}
+
+std::ostream &operator<<(std::ostream &os, const RowCall &c)
+{
+    return os << "{" << c.src << ", " << c.x << ", " << c.y << ", " << c.count << "}";
+}
+
+TEST_F(Blit, RunsWithoutGapsGoToTheRowFunctionAsOneCall)
+{
+    struct Case {
+        const char *what;
+        int32_t width, height, x, y;  // target size, shape position
+        std::vector<RowCall> calls;
+    } cases[] = {
+        {"as wide as the bitmap", 4, 3, 0, 0, {{0, 0, 0, 12}}},
+        {"clipped at the top and bottom, still whole rows", 4, 1, 0, -1, {{4, 0, 0, 4}}},
+        {"narrower than the bitmap", 6, 3, 1, 0, {{0, 1, 0, 4}, {4, 1, 1, 4}, {8, 1, 2, 4}}},
+        {"clipped on the left", 4, 2, -1, 0, {{1, 0, 0, 3}, {5, 0, 1, 3}}},
+        {"clipped on the right", 4, 2, 1, 0, {{0, 1, 0, 3}, {4, 1, 1, 3}}},
+    };
+    SpanTable table{};
+    table.row8 = recordrow;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WIND *w = target(c.width, c.height, 8);
+        TestShape s(kShape8, 8, 4, 3);
+        gRowShape = s.bytes.data() + 16;
+        gRowShapeBytes = s.bytes.size() - 16;
+        gRowTarget = w;
+        gRowCalls.clear();
+        drawshape(s.header(), c.x, c.y, table);
+        EXPECT_EQ(gRowCalls, c.calls);
+        freewindow(w);
+    }
+
+    // A run converted through the row buffer is drawn row by row from it.
+    WIND *w = target(3, 2, 8);
+    TestShape s(kShape565, 16, 3, 2);
+    gRowShape = s.bytes.data() + 16;
+    gRowShapeBytes = s.bytes.size() - 16;
+    gRowTarget = w;
+    gRowCalls.clear();
+    table.mode = kSpanBlend;
+    table.working = kShape8888;
+    drawshape(s.header(), 0, 0, table);
+    EXPECT_EQ(gRowCalls, (std::vector<RowCall>{{-1, 0, 0, 3}, {-1, 0, 1, 3}}));
+
+    // A fixed row replaces the depth's entry.
+    SpanTable fixed{};
+    fixed.fixedrow = recordrow;
+    fixed.working = kShape8;
+    gRowCalls.clear();
+    TestShape eight(kShape8, 8, 3, 2);
+    gRowShape = eight.bytes.data() + 16;
+    gRowShapeBytes = eight.bytes.size() - 16;
+    drawshape(eight.header(), 0, 0, fixed);
+    EXPECT_EQ(gRowCalls, (std::vector<RowCall>{{0, 0, 0, 6}}));
+    freewindow(w);
+}
+
+TEST_F(Blit, FullWidthFillIsOneCall)
+{
+    const RowFunction kept = Raster_gFillSpans.row8;
+    Raster_gFillSpans.row8 = recordrow;
+    WIND *w = target(4, 3, 8);
+    gRowTarget = w;
+    gRowShape = nullptr;
+    gRowShapeBytes = 0;
+    gRowCalls.clear();
+    fillrect(0, 0, 4, 3, 1);
+    fillrect(1, 1, 2, 2, 1);
+    Raster_gFillSpans.row8 = kept;
+    EXPECT_EQ(gRowCalls, (std::vector<RowCall>{{-1, 0, 0, 12}, {-1, 1, 1, 2}, {-1, 1, 2, 2}}));
+    freewindow(w);
 }
 
 // Shapes in another format than the target's go through the converters.
