@@ -88,7 +88,8 @@ int32_t Palette_FromShapeFile(const ShapeFile *file, uint8_t *out) {
     // The directory, each palette's header and its 256 entries are checked
     // against the file: a damaged file reads nothing past its end.
     const size_t room = (length - offsetof(ShapeFile, entries)) / sizeof(ShapeEntry);
-    const int32_t count = shapecount(file);
+    // A negative count is an empty directory, not one as long as the file.
+    const int32_t count = shapecount(file) < 0 ? 0 : shapecount(file);
     for (int32_t i = size_t(count) > room ? int32_t(room) - 1 : count - 1; i >= 0; --i) {
         const uint32_t offset = file->entries[i].offset;
         if (!entriesfit(length, offset, 0))

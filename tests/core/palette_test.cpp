@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,9 +32,11 @@ struct Entry {
 
 // A shape file in a memory block of exactly its size: directory, then each
 // entry's header and data.
-ShapeFile *shapefile(const std::vector<Entry> &entries, int32_t count = -1) {
+// kEntries: the directory counts the entries given.
+constexpr int32_t kEntries = INT32_MIN;
+ShapeFile *shapefile(const std::vector<Entry> &entries, int32_t count = kEntries) {
     std::vector<uint8_t> image(16 + 8 * entries.size());
-    const int32_t n = count < 0 ? int32_t(entries.size()) : count;
+    const int32_t n = count == kEntries ? int32_t(entries.size()) : count;
     std::memcpy(image.data() + 8, &n, 4);
     for (size_t i = 0; i < entries.size(); ++i) {
         const uint32_t offset = uint32_t(image.size());
@@ -132,7 +135,7 @@ TEST_F(Palette, PaletteOfAShapeFile) {
         std::vector<Entry> entries;
         int32_t result;
         std::vector<uint8_t> first, last;  // entries 0.. and 255 written; empty: out untouched
-        int32_t count = -1;
+        int32_t count = kEntries;
     } cases[] = {
         {"6-bit values are multiplied by 4 in 8 bits",
          {{0x22, -7, entries(3, {63, 1, 0x40})}},
@@ -170,6 +173,7 @@ TEST_F(Palette, PaletteOfAShapeFile) {
          {6, 0, 0},
          red255,
          100000},
+        {"a negative count is an empty directory", {{0x24, 6, entries(3, {6})}}, 0, {}, {}, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
