@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +49,38 @@ Bytes basefile() {
 
 const uint8_t kTargets[] = {kShape4, kShape8, kShape1555, kShape565, kShape24, kShape8888, kShape4444, kShapePad15};
 
+// The race palette reader takes any file in a memory block, checked or not:
+// it bounds itself by the block.
+void palettefromblock(const Bytes &b) {
+    if (b.empty())
+        return;
+    void *block = allocmem("damaged", int32_t(b.size()), 0);
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, b.data(), b.size());
+    uint8_t out[768];
+    Palette_FromShapeFile(static_cast<const ShapeFile *>(block), out);
+    freemem(block);
+}
+
+// Draws the shape with every blit onto a small target of each depth.
+void drawall(const ShapeHeader *s) {
+    const WIND kept = Raster_gWindow;
+    for (int32_t depth : {4, 8, 15, 16, 24, 32}) {
+        WIND *w = newwindow(12, 9, depth, 0);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(selectwindow(w), 1);
+        for (int32_t x : {-3, 2}) {
+            drawopaque(s, x, 1);
+            drawtransparent(s, x, -2);
+            drawtranslucent(s, x, 3, 100);
+            drawalpha(s, x, 0);
+            drawscaled(s, x, 1, 7, -5);
+        }
+        freewindow(w);
+    }
+    Raster_gWindow = kept;
+}
+
 // Uses everything an accepted file offers.
 void exercise(const ShapeFile *file) {
     uint32_t buffer[256];
@@ -67,6 +100,7 @@ void exercise(const ShapeFile *file) {
         for (int k = 0; k < 256; ++k) sum += pa[k];
         if (formatindex(shapeformat(s)) < 0 || s->width > 64 || s->height > 64)
             continue;
+        drawall(s);
         for (uint8_t t : kTargets) {
             ShapeHeader *out = convertshape(s, t, int32_t(t & 1));
             ASSERT_NE(out, nullptr);
@@ -82,6 +116,8 @@ protected:
         releasememory();
         ASSERT_GT(initmemory(512, 4 << 20), 0);
         for (uint32_t &c : Raster_gPalette) c = 0xFF404040;
+        Raster_gScreenOpen = 0;
+        setscreensize(0, 0, 0);
         Raster_gWindow.depth = 8;
         Raster_gConvertPalette = Raster_gPalette;
     }
@@ -121,6 +157,7 @@ TEST_F(ShapeRandomTest, DamagedImagesAreRefusedOrSafe) {
     int accepted = 0;
     for (int round = 0; round < 4000; ++round) {
         const Bytes b = damage(rng, base);
+        palettefromblock(b);
         if (!shapefilecheck(b.data(), b.size()))
             continue;
         ++accepted;
