@@ -31,6 +31,7 @@
 #include "loadfile.h"
 #include "udff.h"
 #include "asyncreader.h"
+#include "cdstream.h"
 #include "prompt.h"
 #include "initsys.h"
 #include "palette.h"
