@@ -64,15 +64,19 @@ int32_t polltasks(int32_t arg) {
         return 0;
     int32_t result = 0;
     for (TimerTask &slot : t.slots) {
-        TaskFunction fn = slot.fn;
-        if (fn == nullptr || fn == reservedSlot)
+        if (slot.fn == nullptr)
             continue;
-        uint32_t due = slot.due;
-        if (static_cast<int32_t>(due - Timer_gPollTicks) > 0)
-            continue;
+        // The running flag first, then the due check: a poller that checked
+        // before another ran the task must not run it again in the same tick.
         bool idle = false;
         if (!slot.running.compare_exchange_strong(idle, true))
             continue;
+        TaskFunction fn = slot.fn;
+        uint32_t due = slot.due;
+        if (fn == nullptr || fn == reservedSlot || static_cast<int32_t>(due - Timer_gPollTicks) > 0) {
+            slot.running = false;
+            continue;
+        }
         result |= fn(arg, static_cast<int32_t>(Timer_gPollTicks - due));
         slot.due = Timer_gPollTicks + static_cast<uint32_t>(slot.period.load());
         slot.running = false;
