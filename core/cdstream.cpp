@@ -34,6 +34,10 @@ private:
 
 int32_t roundUp(int32_t n, int32_t unit) { return (n + unit - 1) / unit * unit; }
 
+// The bytes a packet takes in its ring: the packets after it stay aligned
+// for their 32-bit header fields.
+int32_t footprint(int32_t size) { return (size + 3) & ~3; }
+
 uint32_t bigEndianTag(const uint8_t *p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -99,7 +103,7 @@ void trimRing(CdStream *s) {
         if (p->tag == CDPACKET_WRAP)
             s->trimpos = s->ringstart;
         else if (p->tag == CDPACKET_RELEASED)
-            s->trimpos += p->size;
+            s->trimpos += footprint(p->size);
         else
             break;
     }
@@ -113,7 +117,7 @@ void trimRing(CdStream *s) {
 // Places a packet of size bytes (leaving 8 bytes for a marker) at the cursor,
 // or after a wrap marker at the ring start; false when there is no room yet.
 bool placePacket(CdStream *s, int32_t size) {
-    int32_t need = size + kHeader;
+    int32_t need = footprint(size) + kHeader;
     if (s->trimpos <= s->cursor) {
         if (s->ringend - s->cursor >= need)
             return true;
@@ -166,7 +170,7 @@ Room waitForRoom(CdStream *primary, CdStream *s, int32_t size) {
 // The packet at the cursor is complete: the consumer may take it.
 void finishPacket(CdStream *primary, CdStream *s, int32_t size) {
     Locked lock(primary);
-    s->cursor += size;
+    s->cursor += footprint(size);
     s->writepos = s->cursor;
     s->pending += size - kHeader;
     primary->filling = nullptr;
@@ -694,7 +698,7 @@ CdPacket *cdstreamgetpacket(CdStream *stream) {
             return nullptr;
         packet = reinterpret_cast<CdPacket *>(stream->readpos);
     }
-    stream->readpos += packet->size;
+    stream->readpos += footprint(packet->size);
     stream->pending -= packet->size - kHeader;
     stream->released += packet->size - kHeader;
     if (packet->tag == CDPACKET_END) {

@@ -51,6 +51,7 @@ protected:
                     got.push_back({"END", {}});
                     return true;
                 }
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(CdPacket), 0u) << "packets stay aligned";
                 got.push_back({tagOf(p), payloadOf(p)});
                 cdstreamrelease(s, p);
                 if (!stopTag.empty() && got.back().tag == stopTag)
