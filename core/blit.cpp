@@ -8,8 +8,6 @@
 
 namespace {
 
-int32_t storedbits(int32_t bits) { return bits == 15 ? 16 : bits; }
-
 // The part of a width x height shape at (x, y) inside the current clip
 // rectangle, and how many source rows and columns lie before it.
 struct ClippedArea {
@@ -60,8 +58,8 @@ void blitarea(const ShapeHeader *source, const ClippedArea &area, RowFunction ro
               uint8_t workformat)
 {
     const WIND &target = Raster_gWindow;
-    const int32_t srcbits = storedbits(shapebits(shapeformat(source)));
-    const int32_t dstbits = storedbits(target.depth);
+    const int32_t srcbits = depthbits(shapebits(shapeformat(source)));
+    const int32_t dstbits = depthbits(target.depth);
     const int32_t srcpitch = shapepitch(source);
     const uint8_t *src = reinterpret_cast<const uint8_t *>(source + 1) + area.skiprows * srcpitch +
                          area.skipcolumns * srcbits / 8;
@@ -72,7 +70,7 @@ void blitarea(const ShapeHeader *source, const ClippedArea &area, RowFunction ro
         row(src, dst, area.width * area.height);
         return;
     }
-    const int32_t workbits = storedbits(shapebits(workformat));
+    const int32_t workbits = depthbits(shapebits(workformat));
     for (int32_t r = 0; r < area.height; ++r, src += srcpitch, dst += target.pitch) {
         if (convert)
             convertrowthrough(convert, row, src, dst, area.width, srcbits, workbits, dstbits);

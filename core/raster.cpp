@@ -90,9 +90,6 @@ bool insideclip(const WIND &w, int32_t x, int32_t y) { return x >= w.x0 && x < w
 
 uint8_t *pixelat(const WIND &w, int32_t x, int32_t y) { return w.pixels + w.rows[y] + w.columns[x]; }
 
-uint32_t to565(uint32_t c) { return ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F); }
-uint32_t to555(uint32_t c) { return ((c >> 9) & 0x7C00) | ((c >> 6) & 0x3E0) | ((c >> 3) & 0x1F); }
-
 void releasetables(WIND *w) {
     freerowtable(w->rows);
     freerowtable(w->columns);
@@ -421,13 +418,13 @@ uint32_t rgbtopixel(uint32_t c) {
     const int32_t depth = Raster_gWindow.depth;
     if (depth <= 8) {
         if (Raster_gInverseTable)
-            return Raster_gInverseTable[to555(c)];
+            return Raster_gInverseTable[colour555(c)];
         return uint32_t(nearestcolour(c));
     }
     if (depth == 15)
-        return c == 0 ? 0 : 0x8000 | to555(c);
+        return c == 0 ? 0 : 0x8000 | colour555(c);
     if (depth == 16)
-        return to565(c);
+        return colour565(c);
     if (depth >= 24)
         return c;
     return 0;
@@ -436,10 +433,9 @@ uint32_t rgbtopixel(uint32_t c) {
 uint32_t pixeltorgb(uint32_t p) {
     switch (Raster_gWindow.depth) {
     case 15:
-        return ((p & 0x8000) ? 0xFF000000u : 0) | (((p >> 10) & 31) << 19) | (((p >> 5) & 31) << 11) |
-               ((p & 31) << 3);
+        return ((p & 0x8000) ? 0xFF000000u : 0) | fields1555(p);
     case 16:
-        return (p ? 0xFF000000u : 0) | (((p >> 11) & 31) << 19) | (((p >> 5) & 63) << 10) | ((p & 31) << 3);
+        return (p ? 0xFF000000u : 0) | fields565(p);
     case 24:
     case 32:
         return p;
@@ -578,7 +574,7 @@ void plotpixelrgba(int32_t x, int32_t y, uint32_t c) {
     if (w.depth == 16 && w.buffer == kBufferBitmap) {
         if (a < 16)
             return;
-        uint16_t out = uint16_t(to565(c));
+        uint16_t out = uint16_t(colour565(c));
         if (a < 252) {
             uint16_t d;
             uint8_t *p = pixelat(w, x, y);
@@ -588,7 +584,7 @@ void plotpixelrgba(int32_t x, int32_t y, uint32_t c) {
             const uint32_t r = cap(((c >> 16) & 0xFF) + ((((d >> 11) & 31) * k) >> 5));
             const uint32_t g = cap(((c >> 8) & 0xFF) + ((((d >> 5) & 63) * k) >> 6));
             const uint32_t b = cap((c & 0xFF) + (((d & 31) * k) >> 5));
-            out = uint16_t(to565(r << 16 | g << 8 | b));
+            out = uint16_t(colour565(r << 16 | g << 8 | b));
         }
         std::memcpy(pixelat(w, x, y), &out, 2);
         return;
@@ -703,9 +699,6 @@ void tgaheader(uint8_t *h, const WIND &w, int32_t bits, int32_t width, int32_t h
     h[17] = 0x20;  // rows stored top first
 }
 
-// 5-6-5 to 5-5-5: red and the upper green bits move down one place.
-uint16_t to555from565(uint16_t p) { return uint16_t(((p >> 1) & 0x7FE0) | (p & 0x1F)); }
-
 } // namespace
 
 int32_t savewindowtga(const char *name) {
@@ -732,7 +725,7 @@ int32_t savewindowtga(const char *name) {
             uint32_t p = readpixel(x, y);
             // Only 5-6-5 pixels need turning into the file's 5-5-5.
             if (w.depth == 16)
-                p = to555from565(uint16_t(p));
+                p = from565to555(p);
             for (int32_t i = 0; stored && i < bytes; ++i)
                 out[i] = uint8_t(p >> (8 * i));
         }

@@ -46,21 +46,11 @@ constexpr uint8_t kPaletteCodes[] = {kPal666, kPal15Swapped, kPal24, kPal565, kP
 
 // 0xAARRGGBB from 5-6-5 or 1-5-5-5: the value 0 is transparent black, any
 // other value opaque with its fields widened by shifting.
-uint32_t fields565(uint32_t v) {
-    return ((v >> 11) & 31) << 19 | ((v >> 5) & 63) << 10 | (v & 31) << 3;
-}
-uint32_t fields1555(uint32_t v) {
-    return ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
-}
 uint32_t widen565(uint32_t v) { return (v & 0xFFFF) == 0 ? 0 : 0xFF000000u | fields565(v); }
 uint32_t widen1555(uint32_t v) { return (v & 0xFFFF) == 0 ? 0 : 0xFF000000u | fields1555(v); }
 
 uint32_t swap1555(uint32_t v) { return (v & 0x83E0) | ((v >> 10) & 0x1F) | ((v & 0x1F) << 10); }
 uint32_t from1555to565(uint32_t v) { return ((v & 0x7FE0) << 1) | (v & 0x1F); }
-uint32_t from565to555(uint32_t v) { return ((v >> 1) & 0x7FE0) | (v & 0x1F); }
-
-uint32_t colour565(uint32_t c) { return ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F); }
-uint32_t colour555(uint32_t c) { return ((c >> 9) & 0x7C00) | ((c >> 6) & 0x3E0) | ((c >> 3) & 0x1F); }
 
 // The opaque blit's rules: the colour as it is (1-5-5-5 opaque unless black).
 uint32_t plain565(uint32_t c) { return colour565(c); }

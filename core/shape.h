@@ -57,6 +57,17 @@ inline uint8_t shapeformat(const ShapeHeader *s) { return uint8_t(s->code); }
 inline int32_t shapenext(const ShapeHeader *s) { return int32_t(s->code) >> 8; }
 inline int32_t shapeposx(const ShapeHeader *s) { return int32_t(s->position << 20) >> 20; }
 inline int32_t shapeposy(const ShapeHeader *s) { return int32_t(s->position << 4) >> 20; }
+// Pixel fields. Colours are 0x..RRGGBB; the 16-bit forms keep their fields
+// where their formats put them.
+// The colour cut to 5-6-5, and to 5-5-5 with the top bit clear.
+inline uint32_t colour565(uint32_t c) { return ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F); }
+inline uint32_t colour555(uint32_t c) { return ((c >> 9) & 0x7C00) | ((c >> 6) & 0x3E0) | ((c >> 3) & 0x1F); }
+// 5-6-5 and 1-5-5-5 fields widened to 0x00RRGGBB by shifting.
+inline uint32_t fields565(uint32_t v) { return ((v >> 11) & 31) << 19 | ((v >> 5) & 63) << 10 | (v & 31) << 3; }
+inline uint32_t fields1555(uint32_t v) { return ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3; }
+// Red and the upper five green bits move down one place; the top bit is 0.
+inline uint32_t from565to555(uint32_t v) { return ((v >> 1) & 0x7FE0) | (v & 0x1F); }
+
 // Rewrites the position, keeping the flag bits 12-15 and 28-31.
 void setshapepos(ShapeHeader *s, int32_t x, int32_t y);
 

@@ -68,24 +68,12 @@ uint32_t throughlevel(uint32_t s)
 
 // The two 16-bit layouts: 5-6-5, and 1-5-5-5 whose blended pixels are opaque.
 struct Fields565 {
-    static uint32_t widen(uint32_t p)
-    {
-        return ((p >> 11) & 31) << 19 | ((p >> 5) & 63) << 10 | (p & 31) << 3;
-    }
-    static uint16_t narrow(uint32_t c)
-    {
-        return uint16_t((channel(c, 16) >> 3) << 11 | (channel(c, 8) >> 2) << 5 | channel(c, 0) >> 3);
-    }
+    static uint32_t widen(uint32_t p) { return fields565(p); }
+    static uint16_t narrow(uint32_t c) { return uint16_t(colour565(c)); }
 };
 struct Fields1555 {
-    static uint32_t widen(uint32_t p)
-    {
-        return ((p >> 10) & 31) << 19 | ((p >> 5) & 31) << 11 | (p & 31) << 3;
-    }
-    static uint16_t narrow(uint32_t c)
-    {
-        return uint16_t(0x8000 | (channel(c, 16) >> 3) << 10 | (channel(c, 8) >> 3) << 5 | channel(c, 0) >> 3);
-    }
+    static uint32_t widen(uint32_t p) { return fields1555(p); }
+    static uint16_t narrow(uint32_t c) { return uint16_t(0x8000 | colour555(c)); }
 };
 
 // The 15/16-bit rule: nearly transparent sources leave the pixel, nearly
