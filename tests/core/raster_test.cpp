@@ -520,6 +520,27 @@ TEST_F(Raster, BlendedPixels) {
     }
 }
 
+TEST_F(Raster, BlendsOnSixteenBitScreenBuffersGoThroughRgb) {
+    // Only memory bitmaps take the 5-6-5 shortcut: on a 3D buffer even a
+    // faint or a nearly opaque colour blends.
+    makescreenwindow(1, nullptr, &Raster_gFrontWindow);
+    ASSERT_EQ(setfrontwindow(), 1);
+    struct Case {
+        uint32_t argb, after;
+    } cases[] = {
+        {0x08000000, 0xF7BE},  // 248 * 63488 / 65536 = 240, 252 -> 244
+        {0xFC000000, 0x0020},  // 248 * 1024 / 65536 rounds to 4, 252 -> 4
+        {0x00000000, 0xFFFF},
+        {0xFF123456, 0x11AA},
+    };
+    for (const Case &c : cases) {
+        plotpixel(5, 7, 0xFFFF);
+        plotpixelrgba(5, 7, c.argb);
+        EXPECT_EQ(readpixel(5, 7), c.after) << std::hex << c.argb;
+    }
+    freewindow(&Raster_gFrontWindow);
+}
+
 TEST_F(Raster, ClipLineMovesEndsOntoTheClipRectangle) {
     WIND *w = target(16, 16, 8);
     ASSERT_NE(w, nullptr);
