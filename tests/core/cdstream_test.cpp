@@ -261,6 +261,31 @@ TEST_F(CdStreamTest, PlayDropsTheFileBeingStreamedAndJumpsReadFromAnyOffset) {
     expectChunks(got, {second[1], second[2]});
 }
 
+TEST_F(CdStreamTest, ASceneEndWithACommandWaitingStopsTheFileThere) {
+    auto c = chunks({"X0..", "X1..", "X2..", "SCEl", "X3..", "X4.."}, {3000, 3000, 3000, 0, 100, 100});
+    putStream("scenes.str", c);
+    const int32_t x4 = 3 * 3008 + 8 + 108;
+    stream_ = opencdstream(8192, 2048, 0);
+    ASSERT_NE(stream_, nullptr);
+
+    // Without a command the scene end is an ordinary chunk.
+    ASSERT_EQ(cdstreamplay(stream_, "scenes.str"), 1);
+    std::vector<Got> got = drain(stream_);
+    ASSERT_EQ(got.back().tag, "END");
+    got.pop_back();
+    expectChunks(got, c);
+
+    // The reader is held at X2 (no room) while a jump waits in turn.
+    ASSERT_TRUE(waitUntil([] { return cdstreamidle() == 1; }));
+    ASSERT_EQ(cdstreamjumpnext(stream_, 0), 1);
+    ASSERT_TRUE(waitUntil([&] { return cdstreamfull(stream_) == 1; }));
+    ASSERT_EQ(cdstreamjumpnext(stream_, x4), 1);
+    got = drain(stream_);
+    ASSERT_EQ(got.back().tag, "END");
+    got.pop_back();
+    expectChunks(got, {c[0], c[1], c[2], c[5]});
+}
+
 TEST_F(CdStreamTest, TheCommandPoolHoldsEightAndARestartHoldsPacketsBack) {
     auto c = chunks({"ONE.", "TWO.", "THRE", "FOUR"}, {3000, 3000, 3000, 3000});
     putStream("a.str", c);

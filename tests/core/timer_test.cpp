@@ -73,6 +73,10 @@ TEST_F(TimerTest, RunsASecondAt128HzAndASecondStartLeavesOneThread) {
     EXPECT_TRUE(waitUntil([&] { return threadsOfProcess() == withTimer; }, 500));
     EXPECT_EQ(Debug_gAbortHook, cleartimercallbacks);
 
+    // The pacing target is kept across starts: a timer that ran less than a
+    // second ago leaves a backlog, caught up at one tick a millisecond
+    // within 150 ms.
+    platformDelay(200);
     uint32_t pollStart = Timer_gPollTicks;
     uint32_t ticksStart = Timer_gTicks;
     uint32_t start = platformGetTicks();

@@ -143,6 +143,7 @@ TEST_F(ServiceThreads, RunPacedByTheTickTimer) {
     gWorkerCalls[0] = 0;
     starttimer(128);
     ASSERT_EQ(Timer_gRate, 128);
+    platformDelay(200);  // past any backlog of an earlier timer
     setbackgroundtask(backgroundWork);
     addworkercallback(kWorkers[0]);
     platformDelay(250);
