@@ -77,13 +77,21 @@ protected:
         SDL_GetRelativeMouseState(nullptr, nullptr);
         ASSERT_EQ(zqInput_InitMouse(), 1);
     }
-    // Pumps events until SDL has seen the pointer at (x, y); bounded.
-    bool pointerAt(int x, int y) {
+    // Pumps events until SDL has seen the pointer at (x, y) in the window;
+    // bounded. Windows of other tests may cover this one: it is raised and
+    // the pointer placed again until it arrives.
+    bool pointerAt(int x, int y, bool place = false) {
         for (int i = 0; i < 200; ++i) {
+            if (place && i % 20 == 0) {
+                SDL_RaiseWindow(window);
+                int wx = 0, wy = 0;
+                SDL_GetWindowPosition(window, &wx, &wy);
+                pointer.moveTo(wx + x, wy + y);
+            }
             SDL_PumpEvents();
             int px = -1, py = -1;
             SDL_GetMouseState(&px, &py);
-            if (px == x && py == y) return true;
+            if (SDL_GetMouseFocus() == window && px == x && py == y) return true;
             SDL_Delay(5);
         }
         return false;
@@ -94,12 +102,7 @@ protected:
             SDL_Delay(5);
         }
     }
-    bool moveTo(int x, int y) {
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(window, &wx, &wy);
-        pointer.moveTo(wx + x, wy + y);
-        return pointerAt(x, y);
-    }
+    bool moveTo(int x, int y) { return pointerAt(x, y, true); }
     XPointer pointer;
     SDL_Window *window = nullptr;
     int32_t savedW = 0, savedH = 0, savedKeep = 0;
