@@ -140,7 +140,7 @@ void forJoysticks(int32_t n, Fn fn) {
 }
 
 void sendCommand(int32_t n, uint32_t command) {
-    forJoysticks(n, [command](int32_t, InputDevice *dev) { dev->table->SendForceFeedbackCommand(dev, command); });
+    forJoysticks(n, [command](int32_t, InputDevice *dev) { dev->table->SendEffectCommand(dev, command); });
 }
 
 ForceEffectSlot *usedSlot(int32_t slot) {

@@ -25,14 +25,14 @@ namespace {
 // The word before the table tells what kind of object owns it.
 enum ObjectFlag : int32_t { kRootFlag = 0, kDeviceFlag = 1, kEffectFlag = 2 };
 
-struct RootObject {
+struct InputRootObject {
     int32_t refCount;
     int32_t flag;
     InputRootTable table;
     InputRoot *cell;
 };
 
-struct EffectObject {
+struct InputEffectObject {
     int32_t refCount;
     int32_t flag;
     InputEffectTable table;
@@ -45,7 +45,7 @@ struct EffectObject {
     InputEffect *cell;
 };
 
-struct DeviceObject {
+struct InputDeviceObject {
     int32_t refCount;
     int32_t flag;
     InputDeviceTable table;
@@ -54,7 +54,7 @@ struct DeviceObject {
     SDL_Haptic *haptic;
     int32_t effectCount;
     uint32_t lastX;
-    EffectObject **effects;
+    InputEffectObject **effects;
     bool escapeDown;          // latch of the Escape button
     bool mouseButtonDown;     // the left button at the previous mouse read
     int32_t reportedX, reportedY;  // the mouse position last reported
@@ -62,9 +62,9 @@ struct DeviceObject {
 };
 
 constexpr size_t kTableOffset = 8;
-static_assert(offsetof(RootObject, table) == kTableOffset);
-static_assert(offsetof(DeviceObject, table) == kTableOffset);
-static_assert(offsetof(EffectObject, table) == kTableOffset);
+static_assert(offsetof(InputRootObject, table) == kTableOffset);
+static_assert(offsetof(InputDeviceObject, table) == kTableOffset);
+static_assert(offsetof(InputEffectObject, table) == kTableOffset);
 
 template <typename Object, typename Cell>
 Object *objectOf(Cell *cell) {
@@ -72,10 +72,10 @@ Object *objectOf(Cell *cell) {
 }
 
 int32_t emptySlot(void *) { return 0; }
-int32_t objectRelease(void *self);
+int32_t inputObjectRelease(void *self);
 
-bool isJoystick(const DeviceObject *device) { return device->instance.words[0] == kInputGuidJoystick; }
-bool isMouse(const DeviceObject *device) { return device->instance.words[0] == kInputGuidSysMouse; }
+bool isJoystick(const InputDeviceObject *device) { return device->instance.words[0] == kInputGuidJoystick; }
+bool isMouse(const InputDeviceObject *device) { return device->instance.words[0] == kInputGuidSysMouse; }
 
 // The configuration rows cover SDL joysticks 0 and 1; the others map one to
 // one without a shift.
@@ -93,8 +93,8 @@ SDL_Haptic *openHaptic(SDL_Joystick *joystick) {
 
 // --- effects ---------------------------------------------------------------
 
-int32_t effectSetParameters(InputEffect *self, const InputEffectParams *params, uint32_t) {
-    EffectObject *effect = objectOf<EffectObject>(self);
+int32_t inputEffectSetParameters(InputEffect *self, const InputEffectParams *params, uint32_t) {
+    InputEffectObject *effect = objectOf<InputEffectObject>(self);
     if (!effect->haptic || !params) return 0;
     uint16_t type = effect->description.type;
     inputConvertEffect(effect->kind, type, *params, *effect->lastX, effect->description);
@@ -104,28 +104,30 @@ int32_t effectSetParameters(InputEffect *self, const InputEffectParams *params, 
     return 0;
 }
 
-int32_t effectStart(InputEffect *self, uint32_t iterations, uint32_t) {
-    EffectObject *effect = objectOf<EffectObject>(self);
+int32_t inputEffectStart(InputEffect *self, uint32_t iterations, uint32_t) {
+    InputEffectObject *effect = objectOf<InputEffectObject>(self);
     if (effect->kind == kInputEffectSquare) Platform_gHapticOps.runEffect(effect->haptic, effect->id, iterations);
     return 0;
 }
 
-int32_t effectStop(InputEffect *self) {
-    EffectObject *effect = objectOf<EffectObject>(self);
+int32_t inputEffectStop(InputEffect *self) {
+    InputEffectObject *effect = objectOf<InputEffectObject>(self);
     Platform_gHapticOps.stopEffect(effect->haptic, effect->id);
     return 0;
 }
 
-int32_t effectDownload(InputEffect *) { return 0; }
+int32_t inputEffectDownload(InputEffect *) { return 0; }
 
-void freeEffect(EffectObject *effect) {
+int32_t inputEffectUnload(InputEffect *self) { return inputEffectStop(self); }
+
+void freeEffect(InputEffectObject *effect) {
     delete effect->cell;
     delete effect;
 }
 
 // --- devices ---------------------------------------------------------------
 
-void closeDeviceHaptic(DeviceObject *device) {
+void closeDeviceHaptic(InputDeviceObject *device) {
     for (int32_t i = 0; i < device->effectCount; ++i) {
         device->effects[i]->haptic = nullptr;
         device->effects[i]->id = -1;
@@ -134,7 +136,7 @@ void closeDeviceHaptic(DeviceObject *device) {
     device->haptic = nullptr;
 }
 
-void freeDevice(DeviceObject *device) {
+void freeDevice(InputDeviceObject *device) {
     closeDeviceHaptic(device);
     for (int32_t i = 0; i < device->effectCount; ++i) freeEffect(device->effects[i]);
     std::free(device->effects);
@@ -143,14 +145,14 @@ void freeDevice(DeviceObject *device) {
     delete device;
 }
 
-int32_t deviceQueryInterface(InputDevice *self, const InputGuid *, InputDevice **out) {
-    ++objectOf<DeviceObject>(self)->refCount;
+int32_t inputDeviceQueryInterface(InputDevice *self, const InputGuid *, InputDevice **out) {
+    ++objectOf<InputDeviceObject>(self)->refCount;
     if (out) *out = self;
     return 0;
 }
 
-int32_t deviceGetCapabilities(InputDevice *self, InputDeviceCaps *caps) {
-    DeviceObject *device = objectOf<DeviceObject>(self);
+int32_t inputDeviceGetCapabilities(InputDevice *self, InputDeviceCaps *caps) {
+    InputDeviceObject *device = objectOf<InputDeviceObject>(self);
     if (!isJoystick(device) || !caps) return 0;
     std::memset(caps, 0, sizeof *caps);
     caps->flags = device->haptic ? kInputCapsForceFeedback : 0;
@@ -159,37 +161,38 @@ int32_t deviceGetCapabilities(InputDevice *self, InputDeviceCaps *caps) {
     return 0;
 }
 
-int32_t deviceSetProperty(InputDevice *self, uint32_t property, const InputPropertyDword *header) {
-    DeviceObject *device = objectOf<DeviceObject>(self);
+int32_t inputDeviceSetProperty(InputDevice *self, uint32_t property, const InputPropertyDword *header) {
+    InputDeviceObject *device = objectOf<InputDeviceObject>(self);
     if (property == kInputPropFfGain && header)
         Platform_gHapticOps.setGain(device->haptic, static_cast<int>(header->data / 100));
     return 0;
 }
 
-int32_t deviceAccept(InputDevice *) { return 0; }
-int32_t deviceSetDataFormat(InputDevice *, const void *) { return 0; }
-int32_t deviceSetEventNotification(InputDevice *, void *) { return 0; }
-int32_t deviceSetCooperativeLevel(InputDevice *, void *, uint32_t) { return 0; }
+int32_t inputDeviceAcquire(InputDevice *) { return 0; }
+int32_t inputDeviceUnacquire(InputDevice *) { return 0; }
+int32_t inputDeviceSetDataFormat(InputDevice *, const void *) { return 0; }
+int32_t inputDeviceSetEventNotification(InputDevice *, void *) { return 0; }
+int32_t inputDeviceSetCooperativeLevel(InputDevice *, void *, uint32_t) { return 0; }
 
-int32_t deviceGetObjectInfo(InputDevice *, void *out, uint32_t, uint32_t) {
+int32_t inputDeviceGetObjectInfo(InputDevice *, void *out, uint32_t, uint32_t) {
     if (out) std::memset(out, 0, kInputObjectInfoSize);
     return 0;
 }
 
-int32_t devicePoll(InputDevice *) {
+int32_t inputDevicePoll(InputDevice *) {
     SDL_JoystickUpdate();
     return 0;
 }
 
-int32_t deviceSendCommand(InputDevice *self, uint32_t command) {
-    DeviceObject *device = objectOf<DeviceObject>(self);
+int32_t inputDeviceSendEffectCommand(InputDevice *self, uint32_t command) {
+    InputDeviceObject *device = objectOf<InputDeviceObject>(self);
     if (command == kInputCmdReset || command == kInputCmdStopAll || command == kInputCmdActuatorsOff)
         Platform_gHapticOps.stopAll(device->haptic);
     return 0;
 }
 
 // A joystick that went away is opened again in place, with its effects.
-bool reopenIfUnplugged(DeviceObject *device) {
+bool reopenIfUnplugged(InputDeviceObject *device) {
     if (SDL_JoystickGetAttached(device->joystick)) return true;
     closeDeviceHaptic(device);
     SDL_JoystickClose(device->joystick);
@@ -198,7 +201,7 @@ bool reopenIfUnplugged(DeviceObject *device) {
     if (device->effectCount > 0) {
         device->haptic = openHaptic(device->joystick);
         for (int32_t i = 0; i < device->effectCount; ++i) {
-            EffectObject *effect = device->effects[i];
+            InputEffectObject *effect = device->effects[i];
             effect->id = Platform_gHapticOps.newEffect(device->haptic, &effect->description);
             if (effect->id >= 0) effect->haptic = device->haptic;
         }
@@ -224,7 +227,7 @@ int32_t sdlAxis(SDL_Joystick *joystick, int32_t axis) {
     return SDL_JoystickGetAxis(joystick, axis);
 }
 
-void readButtons(DeviceObject *device, uint32_t index, JoystickState &state) {
+void readButtons(InputDeviceObject *device, uint32_t index, JoystickState &state) {
     int n = std::min(SDL_JoystickNumButtons(device->joystick), 15);
     int32_t escape = -1;
     if (index == 0 && Config_gEscButton >= 0 && Config_gEscButton < n) {
@@ -240,7 +243,7 @@ void readButtons(DeviceObject *device, uint32_t index, JoystickState &state) {
     }
 }
 
-void readAxes(DeviceObject *device, uint32_t index, JoystickState &state) {
+void readAxes(InputDeviceObject *device, uint32_t index, JoystickState &state) {
     int32_t *gameAxes[4] = {&state.x, &state.y, &state.z, &state.rz};
     int m = std::min(SDL_JoystickNumAxes(device->joystick), 4);
     const int32_t *row = axesRow(index);
@@ -260,8 +263,8 @@ void readAxes(DeviceObject *device, uint32_t index, JoystickState &state) {
     }
 }
 
-int32_t deviceGetState(InputDevice *self, uint32_t size, void *out) {
-    DeviceObject *device = objectOf<DeviceObject>(self);
+int32_t inputDeviceGetState(InputDevice *self, uint32_t size, void *out) {
+    InputDeviceObject *device = objectOf<InputDeviceObject>(self);
     if (!isJoystick(device) || !out || size != sizeof(JoystickState)) return 0;
     auto &state = *static_cast<JoystickState *>(out);
     state.x = state.y = state.z = state.rx = state.ry = state.rz = 0x7FFF;
@@ -273,8 +276,8 @@ int32_t deviceGetState(InputDevice *self, uint32_t size, void *out) {
     return 0;
 }
 
-int32_t deviceGetData(InputDevice *self, uint32_t, InputBufferedEvent *buffer, uint32_t *count, uint32_t) {
-    DeviceObject *device = objectOf<DeviceObject>(self);
+int32_t inputDeviceGetData(InputDevice *self, uint32_t, InputBufferedEvent *buffer, uint32_t *count, uint32_t) {
+    InputDeviceObject *device = objectOf<InputDeviceObject>(self);
     if (!isMouse(device) || !buffer || !count || *count < 3) return 0;
     std::memset(buffer, 0, *count * sizeof *buffer);
     buffer[0].offset = kInputOfsX;
@@ -308,14 +311,14 @@ int32_t deviceGetData(InputDevice *self, uint32_t, InputBufferedEvent *buffer, u
     return 0;
 }
 
-int32_t deviceCreateEffect(InputDevice *self, const InputGuid *kindId, const InputEffectParams *params,
+int32_t inputDeviceCreateEffect(InputDevice *self, const InputGuid *kindId, const InputEffectParams *params,
                            InputEffect **out, void *) {
-    DeviceObject *device = objectOf<DeviceObject>(self);
-    auto *effect = new EffectObject{};
+    InputDeviceObject *device = objectOf<InputDeviceObject>(self);
+    auto *effect = new InputEffectObject{};
     effect->refCount = 1;
     effect->flag = kEffectFlag;
-    effect->table = {emptySlot, emptySlot, emptySlot, emptySlot, emptySlot, emptySlot, effectSetParameters,
-                     effectStart, effectStop, emptySlot, effectDownload, effectStop, emptySlot};
+    effect->table = {emptySlot, emptySlot, emptySlot, emptySlot, emptySlot, emptySlot, inputEffectSetParameters,
+                     inputEffectStart, inputEffectStop, emptySlot, inputEffectDownload, inputEffectUnload, emptySlot};
     effect->id = -1;
     effect->lastX = &device->lastX;
     if (kindId) effect->kindId = *kindId;
@@ -347,8 +350,8 @@ int32_t deviceCreateEffect(InputDevice *self, const InputGuid *kindId, const Inp
         effect->id = Platform_gHapticOps.newEffect(device->haptic, &effect->description);
         if (effect->id >= 0) effect->haptic = device->haptic;
     }
-    auto **grown = static_cast<EffectObject **>(
-        std::realloc(device->effects, sizeof(EffectObject *) * static_cast<size_t>(device->effectCount + 1)));
+    auto **grown = static_cast<InputEffectObject **>(
+        std::realloc(device->effects, sizeof(InputEffectObject *) * static_cast<size_t>(device->effectCount + 1)));
     if (!grown) {
         freeEffect(effect);
         return -1;
@@ -359,36 +362,36 @@ int32_t deviceCreateEffect(InputDevice *self, const InputGuid *kindId, const Inp
     return 0;
 }
 
-DeviceObject *newDevice(const InputGuid &instance) {
-    auto *device = new DeviceObject{};
+InputDeviceObject *newDevice(const InputGuid &instance) {
+    auto *device = new InputDeviceObject{};
     device->refCount = 1;
     device->flag = kDeviceFlag;
-    device->table = {deviceQueryInterface,
+    device->table = {inputDeviceQueryInterface,
                      emptySlot,
-                     objectRelease,
-                     deviceGetCapabilities,
-                     emptySlot,
-                     emptySlot,
-                     deviceSetProperty,
-                     deviceAccept,
-                     deviceAccept,
-                     deviceGetState,
-                     deviceGetData,
-                     deviceSetDataFormat,
-                     deviceSetEventNotification,
-                     deviceSetCooperativeLevel,
-                     deviceGetObjectInfo,
+                     inputObjectRelease,
+                     inputDeviceGetCapabilities,
                      emptySlot,
                      emptySlot,
-                     emptySlot,
-                     deviceCreateEffect,
+                     inputDeviceSetProperty,
+                     inputDeviceAcquire,
+                     inputDeviceUnacquire,
+                     inputDeviceGetState,
+                     inputDeviceGetData,
+                     inputDeviceSetDataFormat,
+                     inputDeviceSetEventNotification,
+                     inputDeviceSetCooperativeLevel,
+                     inputDeviceGetObjectInfo,
                      emptySlot,
                      emptySlot,
                      emptySlot,
-                     deviceSendCommand,
+                     inputDeviceCreateEffect,
                      emptySlot,
                      emptySlot,
-                     devicePoll,
+                     emptySlot,
+                     inputDeviceSendEffectCommand,
+                     emptySlot,
+                     emptySlot,
+                     inputDevicePoll,
                      emptySlot};
     device->instance = instance;
     device->cell = new InputDevice{&device->table};
@@ -397,9 +400,9 @@ DeviceObject *newDevice(const InputGuid &instance) {
 
 // --- root ------------------------------------------------------------------
 
-int32_t rootCreateDevice(InputRoot *, const InputGuid *id, InputDevice **out, void *) {
+int32_t inputRootCreateDevice(InputRoot *, const InputGuid *id, InputDevice **out, void *) {
     if (!id || (id->words[0] != kInputGuidJoystick && id->words[0] != kInputGuidSysMouse)) return -1;
-    DeviceObject *device = newDevice(*id);
+    InputDeviceObject *device = newDevice(*id);
     if (id->words[0] == kInputGuidJoystick) {
         device->joystick = SDL_JoystickOpen(static_cast<int>(id->words[1]));
         if (!device->joystick) {
@@ -424,20 +427,20 @@ void enumJoysticks(InputEnumCallback callback, void *reference) {
     }
 }
 
-int32_t rootEnumDevices(InputRoot *, uint32_t devType, InputEnumCallback callback, void *reference, uint32_t) {
+int32_t inputRootEnumDevices(InputRoot *, uint32_t devType, InputEnumCallback callback, void *reference, uint32_t) {
     if (devType == kInputDevTypeJoystick && callback) enumJoysticks(callback, reference);
     return 0;
 }
 
-int32_t objectRelease(void *self) {
+int32_t inputObjectRelease(void *self) {
     auto *table = *static_cast<char **>(self);
     auto *refCount = reinterpret_cast<int32_t *>(table - kTableOffset);
     int32_t flag = refCount[1];
     if (--*refCount > 0 || flag == kEffectFlag) return 0;  // effects go with their device
     if (flag == kDeviceFlag) {
-        freeDevice(objectOf<DeviceObject>(static_cast<InputDevice *>(self)));
+        freeDevice(objectOf<InputDeviceObject>(static_cast<InputDevice *>(self)));
     } else {
-        RootObject *root = objectOf<RootObject>(static_cast<InputRoot *>(self));
+        InputRootObject *root = objectOf<InputRootObject>(static_cast<InputRoot *>(self));
         delete root->cell;
         delete root;
     }
@@ -540,10 +543,10 @@ void inputConvertEffect(uint16_t kind, uint16_t sdlType, const InputEffectParams
 }
 
 int32_t inputCreateRoot(void *, uint32_t, InputRoot **out, void *) {
-    auto *root = new RootObject{};
+    auto *root = new InputRootObject{};
     root->refCount = 1;
     root->flag = kRootFlag;
-    root->table = {emptySlot, emptySlot, objectRelease, rootCreateDevice, rootEnumDevices,
+    root->table = {emptySlot, emptySlot, inputObjectRelease, inputRootCreateDevice, inputRootEnumDevices,
                    emptySlot, emptySlot, emptySlot};
     root->cell = new InputRoot{&root->table};
     if (out) *out = root->cell;

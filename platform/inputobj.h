@@ -175,7 +175,7 @@ struct InputDeviceTable {
     int32_t (*CreateEffect)(InputDevice *self, const InputGuid *kind, const InputEffectParams *params,
                             InputEffect **out, void *outer);
     InputEmptySlot slot19, slot20, slot21;
-    int32_t (*SendForceFeedbackCommand)(InputDevice *self, uint32_t command);
+    int32_t (*SendEffectCommand)(InputDevice *self, uint32_t command);
     InputEmptySlot slot23, slot24;
     int32_t (*Poll)(InputDevice *self);
     InputEmptySlot slot26;

@@ -271,7 +271,7 @@ TEST_F(InputObjects, CapabilitiesPropertiesAndCommands) {
     ASSERT_EQ(haptic.named("gain").size(), 1u);
     EXPECT_EQ(haptic.named("gain")[0].value, 75);
 
-    for (uint32_t command : {0u, 1u, 2u, 4u, 8u, 0x10u, 0x20u}) dev->table->SendForceFeedbackCommand(dev, command);
+    for (uint32_t command : {0u, 1u, 2u, 4u, 8u, 0x10u, 0x20u}) dev->table->SendEffectCommand(dev, command);
     EXPECT_EQ(haptic.named("stopAll").size(), 3u);
 
     InputDevice *mouse = open({{kInputGuidSysMouse, 0, 0, 0}});
