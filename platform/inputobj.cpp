@@ -2,6 +2,7 @@
 #include "inputobj.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -560,7 +561,9 @@ int32_t numJoysticks() {
 }
 
 InputPictureRect inputPictureRect() {
-    double w = Config_gWindowWidth, h = Config_gWindowHeight;
+    // The window thread writes the size on a resize.
+    double w = std::max<int32_t>(std::atomic_ref<int32_t>(Config_gWindowWidth).load(), 1);
+    double h = std::max<int32_t>(std::atomic_ref<int32_t>(Config_gWindowHeight).load(), 1);
     if (!Config_gKeepAspectRatio) return {0, 0, w, h};
     double s = std::min(w / 640, h / 480);
     return {std::trunc(w / 2 - 320 * s), std::trunc(h / 2 - 240 * s), std::trunc(640 * s + 0.5),
