@@ -135,8 +135,11 @@ bool globMatch(const char *p, const char *n) {
     const char *resume = nullptr;
     while (*n) {
         if (*p == '?') {
+            // Facing a dot, '?' matches nothing and leaves the dot to the
+            // rest of the pattern, so "???.dat" finds "ab.dat".
             ++p;
-            ++n;
+            if (*n != '.')
+                ++n;
         } else if (*p == '*') {
             star = p++;
             resume = n;
@@ -353,12 +356,14 @@ int osUnmapViewOfFile(void *view, int64_t size) {
 bool osWildcardMatch(const char *pattern, const char *name) {
     if (globMatch(pattern, name))
         return true;
-    // "name.*" also matches "name", so "*.*" matches every entry.
-    size_t length = strlen(pattern);
-    if (length >= 2 && strcmp(pattern + length - 2, ".*") == 0 && !strchr(name, '.')) {
-        std::string stem(pattern, length - 2);
-        return globMatch(stem.c_str(), name);
-    }
+    // A final dot followed by nothing but wildcards also matches the end of a
+    // name without a dot: "name.*", "name.?" and "name." match "name", so
+    // "*.*" matches every entry and "*." the names without an extension.
+    size_t stem = strlen(pattern);
+    while (stem > 0 && (pattern[stem - 1] == '*' || pattern[stem - 1] == '?'))
+        --stem;
+    if (stem > 0 && pattern[stem - 1] == '.' && !strchr(name, '.'))
+        return globMatch(std::string(pattern, stem - 1).c_str(), name);
     return false;
 }
 

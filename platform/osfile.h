@@ -77,9 +77,10 @@ int osUnmapViewOfFile(void *view, int64_t size);
 
 // A search of the folder part of the pattern with the wildcards '*' and '?',
 // case-insensitive: '*' matches any run of characters, '?' one character
-// (or none at the end of a name), and a pattern ending in ".*" also matches
-// names without a dot, so "*.*" matches every entry. OsInvalidHandle when
-// nothing matches.
+// (or none facing a dot or the end of a name), and a pattern ending in a dot
+// and wildcards (".*", ".?", ".") also matches names without a dot, so "*.*"
+// matches every entry and "*." the names without an extension.
+// OsInvalidHandle when nothing matches.
 OsHandle osFindFirstFile(const char *pattern, OsFindData *found);
 int osFindNextFile(OsHandle search, OsFindData *found);
 int osFindClose(OsHandle search);

@@ -187,6 +187,14 @@ TEST(OsFile, WildcardsFollowTheGamesRules) {
         {"a?", "a", true},           // '?' at the end may match nothing
         {"a??", "ab", true},
         {"a?b", "ab", false},
+        {"???.dat", "ab.dat", true},   // '?' facing a dot matches nothing
+        {"a?.txt", "a.txt", true},
+        {"a?b", "a.b", false},         // nor does it take the dot
+        {"*.", "noext", true},         // a final dot: names without an extension
+        {"*.", "has.ext", false},
+        {"x.?", "x", true},
+        {"x.?", "x.y", true},
+        {"x.?", "x.yz", false},
         {"readme.*", "README", true},
         {"readme.*", "readme.txt", true},
         {"*a*b*", "xxaxxbxx", true},

@@ -107,6 +107,9 @@ TEST_F(RecordsFixture, TemplateCases) {
         // "A\tB\r\n" leaves 'A', 0, 'B'.
         {"tab and CR in a name", "T\n0\nB\nA\tB\r\n1\n2\n3\n",
          recordsBytes({{0, {"A", 1, 2, 3}}}).replace(2, 1, "B")},
+        // Templates written with CR LF line ends read the same.
+        {"CR LF line ends", "Title\r\n5\r\nBest\r\nBo\r\n1\r\n2\r\n3\r\nGroup\r\nNinechars\r\n4\r\n5\r\n6\r\n",
+         recordsBytes({{0, {"Bo", 1, 2, 3}}, {1, {"Ninechars", 4, 5, 6}}})},
         // A name of more than nine characters: the first nine are the name,
         // its numbers fail to scan at the rest ("er") and stay 0; the rest
         // becomes the next entry's name, which takes the numbers.
@@ -131,6 +134,16 @@ TEST_F(RecordsFixture, ZeroFillAndMissingTemplateGiveZeros) {
     std::filesystem::remove_all(user + "stats");
     buildRecordsFileNamed(TemplateName, RecordsName, 0);
     EXPECT_FALSE(dirExists(user + "stats"));
+}
+
+TEST_F(RecordsFixture, WithoutAUserFolderTheRecordsGoBesideTheTemplate) {
+    char *active = Platform_gUserFolder;
+    Platform_gUserFolder = nullptr;
+    writeFile("fedata/pc/stats/oval.ssf", "T\n0\nB\nBo\n1\n2\n3\n");
+    buildRecordsFileNamed(TemplateName, RecordsName, 0);
+    Platform_gUserFolder = active;
+    EXPECT_EQ(readFile("fedata/pc/stats/oval.stf"), recordsBytes({{0, {"Bo", 1, 2, 3}}}));
+    EXPECT_FALSE(fileExists(user + "stats/oval.stf"));
 }
 
 TEST(RecordEntry, ReadsOneEntryFromAStream) {

@@ -119,6 +119,27 @@ TEST_F(UserPathFiles, FileCallsWorkOnTheMappedPath) {
     EXPECT_EQ(std::filesystem::current_path().string() + "/", user + "tmptrk/");
 }
 
+TEST(UserPath, WithoutAUserFolderFileCallsUseTheGamesOwnPaths) {
+    TempDir work;
+    ScopedCwd cwd(work.path());
+    ScopedUserFolder folder(nullptr);
+    for (const char *sub : {"fedata/pc/config", "fedata/pc/save"})
+        std::filesystem::create_directories(sub);
+    const char *name = ".\\fedata\\pc\\config\\config.dat";
+    OsHandle file = platformCreateFile(name, OsAccessWrite, 0, nullptr, OsCreation::CreateAlways, OsAttrNormal, 0);
+    ASSERT_NE(file, OsInvalidHandle);
+    osCloseHandle(file);
+    EXPECT_TRUE(fileExists("fedata/pc/config/config.dat"));
+    // Nothing is mapped, so a ".." in the name is the game's own business.
+    FILE *stream = openUserFile(".\\fedata\\pc\\save\\..\\config\\config.dat", "rb");
+    EXPECT_NE(stream, nullptr);
+    if (stream)
+        fclose(stream);
+    EXPECT_EQ(platformSetCurrentDirectory(".\\fedata\\pc\\config\\"), 1);
+    EXPECT_EQ(platformDeleteFile("CONFIG.DAT"), 1);
+    EXPECT_FALSE(fileExists("config.dat"));
+}
+
 TEST_F(UserPathFiles, AMappedNameThatClimbsOutOfTheUserFolderFails) {
     writeFile(work.file("outside.dat"), "keep");
     const char *climbing[] = {
