@@ -169,7 +169,7 @@ TEST_F(Blit, ClipsAtEveryEdgeAndDrawsNothingOutside)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
-        for (const int32_t depth : {8, 16, 32}) {
+        for (const int32_t depth : {8, 15, 16, 24, 32}) {
             WIND *w = target(10, 8, depth, 0xEE);
             setclip(c.clip[0], c.clip[1], c.clip[2], c.clip[3]);
             TestShape s(depthtoformat(depth), depth, 4, 3, pixels);
@@ -179,6 +179,34 @@ TEST_F(Blit, ClipsAtEveryEdgeAndDrawsNothingOutside)
             EXPECT_EQ(image(w), copiedimage(before, 10, pixels, 4, c.x, c.y, c.clip)) << depth;
             freewindow(w);
         }
+    }
+}
+
+TEST_F(Blit, BitmapsDrawAsShapes)
+{
+    for (const int32_t depth : {4, 8, 15, 16, 24, 32}) {
+        SCOPED_TRACE(depth);
+        // Rows of an odd number of bytes. 4-bit rows copy whole bytes only,
+        // so that width stays even.
+        const int32_t width = depth == 4 ? 6 : 5, pixelcount = 3 * width;
+        WIND *from = newwindow(width, 3, depth, 0);
+        ASSERT_NE(from, nullptr);
+        for (int32_t i = 0; i < pixelcount; ++i)
+            TestShape::putpixel(row(from, i / width), i % width, depth, uint32_t(i + 1));
+        const std::vector<uint32_t> pixels = image(from);
+        ShapeHeader *shape = windowshape(from);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shapepitch(shape), from->pitch);
+        WIND *to = target(8, 5, depth, 0);
+        drawopaque(shape, 2, 1);
+        const int32_t clip[4] = {0, 0, 8, 5};
+        EXPECT_EQ(image(to), copiedimage(std::vector<uint32_t>(40, 0), 8, pixels, width, 2, 1, clip));
+        // And back: the grab fills the bitmap from the target.
+        fillclip(9);
+        drawcopy(shape, 0, 0);
+        EXPECT_EQ(image(from), std::vector<uint32_t>(size_t(pixelcount), 9));
+        freewindow(to);
+        freewindow(from);
     }
 }
 
