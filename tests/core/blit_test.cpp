@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <ostream>
@@ -615,6 +616,56 @@ protected:
         Raster_gPalette[255] = 0xFF00FC00;
     }
 };
+
+// Drawing converts row by row, or straight into the target; either way the
+// pixels are those of the whole shape converted first and then copied, for
+// every source format on every target depth, keyed or not.
+TEST_F(ConvertedBlit, EveryFormatOnEveryDepthDrawsAsItsConversion)
+{
+    for (int32_t i = 0; i < 256; ++i) Raster_gPalette[i] = 0xFF000000u | (uint32_t(i) * 0x0E1C2A & 0xFFFFFF);
+    const uint8_t formats[] = {kShape4, kShape8, kShape1555, kShape565, kShape24, kShape8888, kShape4444, kShapePad15};
+    for (const bool keyed : {false, true}) {
+        for (const uint8_t format : formats) {
+            for (const int32_t depth : {4, 8, 15, 16, 24, 32}) {
+                SCOPED_TRACE(::testing::Message() << (keyed ? "keyed " : "opaque ") << std::hex << int(format)
+                                                  << " on " << std::dec << depth);
+                // 6 x 3 of assorted bytes, with keys of every format in its first rows.
+                const int32_t bits = shapebits(format);
+                TestShape s(format, bits, 6, 3);
+                for (size_t i = 16; i < s.bytes.size(); ++i) s.bytes[i] = uint8_t(i * 37 + 11);
+                std::fill(s.bytes.begin() + 16, s.bytes.begin() + 24, 0);
+                std::fill(s.bytes.begin() + 16 + s.pitch, s.bytes.begin() + 18 + s.pitch, 0xFF);
+
+                WIND *w = target(8, 4, depth, 0x5A5A5A5A);
+                setclip(0, 0, 7, 3);
+                const std::vector<uint32_t> before = image(w);
+                // The keyed blit clears the key's palette entry while it converts.
+                const int32_t key = bits == 4 ? 0 : 255;
+                const uint32_t kept = Raster_gPalette[key];
+                if (keyed) Raster_gPalette[key] = 0;
+                ShapeHeader *whole = convertshape(s.header(), w->format, keyed);
+                Raster_gPalette[key] = kept;
+                ASSERT_NE(whole, nullptr);
+                const auto *rows = reinterpret_cast<const uint8_t *>(whole + 1);
+                // Shifted two columns left and one row down; 4-bit rows copy whole bytes.
+                std::vector<uint32_t> want = before;
+                for (int32_t y = 1; y < 3; ++y)
+                    for (int32_t x = 0; x < 4; ++x) {
+                        const uint32_t p = TestShape::getpixel(rows + (y - 1) * shapepitch(whole), x + 2, depth);
+                        const bool iskey = depth == 8 ? p == 255 : depth == 32 ? p >> 24 == 0 : p == 0;
+                        if (!keyed || !iskey) want[size_t(y * 8 + x)] = p;
+                    }
+                freemem(whole);
+                if (keyed)
+                    drawtransparent(s.header(), -2, 1);
+                else
+                    drawopaque(s.header(), -2, 1);
+                EXPECT_EQ(image(w), want);
+                freewindow(w);
+            }
+        }
+    }
+}
 
 TEST_F(ConvertedBlit, PalettedShapesOnSixteenBitTargets)
 {
