@@ -474,6 +474,32 @@ TEST_F(Blit, CentredFormsDrawAtThePositionLessTheCentre)
     want[3 * 6 + 2] = want[2 * 6 + 0] = want[4 * 6 + 3] = 7;
     EXPECT_EQ(image(w), want);
     freewindow(w);
+
+    // The blended forms, one pixel each on a 32-bit target.
+    TestShape q(kShape8888, 32, 1, 1, {0xFF808080});
+    q.header()->xcentre = 1;
+    q.header()->ycentre = -2;
+    q.header()->position = 0x00040003;
+    struct Case {
+        const char *what;
+        void (*draw)(const ShapeHeader *);
+        int32_t x, y;
+        uint32_t pixel;
+    } cases[] = {
+        {"alpha centred", [](const ShapeHeader *s) { drawalphacentred(s, 3, 1); }, 2, 3, 0xFF808080},
+        {"alpha at its position", [](const ShapeHeader *s) { drawalphaatpos(s); }, 3, 4, 0xFF808080},
+        {"translucent centred", [](const ShapeHeader *s) { drawtranslucentcentred(s, 1, 0, 255); }, 0, 2, 0xFF7F7F7F},
+        {"translucent at its position", [](const ShapeHeader *s) { drawtranslucentatpos(s, 128); }, 3, 4, 0xFF404040},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WIND *t = target(6, 6, 32, 0);
+        c.draw(q.header());
+        std::vector<uint32_t> one(36, 0);
+        one[size_t(c.y * 6 + c.x)] = c.pixel;
+        EXPECT_EQ(image(t), one);
+        freewindow(t);
+    }
 }
 
 TEST_F(Blit, TargetsOfOtherDepthsDrawNothing)
