@@ -163,6 +163,32 @@ TEST(RecordEntry, ReadsOneEntryFromAStream) {
     fclose(stream);
 }
 
+TEST(RecordEntry, FieldsFromTheFirstMismatchKeepTheirValues) {
+    struct Case {
+        const char *text;
+        RecordEntry expected;
+    } cases[] = {
+        {"Amy\n7\nlate\n", {"Amy", 7, -5, -6}},       // the time does not scan
+        {"Amy\n7\n8\n", {"Amy", 7, 8, -6}},           // the stream ends before the flag
+        {"", {"old", -4, -5, -6}},                    // nothing left: even the name stays
+        {"Bo\r\nx", {"Bo", -4, -5, -6}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        FILE *stream = tmpfile();
+        ASSERT_NE(stream, nullptr);
+        fputs(c.text, stream);
+        rewind(stream);
+        RecordEntry entry{"old", -4, -5, -6};
+        readRecordEntry(stream, &entry);
+        fclose(stream);
+        EXPECT_EQ(memcmp(entry.name, c.expected.name, sizeof entry.name), 0) << entry.name;
+        EXPECT_EQ(entry.car, c.expected.car);
+        EXPECT_EQ(entry.time, c.expected.time);
+        EXPECT_EQ(entry.flag, c.expected.flag);
+    }
+}
+
 TEST_F(RecordsFixture, TheDemoTemplatesRebuildIntoRecords) {
     ASSERT_TRUE(writers::writeDemoRecordTemplates("fedata/pc/stats"));
     buildRecordsFileNamed(TemplateName, RecordsName, 0);
