@@ -152,6 +152,14 @@ bool pollbetweenchunks(bool mainthread, WinFileEntry &e, uint32_t opens) {
     return os != kFreeSlot && os != kOpeningSlot && e.opens == opens;
 }
 
+// A try that failed part-way may have moved the OS pointer; it goes back to
+// the position, which counts only the bytes reported done, so a later call
+// (or tellwinfile) carries on from there.
+bool givenup(WinFileEntry &e) {
+    osSetFilePointer(osof(e), e.position, OsSeekFrom::Begin);
+    return false;
+}
+
 // Reads one chunk at the position, trying a failed read again after 1 ms
 // from the same position. False when every try failed.
 bool readchunk(WinFileEntry &e, uint8_t *dst, int32_t want, uint32_t *got) {
@@ -163,7 +171,7 @@ bool readchunk(WinFileEntry &e, uint8_t *dst, int32_t want, uint32_t *got) {
         if (osReadFile(osof(e), dst, uint32_t(want), got))
             return true;
     }
-    return false;
+    return givenup(e);
 }
 
 bool writechunk(WinFileEntry &e, const uint8_t *src, int32_t want, uint32_t *put) {
@@ -174,7 +182,7 @@ bool writechunk(WinFileEntry &e, const uint8_t *src, int32_t want, uint32_t *put
             osWriteFile(osof(e), src, uint32_t(want), put))
             return true;
     }
-    return false;
+    return givenup(e);
 }
 
 // Moves n bytes in chunks of max(4096, block size) with move(done, want,

@@ -1,8 +1,10 @@
 #include "filefixture.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -331,6 +333,45 @@ TEST_F(WinFile, AChunkThatKeepsFailingGivesUpWithTheBytesDone) {
     closewinfile(writeonly);
     closewinfile(readonly);
     EXPECT_EQ(get("a.dat").size(), 100u);
+}
+
+// Keeps the files of this process below a size for a test: a write past it
+// moves what fits, then fails.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldhandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = old_;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldhandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldhandler_)(int) = SIG_DFL;
+};
+
+TEST_F(WinFile, AWriteThatFailsPartWayReportsTheChunksDoneAndGoesOnFromThere) {
+    const Bytes data = ramp(3 * 4096);
+    WinFileHandle h = 0;
+    ASSERT_EQ(createfile("out.dat", &h, nullptr, nullptr), 1);
+    {
+        // The second chunk gets 1904 of its bytes in, then fails on every try.
+        ScopedFileSizeLimit limit(6000);
+        EXPECT_EQ(writewinfile(h, data.data(), int32_t(data.size())), 4096);
+    }
+    EXPECT_EQ(tellwinfile(h), 4096);
+    int32_t size = 0;
+    getinfowinfile(h, nullptr, nullptr, &size, nullptr);
+    EXPECT_EQ(size, 4096);
+    EXPECT_EQ(writewinfile(h, data.data() + 4096, 2 * 4096), 2 * 4096);
+    closewinfile(h);
+    EXPECT_EQ(get("out.dat"), std::string(data.begin(), data.end()));
 }
 
 TEST_F(WinFile, ThreadsOpeningAtOnceNeverShareASlot) {
