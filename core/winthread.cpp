@@ -226,13 +226,20 @@ WindowHandle openwindow(int32_t, int32_t, int32_t mode) {
     if (windowHandle() && Display_gObject.windowed != static_cast<uint8_t>(mode))
         return reinterpret_cast<WindowHandle>(intptr_t{1});
 
+    // A window already open goes before the next one is made: with SDL on X11
+    // one thread creating a window while another waits on events can leave
+    // the creation waiting for ever for an event the other thread took.
+    if (windowHandle()) {
+        hw3dclosewindow();
+        closewindow();
+    }
+
     Display_gObject.windowed = static_cast<uint8_t>(mode);
     std::atomic_ref<int32_t>(Display_gObject.active).store(1);
     if (!threadcreate(windowThreadMain, 0, 1, &windowThread)) return nullptr;
     waitPolling([] { return startEvent.load() != 0; });
 
     hw3dopenwindow(1, 2, 1);
-    if (windowHandle()) closewindow();
 
     eventset(startEvent.load());
     waitPolling([] { return startEvent.load() == 0; });
