@@ -312,11 +312,24 @@ SDL_Window *createGameWindow(WinWindowProc windowProc) {
     return window;
 }
 
+// Waits for the next SDL event by polling. SDL's blocking wait makes every
+// push from another thread send an X event to the window the waiter named
+// when it began to wait; once that window is destroyed (a window thread
+// that ended, a window opened again) the send is an X protocol error that
+// ends the process.
+namespace {
+bool nextEvent(SDL_Event *ev) {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    while (!SDL_PollEvent(ev)) SDL_Delay(1);
+    return true;
+}
+} // namespace
+
 int32_t winGetMessage(WinMessage *msg, SDL_Window *, uint32_t, uint32_t) {
     std::memset(msg, 0, sizeof *msg);
     for (;;) {
         SDL_Event ev;
-        if (!SDL_WaitEvent(&ev)) return -1;
+        if (!nextEvent(&ev)) return -1;
         if (ev.type == SDL_QUIT) {
             armQuitWatchdog();
             return 0;
