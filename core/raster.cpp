@@ -2,6 +2,7 @@
 // pixels and lines.
 #include "raster.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -310,12 +311,18 @@ void makescreenwindow(int32_t buffer, void *surface, WIND *w) {
     unlockframebuffer();
     setlockbuffer(buffer);
     const FrameLock lock = lockframebuffer();
-    if (lock.pixels)
+    int32_t width = Raster_gScreenWidth, height = Raster_gScreenHeight;
+    if (lock.pixels) {
         rastLfbUnlock(kRastLfbWrite, lockBuffer);
-    fillrecord(w, Raster_gScreenWidth, Raster_gScreenHeight, Raster_gScreenDepth, uint8_t(buffer), lock.pixels,
-               lock.stride);
+        // The lock's picture is 640x480 whatever the screen size: a larger
+        // screen's record would reach past it.
+        const int32_t bytes = (depthbits(Raster_gScreenDepth) + 7) / 8;
+        width = std::min(width, lock.stride / bytes);
+        height = std::min(height, kRastLfbHeight);
+    }
+    fillrecord(w, width, height, Raster_gScreenDepth, uint8_t(buffer), lock.pixels, lock.stride);
     w->surface = surface;
-    taketables(w, 0, Raster_gScreenHeight, Raster_gScreenWidth);
+    taketables(w, 0, height, width);
 }
 
 void makesurfacewindow(WIND *w, int32_t width, int32_t height, int32_t pitch, int32_t depth, void *pixels,

@@ -33,7 +33,7 @@ constexpr GLuint kFirstDownloadName = 6;
 // Palettised textures of other sides get names far above the downloads'.
 constexpr GLuint kOtherPalettedNameBase = 0x7FFF0000;
 constexpr int32_t kMaxLod = 8;  // 256 >> 8 = 1 texel
-constexpr size_t kLfbBytes = size_t(kLogicalWidth) * kLogicalHeight * 2;
+constexpr size_t kLfbBytes = size_t(kRastLfbWidth) * kRastLfbHeight * 2;
 constexpr int32_t kLfbStride = kLogicalWidth * 2;
 constexpr int kFogLookupSize = 65536;
 

@@ -61,6 +61,9 @@ struct RastLfbInfo {
 inline constexpr uint32_t kRastTextureMemorySize = 0x200000;
 inline constexpr int32_t kRastBatchTriangles = 1024;
 inline constexpr int32_t kRastLfbWrite = 1;
+// The frame-buffer lock hands out one 640x480 picture of 16-bit pixels.
+inline constexpr int32_t kRastLfbWidth = 640;
+inline constexpr int32_t kRastLfbHeight = 480;
 inline constexpr int32_t kRastTableTypePalette = 2;
 inline constexpr int32_t kRastFogModeTable = 2;
 

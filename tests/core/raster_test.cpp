@@ -287,6 +287,19 @@ TEST_F(Raster, ScreenBuffersAreLockedWhileTheyAreTheTarget) {
     freewindow(bitmap);
 }
 
+TEST_F(Raster, ScreenRecordsOfALargerScreenStayInsideTheLockedPicture) {
+    setscreensize(1024, 768, 16);
+    makescreenwindow(1, nullptr, &Raster_gFrontWindow);
+    EXPECT_EQ(Raster_gFrontWindow.width, 640);
+    EXPECT_EQ(Raster_gFrontWindow.height, 480);
+    ASSERT_EQ(setfrontwindow(), 1);
+    drawline(0, 767, 1023, 767, 0xFFFF);  // below the picture: clipped away
+    plotpixel(1023, 479, 0xFFFF);
+    plotpixel(639, 479, 0xF800);
+    EXPECT_EQ(readpixel(639, 479), 0xF800u);
+    freewindow(&Raster_gFrontWindow);
+}
+
 TEST_F(Raster, SurfaceRecordsFollowTheirLocks) {
     uint8_t first[20 * 4] = {}, second[32 * 4] = {};
     WIND s;
