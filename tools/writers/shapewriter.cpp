@@ -128,8 +128,7 @@ ShapeBlock shapeRectangle(const std::vector<int32_t> &values) {
 }
 
 Bytes writeShapeFile(const std::vector<ShapeEntrySpec> &entries) {
-    Bytes out;
-    out.insert(out.end(), {'T', 'V', 'X', 'S'});
+    Bytes out{'T', 'V', 'X', 'S'};
     putle(out, 0, 4);  // total size, below
     putle(out, entries.size(), 4);
     putle(out, 0, 4);
