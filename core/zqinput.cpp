@@ -234,6 +234,11 @@ int32_t zqInput_Init() {
 void zqInput_Shutdown() {
     if (g.mouseEvent) eventclose(g.mouseEvent);
     g.mouseEvent = 0;
+    // The cursor hook goes with the mouse; left in place, a later start
+    // would take it for the earlier handler and call itself.
+    if (g.mouse && getmessagehandler(kMessageSetCursor) == cursorHandler)
+        setmessagehandler(kMessageSetCursor, g.previousCursorHandler);
+    g.previousCursorHandler = nullptr;
     release(g.mouse);
     release(g.second);
     for (InputDevice *&dev : g.joysticks) release(dev);

@@ -202,6 +202,29 @@ TEST_F(ZqMouse, ALeftPressSetsTheButtonBitAndCallsTheClickHook) {
     EXPECT_EQ(gClicks.size(), 1u);
 }
 
+int32_t gEarlierCursorCalls = 0;
+int32_t earlierCursorHandler(DisplayObject *, void *, uint32_t, uint32_t, int32_t, int32_t *) {
+    ++gEarlierCursorCalls;
+    return 0;
+}
+
+TEST_F(ZqMouse, TheCursorHookChainsToTheEarlierHandlerAndGoesAtShutdown) {
+    zqInput_Shutdown();
+    gEarlierCursorCalls = 0;
+    setmessagehandler(0x20, earlierCursorHandler);
+    for (int round = 0; round < 2; ++round) {  // a second start after a shutdown chains the same way
+        ASSERT_EQ(zqInput_InitMouse(), 1);
+        MessageHandlerFn hook = getmessagehandler(0x20);
+        ASSERT_NE(hook, earlierCursorHandler);
+        int32_t result = 0;
+        EXPECT_EQ(hook(nullptr, nullptr, 0x20, 0, 0, &result), 1);
+        EXPECT_EQ(gEarlierCursorCalls, round + 1);
+        zqInput_Shutdown();
+        EXPECT_EQ(getmessagehandler(0x20), earlierCursorHandler);
+    }
+    setmessagehandler(0x20, nullptr);
+}
+
 // --- force feedback ----------------------------------------------------------
 
 class ZqForce : public ZqInput {
