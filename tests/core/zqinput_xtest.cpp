@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "core/core.h"
 #include "platform/platform.h"
@@ -45,9 +51,37 @@ private:
     int (*flush_)(void *) = nullptr;
 };
 
+// The X pointer is shared by every client of the display: tests that move
+// it take this lock, held across processes, so that two of them never
+// move it at the same time. The wait is bounded.
+class PointerLock {
+public:
+    PointerLock() {
+        const char *display = std::getenv("DISPLAY");
+        std::string path = std::string("/tmp/tarvex-pointer") + (display ? display : "") + ".lock";
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+        for (int i = 0; fd_ >= 0 && i < 3000; ++i) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            SDL_Delay(10);
+        }
+    }
+    ~PointerLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
 class RealMouse : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(lock.held());
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
         savedW = Config_gWindowWidth;
         savedH = Config_gWindowHeight;
@@ -103,6 +137,7 @@ protected:
         }
     }
     bool moveTo(int x, int y) { return pointerAt(x, y, true); }
+    PointerLock lock;
     XPointer pointer;
     SDL_Window *window = nullptr;
     int32_t savedW = 0, savedH = 0, savedKeep = 0;
