@@ -305,13 +305,17 @@ void routeChunk(CdStream *p) {
     int32_t marker;
     memcpy(&marker, header, sizeof marker);
     CdStream *dest;
+    int32_t most;
     {
+        // Under the lock: a secondary may be closed once it is released.
         Locked lock(p);
         dest = destinationOf(p, tag);
+        // A secondary takes no chunk above half of its ring.
+        most = dest->flag != 0 ? dest->ringsize - kHeader : dest->ringsize / 2;
     }
     // A chunk must hold its header, fit its ring with the room for a marker
     // and end within the file; its tag must not read as a marker.
-    bool damaged = size < kHeader || size > dest->ringsize - kHeader ||
+    bool damaged = size < kHeader || size > most ||
                    size > p->fileend - routePosition(p) ||
                    (marker >= CDPACKET_END && marker <= CDPACKET_WRAP);
     if (damaged) {
@@ -559,6 +563,8 @@ void closecdstream(CdStream *stream) {
         if (before->next != stream)
             return;
         before->next = stream->next;
+        // The reader may be waiting for room in it: it must look again.
+        wake(p);
         // The reader may be copying a chunk into it.
         while (p->filling == stream) {
             leavecritical(p->lock);

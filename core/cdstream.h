@@ -93,7 +93,7 @@ struct CdStream {
 // (also while a primary exists).
 CdStream *opencdstream(int32_t ringSize, int32_t blockSize, uint32_t allocFlags);
 // A secondary stream taking the chunks whose big-endian tag ANDed with mask
-// equals tag; 0 without a primary.
+// equals tag (none larger than half of its ring); 0 without a primary.
 CdStream *opensecondarystream(uint32_t tag, uint32_t mask, int32_t bufsize, uint32_t flags);
 // The primary: stops the reader and frees the whole chain. A secondary:
 // unlinks and frees it.

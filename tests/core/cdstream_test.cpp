@@ -230,6 +230,52 @@ TEST_F(CdStreamTest, DamagedChunkSizesEndTheStream) {
     }
 }
 
+TEST_F(CdStreamTest, AChunkOverHalfASecondarysRingEndsTheStream) {
+    // 3008 bytes would fit the 4096-byte ring, but a secondary takes no
+    // chunk above half of its ring.
+    auto c = chunks({"GOOD", "SCAU", "LATE"}, {100, 3000, 100});
+    putStream("movie.str", c);
+    stream_ = opencdstream(65536, 8192, 0);
+    ASSERT_NE(stream_, nullptr);
+    CdStream *sound = opensecondarystream(0x53430000, 0xFFFF0000, 4096, 0);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(cdstreamplay(stream_, "movie.str"), 1);
+
+    std::vector<Got> pictures = drain(stream_, std::string(4, '\0'));
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].tag, "GOOD");
+    EXPECT_TRUE(pictures[1].data.empty());
+    // The secondary's damaged-file packet carries its own tag value.
+    const std::string soundTag("\0\0CS", 4);
+    std::vector<Got> sounds = drain(sound, soundTag);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].tag, soundTag);
+    EXPECT_TRUE(sounds[0].data.empty());
+    EXPECT_TRUE(waitUntil([] { return cdstreamidle() == 1; }));
+    expectNothingMore(stream_);
+    expectNothingMore(sound);
+}
+
+TEST_F(CdStreamTest, ClosingASecondaryTheReaderWaitsOnLetsItGoOn) {
+    auto c = chunks({"SCA1", "SCA2", "SCA3", "VID0"}, {1500, 1500, 1500, 100});
+    putStream("movie.str", c);
+    stream_ = opencdstream(65536, 8192, 0);
+    ASSERT_NE(stream_, nullptr);
+    CdStream *sound = opensecondarystream(0x53430000, 0xFFFF0000, 4096, 0);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(cdstreamplay(stream_, "movie.str"), 1);
+    // The third sound chunk finds no room: nobody takes the sound packets.
+    ASSERT_TRUE(waitUntil([&] { return cdstreamfull(stream_) == 1; }));
+    closecdstream(sound);
+
+    // What was meant for the secondary now goes to the primary.
+    std::vector<Got> got = drain(stream_);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().tag, "END");
+    got.pop_back();
+    expectChunks(got, {c[2], c[3]});
+}
+
 TEST_F(CdStreamTest, PlayDropsTheFileBeingStreamedAndJumpsReadFromAnyOffset) {
     auto first = chunks({"OLD0", "OLD1", "OLD2", "OLD3", "OLD4", "OLD5"}, {3000, 3000, 3000, 3000, 3000, 3000});
     auto second = chunks({"NEW0", "NEW1", "NEW2"}, {100, 2500, 33});
