@@ -107,17 +107,33 @@ TEST_F(Sockets, SocketNumberZeroIsSentOnceToTheFirstPort) {
 }
 
 TEST_F(Sockets, BroadcastNodesUseTheConfiguredAddress) {
-    RawListener p1(Config_gPort1);
+    // The loopback network's broadcast address: nothing leaves the machine.
+    Config_gBroadcastAddress = inet_addr("127.255.255.255");
+    const Socket rx = sockSocket(kSockFamilyIpx, kSockDgram, 1000);
+    IpxAddress own = ipxTo(0, 0);
+    ASSERT_EQ(sockBind(rx, &own, sizeof own), 0); // zero socket: first port
     const Socket s = sockSocket(kSockFamilyIpx, kSockDgram, 1000);
+    const int32_t on = 1;
+    ASSERT_EQ(sockSetSockOpt(s, kSockLevelSocket, kSockOptBroadcast, &on, 4), 0);
     for (uint8_t fill : {uint8_t{0xFF}, uint8_t{0x00}}) {
         IpxAddress to{};
         to.family = kSockFamilyIpx;
         std::memset(to.node, fill, sizeof to.node);
-        // Only the configured broadcast address (loopback here) can receive.
-        EXPECT_EQ(sockSendTo(s, "x", 1, 0, &to, sizeof to), 1);
-        EXPECT_EQ(p1.next(), std::string("\0\0x", 3)) << int(fill);
+        EXPECT_EQ(sockSendTo(s, "x", 1, 0, &to, sizeof to), 1) << int(fill);
+        SockSet set;
+        sockSetClear(&set);
+        sockSetAdd(rx, &set);
+        SockTimeout oneSecond{1, 0};
+        ASSERT_EQ(sockSelect(&set, nullptr, nullptr, &oneSecond), 1) << int(fill);
+        char buf[8] = {};
+        IpxAddress from{};
+        int32_t fromLen = sizeof from;
+        EXPECT_EQ(sockRecvFrom(rx, buf, sizeof buf, 0, &from, &fromLen), 1) << int(fill);
+        EXPECT_EQ(buf[0], 'x');
+        EXPECT_EQ(from.socket, 0);
     }
     sockClose(s);
+    sockClose(rx);
 }
 
 TEST_F(Sockets, ReceiveRebuildsTheIpxAddress) {
