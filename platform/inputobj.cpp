@@ -192,6 +192,14 @@ int32_t inputDeviceSendEffectCommand(InputDevice *self, uint32_t command) {
     return 0;
 }
 
+// Makes the SDL effect from the stored description on the device's haptic;
+// a spring only when the setting asks for it, otherwise its id stays -1.
+void makeSdlEffect(InputDeviceObject *device, InputEffectObject *effect) {
+    if (effect->kind == kInputEffectSpring && Config_gUseSpringEffect == 0) return;
+    effect->id = Platform_gHapticOps.newEffect(device->haptic, &effect->description);
+    if (effect->id >= 0) effect->haptic = device->haptic;
+}
+
 // A joystick that went away is opened again in place, with its effects.
 bool reopenIfUnplugged(InputDeviceObject *device) {
     if (SDL_JoystickGetAttached(device->joystick)) return true;
@@ -201,11 +209,7 @@ bool reopenIfUnplugged(InputDeviceObject *device) {
     if (!device->joystick) return false;
     if (device->effectCount > 0) {
         device->haptic = openHaptic(device->joystick);
-        for (int32_t i = 0; i < device->effectCount; ++i) {
-            InputEffectObject *effect = device->effects[i];
-            effect->id = Platform_gHapticOps.newEffect(device->haptic, &effect->description);
-            if (effect->id >= 0) effect->haptic = device->haptic;
-        }
+        for (int32_t i = 0; i < device->effectCount; ++i) makeSdlEffect(device, device->effects[i]);
     }
     return true;
 }
@@ -347,10 +351,7 @@ int32_t inputDeviceCreateEffect(InputDevice *self, const InputGuid *kindId, cons
     if (params && effect->kind != kInputEffectOther)
         inputConvertEffect(effect->kind, sdlType, *params, device->lastX, effect->description);
 
-    if (effect->kind != kInputEffectSpring || Config_gUseSpringEffect != 0) {
-        effect->id = Platform_gHapticOps.newEffect(device->haptic, &effect->description);
-        if (effect->id >= 0) effect->haptic = device->haptic;
-    }
+    makeSdlEffect(device, effect);
     auto **grown = static_cast<InputEffectObject **>(
         std::realloc(device->effects, sizeof(InputEffectObject *) * static_cast<size_t>(device->effectCount + 1)));
     if (!grown) {

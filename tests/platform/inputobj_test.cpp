@@ -236,6 +236,29 @@ TEST_F(InputObjects, AnUnpluggedJoystickReadsNeutralAndComesBackWithItsEffects) 
     EXPECT_EQ(haptic.named("run").back().id, made[0].id);
 }
 
+TEST_F(InputObjects, ARePluggedJoystickMakesNoSpringTheSettingRefused) {
+    FakeHaptic &haptic = fakeHaptic();
+    VirtualJoystick stick("Stick", 2, 4);
+    InputDevice *dev = openJoystick(0);
+    Config_gUseSpringEffect = 0;
+    InputEffectParams params{};
+    InputEffect *spring = nullptr, *square = nullptr;
+    InputGuid springId{{kInputGuidSpring, 0, 0, 0}}, squareId{{kInputGuidSquare, 0, 0, 0}};
+    ASSERT_EQ(dev->table->CreateEffect(dev, &springId, &params, &spring, nullptr), 0);
+    ASSERT_EQ(dev->table->CreateEffect(dev, &squareId, &params, &square, nullptr), 0);
+    stick.unplug();
+    read(dev);
+    haptic.calls.clear();
+    stick.plug();
+    read(dev);
+    std::vector<testsupport::HapticCall> made = haptic.named("new");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].effect.type, SDL_HAPTIC_SINE);
+    spring->table->Start(spring, 1, 0);
+    spring->table->Stop(spring);
+    EXPECT_EQ(haptic.named("stop").back().id, -1);
+}
+
 TEST_F(InputObjects, StateIsWrittenOnlyForAJoystickWithTheFullRecord) {
     VirtualJoystick stick("Stick", 2, 4);
     InputDevice *joystick = openJoystick(0);
