@@ -10,6 +10,7 @@
 
 #include "core/zqinput.h"
 #include "gamewindow.h"
+#include "rast.h"
 #include "startup.h"
 
 const InputHapticOps kInputSdlHapticOps = {
@@ -563,12 +564,10 @@ int32_t numJoysticks() {
 
 InputPictureRect inputPictureRect() {
     // The window thread writes the size on a resize.
-    double w = std::max<int32_t>(std::atomic_ref<int32_t>(Config_gWindowWidth).load(), 1);
-    double h = std::max<int32_t>(std::atomic_ref<int32_t>(Config_gWindowHeight).load(), 1);
-    if (!Config_gKeepAspectRatio) return {0, 0, w, h};
-    double s = std::min(w / 640, h / 480);
-    return {std::trunc(w / 2 - 320 * s), std::trunc(h / 2 - 240 * s), std::trunc(640 * s + 0.5),
-            std::trunc(480 * s + 0.5)};
+    int w = std::max<int32_t>(std::atomic_ref<int32_t>(Config_gWindowWidth).load(), 1);
+    int h = std::max<int32_t>(std::atomic_ref<int32_t>(Config_gWindowHeight).load(), 1);
+    RastPictureRect r = rastPictureRect(w, h);
+    return {double(r.x), double(r.y), double(r.width), double(r.height)};
 }
 
 namespace {

@@ -308,17 +308,12 @@ void computeClipState(int w, int h) {
     ClipState &c = g.clip;
     c.scaleX = w / double(kLogicalWidth);
     c.scaleY = h / double(kLogicalHeight);
-    c.offsetX = c.offsetY = 0;
-    c.pictureWidth = w;
-    c.pictureHeight = h;
-    if (Config_gKeepAspectRatio) {
-        const double s = std::min(c.scaleX, c.scaleY);
-        c.scaleX = c.scaleY = s;
-        c.offsetX = static_cast<int>(w / 2.0 - 320.0 * s);
-        c.offsetY = static_cast<int>(h / 2.0 - 240.0 * s);
-        c.pictureWidth = static_cast<int>(640.0 * s + 0.5);
-        c.pictureHeight = static_cast<int>(480.0 * s + 0.5);
-    }
+    if (Config_gKeepAspectRatio) c.scaleX = c.scaleY = std::min(c.scaleX, c.scaleY);
+    const RastPictureRect picture = rastPictureRect(w, h);
+    c.offsetX = picture.x;
+    c.offsetY = picture.y;
+    c.pictureWidth = picture.width;
+    c.pictureHeight = picture.height;
 }
 
 // Game pixels min..max fill the viewport, min y at the top; far points (small
@@ -448,6 +443,13 @@ void sourcePalettised(uint32_t address, const RastTexInfo *info) {
 }
 
 }  // namespace
+
+RastPictureRect rastPictureRect(int w, int h) {
+    if (!Config_gKeepAspectRatio) return {0, 0, w, h};
+    const double s = std::min(w / double(kLogicalWidth), h / double(kLogicalHeight));
+    return {static_cast<int>(w / 2.0 - 320.0 * s), static_cast<int>(h / 2.0 - 240.0 * s),
+            static_cast<int>(640.0 * s + 0.5), static_cast<int>(480.0 * s + 0.5)};
+}
 
 int32_t rastWinOpen(SDL_Window *window, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
     if (!window) return 0;

@@ -76,6 +76,13 @@ extern uint8_t Platform_gTextureMemory[kRastTextureMemorySize];
 // palettised textures; kept by pointer, null until a palette is downloaded.
 extern const uint32_t *Platform_gPalette;
 
+// Where the 640x480 picture lies in a window of w x h pixels: the whole
+// window, or centred between bars while the aspect ratio is kept.
+struct RastPictureRect {
+    int x, y, width, height;
+};
+RastPictureRect rastPictureRect(int w, int h);
+
 int32_t rastWinOpen(SDL_Window *window, int32_t resolution, int32_t refresh,
                     int32_t colourFormat, int32_t origin, int32_t colourBuffers,
                     int32_t auxBuffers);
