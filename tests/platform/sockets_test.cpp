@@ -166,6 +166,10 @@ TEST_F(Sockets, ReceiveRebuildsTheIpxAddress) {
     EXPECT_EQ(from.node[5], 0);
     EXPECT_EQ(from.socket, 0x4545);
     EXPECT_EQ(fromLen, static_cast<int32_t>(sizeof from));
+    // Only the second port is bound here: one copy arrives, not two.
+    sockSetAdd(rx, &set);
+    SockTimeout brief{0, 100000};
+    EXPECT_EQ(sockSelect(&set, nullptr, nullptr, &brief), 0);
     sockClose(tx);
     sockClose(rx);
 }
@@ -262,6 +266,32 @@ TEST_F(Sockets, TcpConnectsToTheFirstPortAndSurvivesAPeerThatCloses) {
     EXPECT_EQ(sockLastError(), kSockErrConnReset);
     char buf[4];
     EXPECT_LE(sockRecv(client, buf, sizeof buf, 0), 0);
+    sockClose(client);
+    sockClose(listener);
+}
+
+TEST_F(Sockets, ANonBlockingConnectIsInProgress) {
+    Config_gPort1 = freePort(SOCK_STREAM);
+    const Socket listener = sockSocket(kSockFamilyInet, kSockStream, 0);
+    InetAddress any{};
+    any.family = kSockFamilyInet;
+    any.port = sockHtons(1);
+    ASSERT_EQ(sockBind(listener, &any, sizeof any), 0);
+    ASSERT_EQ(sockListen(listener, 4), 0);
+    const Socket client = sockSocket(kSockFamilyInet, kSockStream, 0);
+    uint32_t on = 1;
+    ASSERT_EQ(sockIoctl(client, kSockIoNonBlocking, &on), 0);
+    InetAddress to{};
+    to.family = kSockFamilyInet;
+    to.address = loopback();
+    EXPECT_EQ(sockConnect(client, &to, sizeof to), -1);
+    EXPECT_EQ(sockLastError(), kSockErrInProgress);
+    // The connection completes: the socket becomes writable.
+    SockSet set;
+    sockSetClear(&set);
+    sockSetAdd(client, &set);
+    SockTimeout oneSecond{1, 0};
+    EXPECT_EQ(sockSelect(nullptr, &set, nullptr, &oneSecond), 1);
     sockClose(client);
     sockClose(listener);
 }
