@@ -167,18 +167,20 @@ Room waitForRoom(CdStream *primary, CdStream *s, int32_t size) {
     }
 }
 
-// The packet at the cursor is complete: the consumer may take it.
-void finishPacket(CdStream *primary, CdStream *s, int32_t size) {
+// The packet at the cursor is complete: the consumer may take it. Gives the
+// stream after it, read while a closing thread still waits for this one.
+CdStream *finishPacket(CdStream *primary, CdStream *s, int32_t size) {
     Locked lock(primary);
     s->cursor += footprint(size);
     s->writepos = s->cursor;
     s->pending += size - kHeader;
     primary->filling = nullptr;
+    return s->next;
 }
 
 // An 8-byte packet {tag, 8} into every ring of the chain; false when given up.
 bool markEveryRing(CdStream *primary, bool endOfFile) {
-    for (CdStream *s = primary; s != nullptr; s = s->next) {
+    for (CdStream *s = primary; s != nullptr;) {
         Room room = waitForRoom(primary, s, kHeader);
         if (room == Room::Request)
             return false;
@@ -187,7 +189,8 @@ bool markEveryRing(CdStream *primary, bool endOfFile) {
         auto *p = reinterpret_cast<CdPacket *>(s->cursor);
         p->tag = endOfFile ? CDPACKET_END : static_cast<int32_t>(s->tagvalue);
         p->size = kHeader;
-        finishPacket(primary, s, kHeader);
+        // Once finished, a secondary may be closed and freed at any moment.
+        s = finishPacket(primary, s, kHeader);
     }
     return true;
 }
