@@ -104,6 +104,22 @@ void startUpAndLook(const std::string &shot, const std::string &facts) {
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     writeTga(shot, kWidth, kHeight, rgba);
+
+    // The rasteriser draws into the window the start-up opened, with the
+    // states the start-up left.
+    RastVertex v[3] = {};
+    const float corners[3][2] = {{100, 100}, {300, 100}, {100, 300}};
+    for (int i = 0; i < 3; ++i) {
+        v[i].x = corners[i][0] + kRastSnapBias;
+        v[i].y = corners[i][1] + kRastSnapBias;
+        v[i].r = 200, v[i].g = 100, v[i].b = 50, v[i].a = 255;
+        v[i].oow = 1.0f;
+    }
+    rastDrawTriangle(&v[0], &v[1], &v[2]);
+    rastDepthMask(1);  // draws what is queued
+    uint8_t p[4] = {};
+    glReadPixels(150, kHeight - 1 - 150, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    report(facts, "triangle " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]));
     Platform_GameShutdown();
 }
 
@@ -119,7 +135,7 @@ TEST_F(GameFolder, StartUpLeavesTheScreenOpenAndTheShutdownEndsWithZero) {
     testsupport::ScopedCwd cwd(work.path());
     EXPECT_EXIT(startUpAndLook(shot, facts), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(testsupport::readFile(facts),
-              "window 640x480\nscreen open 1\ntick rate 128\npower handler 1\nmouse handler 1\ntext width 48\ncontext here 1\npause 0 then 0\n");
+              "window 640x480\nscreen open 1\ntick rate 128\npower handler 1\nmouse handler 1\ntext width 48\ncontext here 1\npause 0 then 0\ntriangle 200 100 50\n");
 
     const std::string tga = testsupport::readFile(shot);
     ASSERT_EQ(tga.size(), 18u + kWidth * kHeight * 3);
