@@ -119,6 +119,7 @@ struct RastState {
     GLuint palettedName[kMaxLod + 1];
     RastDrawStats stats;
     void *lfbScratch;
+    GLboolean depthWrites;
 
     float positions[kBatchVertices * 3];
     float texCoords[kBatchVertices * 4];
@@ -330,10 +331,17 @@ void setMatrix(float minX, float minY, float maxX, float maxY) {
     g.gl.UniformMatrix4fv(g.loc.uMatrix, 1, GL_FALSE, m);
 }
 
+// A clear reaches the depth buffer also while depth writes are off.
+void clearColourAndDepth() {
+    if (!g.depthWrites) glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!g.depthWrites) glDepthMask(GL_FALSE);
+}
+
 void clearRect(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
     glScissor(x, y, w, h);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearColourAndDepth();
 }
 
 void clearLetterboxBars() {
@@ -473,6 +481,8 @@ int32_t rastWinOpen(SDL_Window *window, int32_t, int32_t, int32_t, int32_t, int3
     glEnable(GL_BLEND);
     glDisable(GL_DITHER);
     glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    g.depthWrites = GL_TRUE;
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     makePalettedTextures();
     buildProgram();
@@ -533,7 +543,7 @@ void rastBufferClear(uint32_t colour, uint8_t, uint16_t depth) {
     glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
                  (colour & 0xFF) / 255.0f, ((colour >> 24) & 0xFF) / 255.0f);
     glClearDepth(depth / 65535.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearColourAndDepth();
 }
 
 void rastBufferSwap(int32_t) {
@@ -595,7 +605,8 @@ void rastDepthBufferMode(int32_t) {}
 void rastDepthMask(int32_t enable) {
     if (!isOpen()) return;
     drawBatch();
-    glDepthMask(enable ? GL_TRUE : GL_FALSE);
+    g.depthWrites = enable ? GL_TRUE : GL_FALSE;
+    glDepthMask(g.depthWrites);
 }
 
 void rastFogColor(uint32_t colour) {

@@ -324,10 +324,35 @@ TEST_F(RastWindow, NearerPointsHideFartherOnesWhileDepthIsWritten) {
     quad(200, 0, 300, 100, 0x0000FF, 255, 0.01f);  // nothing was written to hide it
     EXPECT_EQ(pixel(250, 50), (Rgb{0, 0, 255}));
 
-    // A clear to depth 0 hides everything but the nearest points.
+    // A clear to depth 0 hides everything but the nearest points, also
+    // where nothing was drawn yet and while depth writes are off; they
+    // stay off after it.
+    rastDepthMask(0);
     rastBufferClear(0, 0, 0);
+    GLboolean writes = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    EXPECT_EQ(writes, GL_FALSE);
     quad(0, 0, 100, 100, 0xFF0000, 255, 0.5f);
+    quad(400, 0, 500, 100, 0xFF0000, 255, 0.5f);
     EXPECT_EQ(pixel(50, 50), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(450, 50), (Rgb{0, 0, 0}));
+}
+
+TEST_F(RastWindow, TheSwapClearsTheDepthOfTheBarsWhileDepthWritesAreOff) {
+    open(1280, 720, true, false);
+    rastDepthMask(0);
+    // Depth 0 everywhere, bars included, as a frame that drew there leaves it.
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepth(0.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1.0);  // back to the clear depth of the last buffer clear
+    glDepthMask(GL_FALSE);
+    glEnable(GL_SCISSOR_TEST);
+    rastBufferSwap(1);
+    float depth = 0.0f;
+    glReadPixels(10, 300, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_EQ(depth, 1.0f);  // the clear depth the bars get
 }
 
 TEST_F(RastWindow, LinesAreDrawnBetweenTheirVertices) {
