@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -243,4 +244,36 @@ TEST_F(SoundDevice, DiskDriverAt44100GetsTheInterpolatedWaveform) {
         const int expect = within == 511 ? f - 1 : f;
         ASSERT_EQ(s[2 * f], expect) << f;
     }
+}
+
+namespace {
+
+std::atomic<int> g_devicePulls{0};
+
+void countingFill(void *buffer, int32_t frames) {
+    std::memset(buffer, 0, static_cast<size_t>(frames) * kSoundFrameBytes);
+    ++g_devicePulls;
+}
+
+} // namespace
+
+TEST_F(SoundDevice, TheDeviceStaysPausedUntilTheFirstService) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    testsupport::ScopedEnv file("SDL_DISKAUDIOFILE", dir.file("out.raw").c_str());
+    testsupport::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    g_devicePulls = 0;
+    soundSetCallbacks(countingFill, nullptr, nullptr, countService, nullptr);
+    soundOpen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_devicePulls.load(), 0) << "paused: the mixer is not pulled";
+    soundService();
+    EXPECT_EQ(g_services, 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (g_devicePulls.load() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GT(g_devicePulls.load(), 0) << "the first service unpaused the device";
+    soundClose();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
