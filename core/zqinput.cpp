@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "debug.h"
 #include "thread.h"
@@ -52,8 +53,15 @@ struct InputState {
     JoystickInfo info[kInputMaxJoysticks] = {};
     MessageHandlerFn previousCursorHandler = nullptr;
     MouseClickHook clickHook = nullptr;
+    // The input thread's reads reopen an unplugged joystick in place while
+    // the main thread sends it force-feedback changes: every use of the
+    // joysticks and their effects holds this lock, so one never runs inside
+    // the other. Recursive, as the calls use one another.
+    std::recursive_mutex joystickLock;
 };
 InputState g;
+
+using JoystickGuard = std::lock_guard<std::recursive_mutex>;
 
 InputDevice *joystick(int32_t n) { return n >= 0 && n < kInputMaxJoysticks ? g.joysticks[n] : nullptr; }
 
@@ -140,6 +148,7 @@ void forJoysticks(int32_t n, Fn fn) {
 }
 
 void sendCommand(int32_t n, uint32_t command) {
+    JoystickGuard guard(g.joystickLock);
     forJoysticks(n, [command](int32_t, InputDevice *dev) { dev->table->SendEffectCommand(dev, command); });
 }
 
@@ -232,6 +241,7 @@ int32_t zqInput_Init() {
 }
 
 void zqInput_Shutdown() {
+    JoystickGuard guard(g.joystickLock);
     if (g.mouseEvent) eventclose(g.mouseEvent);
     g.mouseEvent = 0;
     // The cursor hook goes with the mouse; left in place, a later start
@@ -252,6 +262,7 @@ void zqInput_Shutdown() {
 }
 
 int32_t zqInput_EnumJoysticks() {
+    JoystickGuard guard(g.joystickLock);
     if (g.enumerated) return g.joystickCount;
     if (!g.root) zqInput_Init();
     if (!g.root) return g.joystickCount;
@@ -265,6 +276,7 @@ int32_t zqInput_EnumJoysticks() {
 }
 
 int32_t zqInput_AddJoystick(const InputDeviceInstance *instance, void *root) {
+    JoystickGuard guard(g.joystickLock);
     int32_t n = g.joystickCount;
     if (n >= kInputMaxJoysticks || !instance) return 1;  // no slot left: ignored
     auto *rootCell = static_cast<InputRoot *>(root);
@@ -296,6 +308,7 @@ int32_t zqInput_AddJoystick(const InputDeviceInstance *instance, void *root) {
 int32_t zqInput_JoystickCount() { return g.joystickCount; }
 
 int32_t zqInput_Acquire(InputDeviceId id) {
+    JoystickGuard guard(g.joystickLock);
     if (id == kInputEverything)
         return zqInput_Acquire(kInputMouse) + zqInput_Acquire(kInputSecondDevice) + zqInput_Acquire(kInputAllJoysticks);
     if (id == kInputAllJoysticks) {
@@ -307,6 +320,7 @@ int32_t zqInput_Acquire(InputDeviceId id) {
 }
 
 void zqInput_Unacquire(InputDeviceId id) {
+    JoystickGuard guard(g.joystickLock);
     if (id == kInputEverything) {
         zqInput_Unacquire(kInputMouse);
         zqInput_Unacquire(kInputSecondDevice);
@@ -319,6 +333,7 @@ void zqInput_Unacquire(InputDeviceId id) {
 }
 
 int32_t zqInput_SetCooperativeLevel(InputDeviceId id, uint32_t flags) {
+    JoystickGuard guard(g.joystickLock);
     WindowHandle window = zqInput_gWindowQuery();
     if (!window) return 0;
     if (id == kInputAllJoysticks) {
@@ -337,6 +352,7 @@ int32_t zqInput_CheckResult(uint32_t code, int32_t device) {
 }
 
 const JoystickInfo *zqInput_GetJoystickInfo(InputDeviceId id, uint32_t *buttons, uint32_t *axes) {
+    JoystickGuard guard(g.joystickLock);
     if (id != kInputAllJoysticks) return joystickInfo(id, buttons, axes);
     const JoystickInfo *info = nullptr;
     for (int32_t n = kInputMaxJoysticks - 1; n >= 0; --n) info = joystickInfo(n, buttons, axes);
@@ -345,6 +361,7 @@ const JoystickInfo *zqInput_GetJoystickInfo(InputDeviceId id, uint32_t *buttons,
 
 int32_t zqInput_ReadJoystick(InputDeviceId id, uint32_t *buttons, int32_t *x, int32_t *y, int32_t *z, int32_t *rz,
                              int32_t *slider0, int32_t *slider1, uint32_t *pov) {
+    JoystickGuard guard(g.joystickLock);
     InputDevice *dev = joystick(id);
     if (!dev) {
         if (buttons) *buttons = 0;
@@ -455,6 +472,7 @@ void zqInput_SetMousePos(int32_t x, int32_t y) {
 void zqInput_SetClickHook(MouseClickHook hook) { g.clickHook = hook; }
 
 int32_t zqInput_CreateEffect(int32_t n, const ForceEffectDesc *desc) {
+    JoystickGuard guard(g.joystickLock);
     InputDevice *dev = joystick(n);
     InputGuid kind;
     if (!dev || !desc || !(zqInput_gForceMask & (1u << n)) || !effectKindGuid(desc->kind, kind)) return -1;
@@ -484,6 +502,7 @@ int32_t zqInput_CreateEffect(int32_t n, const ForceEffectDesc *desc) {
 }
 
 void zqInput_SetEffectParams(int32_t slotNumber, int32_t mode, const ForceEffectDesc *desc) {
+    JoystickGuard guard(g.joystickLock);
     ForceEffectSlot *slot = usedSlot(slotNumber);
     if (!slot || !desc) return;
     uint32_t changed = fillParams(*slot, *desc);
@@ -493,11 +512,13 @@ void zqInput_SetEffectParams(int32_t slotNumber, int32_t mode, const ForceEffect
 }
 
 void zqInput_StartEffect(int32_t slotNumber) {
+    JoystickGuard guard(g.joystickLock);
     if (ForceEffectSlot *slot = usedSlot(slotNumber))
         slot->playing = slot->effect->table->Start(slot->effect, 1, 0) == 0;
 }
 
 void zqInput_StopEffect(int32_t slotNumber) {
+    JoystickGuard guard(g.joystickLock);
     if (ForceEffectSlot *slot = usedSlot(slotNumber)) {
         slot->effect->table->Stop(slot->effect);
         slot->playing = 0;
@@ -505,10 +526,12 @@ void zqInput_StopEffect(int32_t slotNumber) {
 }
 
 void zqInput_UnloadEffect(int32_t slotNumber) {
+    JoystickGuard guard(g.joystickLock);
     if (ForceEffectSlot *slot = usedSlot(slotNumber)) slot->effect->table->Unload(slot->effect);
 }
 
 void zqInput_SetForceGain(int32_t n, int32_t percent) {
+    JoystickGuard guard(g.joystickLock);
     forJoysticks(n, [percent](int32_t j, InputDevice *dev) {
         for (ForceEffectSlot &slot : zqInput_gEffects)
             if (slot.joystick == j && slot.effect) slot.effect->table->Unload(slot.effect);
@@ -522,6 +545,7 @@ void zqInput_SetForceGain(int32_t n, int32_t percent) {
 void zqInput_ActuatorsOff(int32_t n) { sendCommand(n, kInputCmdActuatorsOff); }
 
 void zqInput_ActuatorsOn(int32_t n) {
+    JoystickGuard guard(g.joystickLock);
     for (int32_t s = 0; s < kInputEffectSlots; ++s) {
         const ForceEffectSlot &slot = zqInput_gEffects[s];
         if (slot.joystick >= 0 && (n == kInputAllJoysticks || slot.joystick == n)) zqInput_StopEffect(s);
@@ -534,6 +558,7 @@ void zqInput_PauseEffects(int32_t n) { sendCommand(n, kInputCmdPause); }
 void zqInput_ContinueEffects(int32_t n) { sendCommand(n, kInputCmdContinue); }
 
 uint32_t zqInput_ResetForceFeedback() {
+    JoystickGuard guard(g.joystickLock);
     if (!g.enumerated) zqInput_EnumJoysticks();
     for (int32_t n = 0; n < kInputMaxJoysticks; ++n)
         if (g.joysticks[n] && (zqInput_gForceMask & (1u << n))) sendCommand(n, kInputCmdReset);

@@ -2,7 +2,9 @@
 // and the force-feedback slots through the haptic stand-in.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -348,6 +350,40 @@ TEST_F(ZqForce, GainAndActuatorCommands) {
     zqInput_PauseEffects(0);
     zqInput_ContinueEffects(0);
     EXPECT_EQ(haptic->named("stopAll").size(), 1u);
+}
+
+std::atomic<bool> gUpdating{false}, gClosed{false}, gClosedInUpdate{false};
+InputHapticOps gRecordingOps;
+
+TEST_F(ZqForce, AnUnplugSeenOnTheInputThreadWaitsForAnEffectChangeInProgress) {
+    ForceEffectDesc d = jolt();
+    int32_t slot = zqInput_CreateEffect(0, &d);
+    ASSERT_GE(slot, 0);
+    gRecordingOps = Platform_gHapticOps;
+    gUpdating = gClosed = gClosedInUpdate = false;
+    // The change lingers inside SDL long enough for an unserialised read to
+    // close the device under it.
+    Platform_gHapticOps.updateEffect = [](SDL_Haptic *h, int id, SDL_HapticEffect *e) {
+        gUpdating = true;
+        for (int i = 0; i < 40 && !gClosed; ++i) SDL_Delay(5);
+        gClosedInUpdate = gClosed.load();
+        return gRecordingOps.updateEffect(h, id, e);
+    };
+    Platform_gHapticOps.close = [](SDL_Haptic *h) {
+        gClosed = true;
+        gRecordingOps.close(h);
+    };
+    sticks[0]->unplug();
+    std::thread input([] {
+        for (int i = 0; i < 2000 && !gUpdating; ++i) SDL_Delay(1);
+        zqInput_ReadJoystick(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+    d.magnitude = 5000;
+    zqInput_SetEffectParams(slot, 0, &d);
+    input.join();
+    Platform_gHapticOps = gRecordingOps;
+    EXPECT_TRUE(gClosed);
+    EXPECT_FALSE(gClosedInUpdate);
 }
 
 } // namespace
