@@ -211,6 +211,16 @@ void windowThreadMain() {
     }
 }
 
+// A window thread that was told to close still destroys its window after
+// the handle reads 0; SDL keeps no lock over its window list, so the next
+// window is made only once that thread has ended.
+void endWindowThread() {
+    if (!windowThread.handle) return;
+    waitPolling([] { return osWaitForObject(windowThread.handle, 0) != OsWaitTimeout; });
+    osCloseObject(windowThread.handle);
+    windowThread.handle = 0;
+}
+
 } // namespace
 
 // ---- window ----
@@ -233,6 +243,7 @@ WindowHandle openwindow(int32_t, int32_t, int32_t mode) {
         hw3dclosewindow();
         closewindow();
     }
+    endWindowThread();
 
     Display_gObject.windowed = static_cast<uint8_t>(mode);
     std::atomic_ref<int32_t>(Display_gObject.active).store(1);
