@@ -266,6 +266,13 @@ void startReading(CdStream *p, bool drop) {
     p->misalign = p->startposition - aligned;
     p->nextread = aligned;
     p->stagelen = p->stageoff = 0;
+    if (p->file != 0 && p->startposition < p->filebase) {
+        // A start before the file (a jump by a negative value) has nothing
+        // to stream: the file ends at once.
+        p->nextread = p->fileend;
+        p->state = CDSTATE_ROUTING;
+        return;
+    }
     if (p->file == 0 || !readBlock(p) || staged(p) < p->misalign) {
         p->state = p->file != 0 ? CDSTATE_ROUTING : CDSTATE_IDLE;
         p->stageoff = p->stagelen;

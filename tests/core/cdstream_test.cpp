@@ -305,6 +305,15 @@ TEST_F(CdStreamTest, PlayDropsTheFileBeingStreamedAndJumpsReadFromAnyOffset) {
     ASSERT_EQ(got.back().tag, "END");
     got.pop_back();
     expectChunks(got, {second[1], second[2]});
+
+    // Jumps outside the file find nothing to stream: only the end comes.
+    for (int32_t outside : {-100, -1, 100000}) {
+        ASSERT_TRUE(waitUntil([] { return cdstreamidle() == 1; }));
+        ASSERT_EQ(cdstreamjump(stream_, outside), 1);
+        got = drain(stream_);
+        ASSERT_EQ(got.size(), 1u) << outside;
+        EXPECT_EQ(got[0].tag, "END") << outside;
+    }
 }
 
 TEST_F(CdStreamTest, ASceneEndWithACommandWaitingStopsTheFileThere) {
