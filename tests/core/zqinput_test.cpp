@@ -56,6 +56,9 @@ TEST_F(ZqInput, EnumerationTakesEveryJoystickOnceAndProbesIt) {
     EXPECT_EQ(zqInput_gForceMask, 3u);
     EXPECT_EQ(zqInput_GetJoystickInfo(2, &buttons, &axes), nullptr);
     EXPECT_EQ(buttons, 0u);
+    // All joysticks: probed from 15 down, the answer is joystick 0's.
+    EXPECT_EQ(zqInput_GetJoystickInfo(kInputAllJoysticks, &buttons, &axes), zqInput_GetJoystickInfo(0, nullptr, nullptr));
+    EXPECT_EQ(buttons, 0x7FFFu);
     EXPECT_EQ(zqInput_ResetForceFeedback(), 3u);
     EXPECT_EQ(haptic->named("stopAll").size(), 2u);
 }
