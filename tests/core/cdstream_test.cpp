@@ -374,7 +374,9 @@ TEST_F(CdStreamTest, TheCommandPoolHoldsEightAndARestartHoldsPacketsBack) {
 TEST_F(CdStreamTest, SpeedTestGivesAFigureOrZero) {
     put("long.str", ramp(64 * 1024));
     put("short.str", ramp(8192 + 100));
-    EXPECT_GT(cdspeedtest("long.str", "long.str"), 0);
+    // No timer runs here: no tick passes and the divisor is held at 1.
+    ASSERT_EQ(Timer_gWakeEvent, 0u);
+    EXPECT_EQ(cdspeedtest("long.str", "long.str"), 1000 << 16);
     EXPECT_GT(cdspeedtest("long.str", "short.str"), 0);
     EXPECT_EQ(cdspeedtest("short.str", "long.str"), 0) << "nothing beyond the first block to time";
     EXPECT_EQ(cdspeedtest("missing.str", "long.str"), 0);
