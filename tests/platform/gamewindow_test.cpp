@@ -287,6 +287,15 @@ TEST_F(WindowMessages, DispatchCallsTheWindowProcedureAndDropsItsResult) {
     Platform_gWindowProc = old;
 }
 
+TEST(WindowMessagesWithoutEvents, GettingAMessageFailsAtOnceWithACleanRecord) {
+    SDL_Quit();
+    WinMessage m;
+    std::memset(&m, 0xAB, sizeof m);
+    EXPECT_EQ(winGetMessage(&m, nullptr, 0, 0), -1);
+    const WinMessage clean{};
+    EXPECT_EQ(std::memcmp(&m, &clean, sizeof m), 0);
+}
+
 TEST_F(WindowMessages, MessageBoxWithoutADisplayReadsAsOk) {
     EXPECT_EQ(winMessageBox(nullptr, "text", "caption", 1), 1);
 }
