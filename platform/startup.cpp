@@ -317,5 +317,8 @@ void platformExitProcess(int32_t code) {
 }
 
 Uint32 quitWatchdogCallback(Uint32, void *) {
-    std::exit(0);
+    // The threads that were to end the process still run: static destructors
+    // would pull their objects away under them.
+    std::fflush(nullptr);
+    _exit(0);
 }
