@@ -242,6 +242,22 @@ TEST(WindowQuitDeathTest, WithoutDestroyTheWatchdogEndsTheProcessWithZero) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(WindowQuitDeathTest, ADestroyInTimeKeepsTheProcessAlivePastTheWatchdog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+            SDL_Event ev{};
+            ev.type = SDL_QUIT;
+            SDL_PushEvent(&ev);
+            WinMessage m;
+            if (winGetMessage(&m, nullptr, 0, 0) == 0) winDestroyWindow(nullptr);
+            SDL_Delay(3000);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
 TEST_F(WindowMessages, LeftAltReturnTogglesFullScreenOnceWithoutMessages) {
     SDL_Window *window = SDL_CreateWindow("t", 0, 0, 64, 48, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
