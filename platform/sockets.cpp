@@ -1,5 +1,6 @@
 #include "platform/sockets.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -284,6 +285,20 @@ bool sockIsSet(Socket s, const SockSet *set) {
     return false;
 }
 
+namespace {
+// A time-out in whole milliseconds for poll, rounded up so that a wait of
+// less than a millisecond still waits; a negative one waits not at all
+// (poll would wait for ever), and none at all waits until a socket is ready.
+int pollMilliseconds(const SockTimeout *timeout) {
+    if (!timeout)
+        return -1;
+    const int64_t us = int64_t(timeout->seconds) * 1000000 + timeout->microseconds;
+    if (us <= 0)
+        return 0;
+    return int(std::min<int64_t>((us + 999) / 1000, INT32_MAX));
+}
+} // namespace
+
 int32_t sockSelect(SockSet *read, SockSet *write, SockSet *except, const SockTimeout *timeout) {
     // poll has no limit on descriptor numbers, unlike select's fixed sets.
     std::vector<pollfd> fds;
@@ -296,8 +311,7 @@ int32_t sockSelect(SockSet *read, SockSet *write, SockSet *except, const SockTim
     add(read, POLLIN);
     add(write, POLLOUT);
     add(except, POLLPRI);
-    const int ms = timeout ? timeout->seconds * 1000 + timeout->microseconds / 1000 : -1;
-    const int r = noteResult(poll(fds.data(), fds.size(), ms));
+    const int r = noteResult(poll(fds.data(), fds.size(), pollMilliseconds(timeout)));
     if (r < 0)
         return r;
     int32_t ready = 0;

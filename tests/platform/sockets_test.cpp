@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -171,6 +172,28 @@ TEST_F(Sockets, ReceiveRebuildsTheIpxAddress) {
     SockTimeout brief{0, 100000};
     EXPECT_EQ(sockSelect(&set, nullptr, nullptr, &brief), 0);
     sockClose(tx);
+    sockClose(rx);
+}
+
+TEST_F(Sockets, SelectTimeOutsBelowAMillisecondStillWaitAndNegativeOnesDoNot) {
+    const Socket rx = sockSocket(kSockFamilyIpx, kSockDgram, 1000);
+    SockSet set{};
+    struct Case {
+        SockTimeout timeout;
+        std::chrono::microseconds atLeast;
+    } cases[] = {
+        {{0, 1500}, std::chrono::microseconds(1500)},
+        {{0, 300}, std::chrono::microseconds(300)},
+        {{-1, 0}, std::chrono::microseconds(0)},
+        {{0, -5}, std::chrono::microseconds(0)},
+    };
+    for (const Case &c : cases) {
+        set.count = 0;
+        sockSetAdd(rx, &set);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(sockSelect(&set, nullptr, nullptr, &c.timeout), 0);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, c.atLeast) << c.timeout.microseconds;
+    }
     sockClose(rx);
 }
 
