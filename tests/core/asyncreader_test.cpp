@@ -73,7 +73,9 @@ TEST_F(AsyncReaderTest, ReadsAtAnOffsetAndNumbersRequestsFromOne) {
     ASSERT_EQ(collect(id), 1);
     EXPECT_EQ(0, memcmp(buffer, ramp(1100).data() + 1000, sizeof buffer));
     EXPECT_EQ(asynccollect(id), 0) << "collected once only";
-    EXPECT_EQ(asyncread(0, buffer, 10), 3);
+    int32_t next = asyncread(0, buffer, 10);
+    EXPECT_EQ(next, 3);
+    EXPECT_EQ(collect(next), 1);  // it writes into this frame's buffer
 }
 
 TEST_F(AsyncReaderTest, CollectIsZeroUntilTheReadIsDone) {
@@ -141,7 +143,11 @@ TEST_F(AsyncReaderTest, TwentySlotsHoldFortyRequests) {
     loaddone();
     for (int32_t id : ids)
         ASSERT_EQ(collect(id), 1) << id;
-    EXPECT_NE(asyncread(0, buffer, 1), 0) << "collected nodes are free again";
+    // Collected too: a read still running after the test would write into
+    // this frame's buffer once the stack has moved on.
+    int32_t again = asyncread(0, buffer, 1);
+    EXPECT_NE(again, 0) << "collected nodes are free again";
+    EXPECT_EQ(collect(again), 1);
 }
 
 TEST_F(AsyncReaderTest, CallbacksRunOnTheMainThreadOldestFirst) {
