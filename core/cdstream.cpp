@@ -378,6 +378,10 @@ void idle(CdStream *p) {
             if (p->queuehead == nullptr)
                 p->queuetail = nullptr;
             command->next = nullptr;
+            // Taking the command is what a take-next request asks for: left
+            // standing, it would idle the reader again and lose the command.
+            int32_t takeNext = CDSTATE_TAKENEXT;
+            p->requested.compare_exchange_strong(takeNext, 0);
             p->startposition = p->filebase + command->value;
             p->state = command->code;
             if (isOpenCode(command->code))
