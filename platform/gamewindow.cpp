@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -382,6 +383,9 @@ int32_t winMessageBox(SDL_Window *, const char *text, const char *caption, uint3
     data.numbuttons = (type & 1) ? 2 : 1;
     data.buttons = buttons;
     int pressed = 1;
+    // Without a display no box can be shown; asking SDL anyway forks a child
+    // to try, which can hang in a process whose other threads hold locks.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return 1;
     if (SDL_ShowMessageBox(&data, &pressed) < 0) return 1;
     return pressed;
 }
