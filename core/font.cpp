@@ -118,22 +118,6 @@ void buildblend() {
 
 uint8_t *pixelat(const WIND &w, int32_t x, int32_t y) { return w.pixels + w.rows[y] + w.columns[x]; }
 
-void putpixel(const WIND &w, int32_t x, int32_t y, uint32_t v) {
-    uint8_t *p = pixelat(w, x, y);
-    switch (w.depth) {
-    case 8: *p = uint8_t(v); break;
-    case 15:
-    case 16: {
-        const uint16_t h = uint16_t(v);
-        std::memcpy(p, &h, 2);
-        break;
-    }
-    case 24: std::memcpy(p, &v, 3); break;
-    case 32: std::memcpy(p, &v, 4); break;
-    default: break;
-    }
-}
-
 // One premultiplied entry over a 15- or 16-bit pixel.
 uint16_t blend16(uint32_t entry, uint16_t d, bool is565) {
     const uint32_t a = entry >> 24;
@@ -415,7 +399,7 @@ void drawglyph1(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int3
         for (int32_t col = c0; col < c1; ++col) {
             const int32_t bit = sx + col;
             if (line[bit >> 3] & (0x80 >> (bit & 7)))
-                putpixel(w, x + col, y + row, st.foreground);
+                plotpixel(x + col, y + row, st.foreground);
         }
     }
 }
