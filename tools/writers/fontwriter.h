@@ -27,7 +27,7 @@ struct FontSpec {
 // The image: header, glyph table at 32, then the sheet (format 0x79 or 0x7A)
 // with the glyphs side by side in one row, each starting on an even column
 // and followed by a blank one when its width is odd, so that the 4-bit
-// renderer's whole-byte rows never pick up a neighbour. Empty when the spec
+// renderer's whole-byte rows never pick up a neighbour. Empty when the glyphs
 // does not fit the format (a metric outside a signed byte, a glyph larger
 // than 255 pixels, a sheet wider than 65535, two glyphs of one code).
 std::vector<uint8_t> fontImage(const FontSpec &spec);
