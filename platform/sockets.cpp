@@ -156,18 +156,24 @@ int32_t sockConnect(Socket s, const void *address, int32_t length) {
 
 int32_t sockListen(Socket s, int32_t backlog) { return noteResult(listen(s, backlog)); }
 
+namespace {
+// Writes a POSIX address out in the caller's form, with its length.
+void putInetAddress(const sockaddr_in &from, void *address, int32_t *length) {
+    InetAddress out{};
+    out.family = kSockFamilyInet;
+    out.port = from.sin_port;
+    out.address = from.sin_addr.s_addr;
+    std::memcpy(address, &out, sizeof out);
+    *length = sizeof out;
+}
+} // namespace
+
 Socket sockAccept(Socket s, void *address, int32_t *length) {
     sockaddr_in from{};
     socklen_t len = sizeof from;
     const Socket c = noteResult(accept(s, reinterpret_cast<sockaddr *>(&from), &len));
-    if (c >= 0 && address && length && *length >= static_cast<int32_t>(sizeof(InetAddress))) {
-        InetAddress out{};
-        out.family = kSockFamilyInet;
-        out.port = from.sin_port;
-        out.address = from.sin_addr.s_addr;
-        std::memcpy(address, &out, sizeof out);
-        *length = sizeof out;
-    }
+    if (c >= 0 && address && length && *length >= static_cast<int32_t>(sizeof(InetAddress)))
+        putInetAddress(from, address, length);
     return c;
 }
 
@@ -184,14 +190,8 @@ int32_t sockGetSockName(Socket s, void *address, int32_t *length) {
     sockaddr_in a{};
     socklen_t len = sizeof a;
     const int r = noteResult(getsockname(s, reinterpret_cast<sockaddr *>(&a), &len));
-    if (r == 0) {
-        InetAddress out{};
-        out.family = kSockFamilyInet;
-        out.port = a.sin_port;
-        out.address = a.sin_addr.s_addr;
-        std::memcpy(address, &out, sizeof out);
-        *length = sizeof out;
-    }
+    if (r == 0)
+        putInetAddress(a, address, length);
     return r;
 }
 
