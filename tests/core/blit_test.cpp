@@ -1,4 +1,5 @@
 #include "core/core.h"
+#include "rasterfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,17 +57,7 @@ struct TestShape {
 
 class Blit : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        releasememory();
-        ASSERT_GT(initmemory(256, 8 << 20), 0);
-        Raster_gScreenOpen = 0;
-        Raster_gScratchWindow = nullptr;
-        Raster_gInverseTable = nullptr;
-        std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
-        std::memset(Raster_gPalette, 0, sizeof Raster_gPalette);
-        setscreensize(0, 0, 0);
-    }
+    void SetUp() override { startrasterlayer(); }
     void TearDown() override
     {
         std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
