@@ -17,19 +17,11 @@
 #include "display/display.h"
 #include "platform/platform.h"
 #include "tools/testsupport/testsupport.h"
+#include "tools/testsupport/winmessage.h"
 
 namespace {
 
-struct Msg {
-    uint32_t message;
-    uint32_t wParam;
-    int32_t lParam;
-    bool operator==(const Msg &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &os, const Msg &m) {
-    return os << std::hex << "{0x" << m.message << ", 0x" << m.wParam << ", 0x" << m.lParam << "}";
-}
+using Msg = testsupport::WinMsg;
 
 // Records the key messages the window thread dispatches, then hands them to
 // the handler that was registered before.

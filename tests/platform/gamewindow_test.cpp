@@ -9,19 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "tools/testsupport/testsupport.h"
+#include "tools/testsupport/winmessage.h"
 
 namespace {
 
-struct Msg {
-    uint32_t message;
-    uint32_t wParam;
-    int32_t lParam;
-    bool operator==(const Msg &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &os, const Msg &m) {
-    return os << std::hex << "{0x" << m.message << ", 0x" << m.wParam << ", 0x" << m.lParam << "}";
-}
+using Msg = testsupport::WinMsg;
 
 // A marker message posted behind the events of a case, so a case reads
 // exactly the messages its events gave.
