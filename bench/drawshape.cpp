@@ -12,8 +12,7 @@ constexpr int32_t kWidth = 640, kHeight = 480;
 constexpr size_t kBytes = size_t(kWidth) * kHeight * 2;
 
 // A 16-bit shape whose every fourth pixel is the key 0.
-std::vector<uint8_t> makeshape()
-{
+std::vector<uint8_t> makeshape() {
     std::vector<uint8_t> bytes(16 + kBytes);
     ShapeHeader h{};
     h.code = kShape565;
@@ -27,8 +26,7 @@ std::vector<uint8_t> makeshape()
     return bytes;
 }
 
-WIND *maketarget()
-{
+WIND *maketarget() {
     static WIND *target = [] {
         initmemory(256, 16 << 20);
         setscreensize(0, 0, 0);
@@ -38,16 +36,14 @@ WIND *maketarget()
     return target;
 }
 
-void setrate(benchmark::State &state)
-{
+void setrate(benchmark::State &state) {
     // Shown with a unit prefix: 1.5G/s is 1500 megapixels per second.
     state.counters["pixels"] =
         benchmark::Counter(double(state.iterations()) * kWidth * kHeight, benchmark::Counter::kIsRate);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 
-void BM_DrawOpaque(benchmark::State &state)
-{
+void BM_DrawOpaque(benchmark::State &state) {
     maketarget();
     const std::vector<uint8_t> shape = makeshape();
     for (auto _ : state) {
@@ -57,8 +53,7 @@ void BM_DrawOpaque(benchmark::State &state)
     setrate(state);
 }
 
-void BM_DrawKeyed(benchmark::State &state)
-{
+void BM_DrawKeyed(benchmark::State &state) {
     maketarget();
     const std::vector<uint8_t> shape = makeshape();
     for (auto _ : state) {
@@ -68,8 +63,7 @@ void BM_DrawKeyed(benchmark::State &state)
     setrate(state);
 }
 
-void BM_Memcpy(benchmark::State &state)
-{
+void BM_Memcpy(benchmark::State &state) {
     const std::vector<uint8_t> from = makeshape();
     std::vector<uint8_t> to(kBytes);
     for (auto _ : state) {

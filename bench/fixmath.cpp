@@ -8,37 +8,44 @@
 
 namespace {
 
-std::vector<int32_t> operands(size_t n, uint32_t seed)
-{
+std::vector<int32_t> operands(size_t n, uint32_t seed) {
     randseed(seed);
     std::vector<int32_t> v(n);
-    for (auto& x : v) x = static_cast<int32_t>(randnext() >> 8) | 1;  // non-zero, below 2^24
+    for (auto &x : v)
+        x = static_cast<int32_t>(randnext() >> 8) | 1;  // non-zero, below 2^24
     return v;
 }
 
 constexpr size_t kCount = 4096;
 
 template <typename Op>
-void runPairs(benchmark::State& state, Op op)
-{
+void runPairs(benchmark::State &state, Op op) {
     const auto a = operands(kCount, 1), b = operands(kCount, 2);
     for (auto _ : state) {
         int32_t acc = 0;
-        for (size_t i = 0; i < kCount; ++i) acc ^= op(a[i], b[i]);
+        for (size_t i = 0; i < kCount; ++i)
+            acc ^= op(a[i], b[i]);
         benchmark::DoNotOptimize(acc);
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 
-void BM_IntMultiply(benchmark::State& s) { runPairs(s, [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }); }
-void BM_Fixmul(benchmark::State& s) { runPairs(s, fixmul); }
-void BM_Fixdiv(benchmark::State& s) { runPairs(s, fixdiv); }
-void BM_FixSqrt(benchmark::State& s) { runPairs(s, [](int32_t a, int32_t) { return Fix_Sqrt(static_cast<uint32_t>(a)); }); }
-void BM_Fixsin(benchmark::State& s) { runPairs(s, [](int32_t a, int32_t) { return fixsin(a); }); }
-void BM_Fixatan2(benchmark::State& s) { runPairs(s, fixatan2); }
+void BM_IntMultiply(benchmark::State &s) {
+    runPairs(s, [](int32_t a, int32_t b) {
+        return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+    });
+}
+void BM_Fixmul(benchmark::State &s) { runPairs(s, fixmul); }
+void BM_Fixdiv(benchmark::State &s) { runPairs(s, fixdiv); }
+void BM_FixSqrt(benchmark::State &s) {
+    runPairs(s, [](int32_t a, int32_t) { return Fix_Sqrt(static_cast<uint32_t>(a)); });
+}
+void BM_Fixsin(benchmark::State &s) {
+    runPairs(s, [](int32_t a, int32_t) { return fixsin(a); });
+}
+void BM_Fixatan2(benchmark::State &s) { runPairs(s, fixatan2); }
 
-void BM_Normalize(benchmark::State& state)
-{
+void BM_Normalize(benchmark::State &state) {
     const auto a = operands(kCount * 3, 3);
     for (auto _ : state) {
         for (size_t i = 0; i < kCount; ++i) {
@@ -58,6 +65,6 @@ BENCHMARK(BM_Fixsin);
 BENCHMARK(BM_Fixatan2);
 BENCHMARK(BM_Normalize);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

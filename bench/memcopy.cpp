@@ -8,8 +8,7 @@
 
 namespace {
 
-void BM_Movemem(benchmark::State& state)
-{
+void BM_Movemem(benchmark::State &state) {
     std::vector<uint8_t> from(state.range(0), 7), to(state.range(0) + 1);
     for (auto _ : state) {
         movemem(from.data(), to.data() + 1, static_cast<int32_t>(from.size()));
@@ -18,8 +17,7 @@ void BM_Movemem(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void BM_Memmove(benchmark::State& state)
-{
+void BM_Memmove(benchmark::State &state) {
     std::vector<uint8_t> from(state.range(0), 7), to(state.range(0) + 1);
     for (auto _ : state) {
         std::memmove(to.data() + 1, from.data(), from.size());
@@ -28,8 +26,7 @@ void BM_Memmove(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void BM_Fillmem32(benchmark::State& state)
-{
+void BM_Fillmem32(benchmark::State &state) {
     std::vector<uint8_t> to(state.range(0) + 1);
     for (auto _ : state) {
         fillmem32(to.data() + 1, static_cast<int32_t>(state.range(0)), 0x12341234);
@@ -38,8 +35,7 @@ void BM_Fillmem32(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void BM_Memset(benchmark::State& state)
-{
+void BM_Memset(benchmark::State &state) {
     std::vector<uint8_t> to(state.range(0) + 1);
     for (auto _ : state) {
         std::memset(to.data() + 1, 0x34, state.range(0));
@@ -53,6 +49,6 @@ BENCHMARK(BM_Memmove)->Arg(1280)->Arg(640 * 480 * 2);
 BENCHMARK(BM_Fillmem32)->Arg(1280)->Arg(640 * 480 * 2);
 BENCHMARK(BM_Memset)->Arg(1280)->Arg(640 * 480 * 2);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

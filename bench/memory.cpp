@@ -25,9 +25,8 @@ struct Step {
     const char *name;
 };
 
-const char *const kNames[] = {"gamedata/tracks/Tr01.trk", "filehandles", "remaptable",
-                              "rowtbl", "640x480x16", "gamedata/cars/car03.viv",
-                              "huddata.viv", "FE Data Stream", "16to32", "CDBUFFER"};
+const char *const kNames[] = {"gamedata/tracks/Tr01.trk", "filehandles", "remaptable",     "rowtbl", "640x480x16",
+                              "gamedata/cars/car03.viv",  "huddata.viv", "FE Data Stream", "16to32", "CDBUFFER"};
 
 int32_t drawsize(std::mt19937 &rng) {
     unsigned kind = rng() % 10;
@@ -76,11 +75,13 @@ void BM_Allocmem(benchmark::State &state) {
         state.SkipWithError("no arena");
         return;
     }
-    run(state, [](const Step &s) { return allocmem(s.name, s.size, s.flags); }, freemem);
+    run(
+        state, [](const Step &s) { return allocmem(s.name, s.size, s.flags); }, freemem);
 }
 
 void BM_Malloc(benchmark::State &state) {
-    run(state, [](const Step &s) { return std::malloc(size_t(s.size)); }, std::free);
+    run(
+        state, [](const Step &s) { return std::malloc(size_t(s.size)); }, std::free);
 }
 
 BENCHMARK(BM_Allocmem)->Unit(benchmark::kNanosecond);

@@ -45,7 +45,8 @@ void drawTriangles(benchmark::State &state, bool oneDrawEach) {
     for (auto _ : state) {
         for (int i = 0; i < kTrianglesPerIteration; ++i) {
             rastDrawTriangle(&v[i * 3], &v[i * 3 + 1], &v[i * 3 + 2]);
-            if (oneDrawEach) rastDepthMask(1);  // draws the batch of one
+            if (oneDrawEach)
+                rastDepthMask(1);  // draws the batch of one
         }
         rastDepthMask(1);
         glFinish();  // count the rendering (on other threads), not only the queueing
@@ -67,7 +68,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) rates[run.run_name.function_name] = it->second;
+            if (it != run.counters.end())
+                rates[run.run_name.function_name] = it->second;
         }
     }
 };
@@ -80,15 +82,15 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no display: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window *window = SDL_CreateWindow("rast bench", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_OPENGL);
+    SDL_Window *window =
+        SDL_CreateWindow("rast bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_OPENGL);
     Config_gVSync = 0;
     if (!window || !rastWinOpen(window, 7, 0, 0, 0, 2, 1)) {
         std::fprintf(stderr, "no OpenGL window: %s\n", SDL_GetError());
         return 1;
     }
-    std::printf("%s, %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    std::printf("%s, %s\n", reinterpret_cast<const char *>(glGetString(GL_RENDERER)),
+                reinterpret_cast<const char *>(glGetString(GL_VERSION)));
     rastAlphaBlendFunction(1, 5, 0, 0);
     rastColorCombine(1, 0, 0, 2, 0);
     rastBufferClear(0, 0, 0xFFFF);

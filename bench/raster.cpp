@@ -68,6 +68,6 @@ void BM_NewWindowSharingTables(benchmark::State &state) {
 }
 BENCHMARK(BM_NewWindowSharingTables);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -25,7 +25,8 @@ double g_seconds[3];
 
 using Clock = std::chrono::steady_clock;
 
-template <typename Read> void timed(benchmark::State &state, int which, Read read) {
+template <typename Read>
+void timed(benchmark::State &state, int which, Read read) {
     double total = 0;
     int64_t passes = 0;
     for (auto _ : state) {
@@ -33,7 +34,8 @@ template <typename Read> void timed(benchmark::State &state, int which, Read rea
         int64_t got = read();
         total += std::chrono::duration<double>(Clock::now() - start).count();
         ++passes;
-        if (got != kFileSize) state.SkipWithError("short read");
+        if (got != kFileSize)
+            state.SkipWithError("short read");
         benchmark::DoNotOptimize(g_buffer.data());
     }
     state.SetBytesProcessed(passes * kFileSize);
@@ -67,7 +69,8 @@ void BM_PlainReadLoop(benchmark::State &state) {
         int64_t total = 0;
         while (total < kFileSize) {
             ssize_t got = read(fd, g_buffer.data() + total, std::min(chunk, size_t(kFileSize - total)));
-            if (got <= 0) break;
+            if (got <= 0)
+                break;
             total += got;
         }
         return total;
@@ -79,15 +82,17 @@ BENCHMARK(BM_PlainReadLoop)->Arg(WINFILE_MIN_CHUNK)->Arg(64 << 10)->Unit(benchma
 bool makefile() {
     char name[] = "/tmp/tarvex-readfile-XXXXXX";
     int fd = mkstemp(name);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     g_path = name;
-    for (int32_t i = 0; i < kFileSize; ++i) g_buffer[size_t(i)] = uint8_t(i * 7 + (i >> 12));
+    for (int32_t i = 0; i < kFileSize; ++i)
+        g_buffer[size_t(i)] = uint8_t(i * 7 + (i >> 12));
     bool ok = write(fd, g_buffer.data(), kFileSize) == kFileSize;
     close(fd);
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);

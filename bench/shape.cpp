@@ -13,7 +13,8 @@ namespace {
 
 std::vector<uint8_t> picture(uint8_t format) {
     std::vector<uint32_t> px(640 * 480);
-    for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u) | (format == 0x7D ? 0xFF000000u : 0);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint32_t(i * 2654435761u) | (format == 0x7D ? 0xFF000000u : 0);
     writers::ShapeBlock b = writers::shapeImage(format, 640, 480, px);
     std::vector<uint8_t> out(16 + b.body.size());
     const uint32_t code = format;
@@ -56,6 +57,6 @@ BENCHMARK(BM_Convert8to8888);
 BENCHMARK(BM_Convert8888to4444);
 BENCHMARK(BM_Convert565to8888);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -26,7 +26,8 @@ const Bytes &sample() {
 const Bytes &packedwith(uint8_t method) {
     static std::map<uint8_t, Bytes> packed;
     auto it = packed.find(method);
-    if (it == packed.end()) it = packed.emplace(method, writers::packWith(method, sample())).first;
+    if (it == packed.end())
+        it = packed.emplace(method, writers::packWith(method, sample())).first;
     return it->second;
 }
 
@@ -79,7 +80,7 @@ void BM_ZlibInflate(benchmark::State &state) {
     state.counters["ratio"] = double(packed.size()) / double(data.size());
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_ZlibInflate);

@@ -23,8 +23,7 @@ uint32_t archivedirsize(const void *base, size_t len);
 // Finds the entry named name or, with a NULL name, the entry at index.
 // Returns the entry's name and writes the member's offset and size (0 and 0
 // when absent); either out-pointer may be NULL.
-const char *archivefind(const void *base, size_t len, const char *name, int index,
-                        uint32_t *offset, uint32_t *size);
+const char *archivefind(const void *base, size_t len, const char *name, int index, uint32_t *offset, uint32_t *size);
 
 // base + offset of the named member, or 0 (also when the member would run
 // past the pack's end). The size goes to *size when size is not NULL.
@@ -47,15 +46,15 @@ inline uint8_t *archivemember(void *base, size_t len, int index, uint32_t *size 
 
 // The header in front of packed data.
 struct PackedHeader {
-    uint8_t method;   // the method is this byte with bit 0 cleared
-    uint8_t tag;      // 0xFB or 0x32
+    uint8_t method;  // the method is this byte with bit 0 cleared
+    uint8_t tag;  // 0xFB or 0x32
     uint8_t size[3];  // unpacked size, big-endian
 };
 static_assert(sizeof(PackedHeader) == 5);
 
 constexpr uint8_t PACK_LZ = 0x10;
 constexpr uint8_t PACK_HUFF = 0x30;
-constexpr uint8_t PACK_HUFFSUM = 0x32;   // one running-sum pass after decoding
+constexpr uint8_t PACK_HUFFSUM = 0x32;  // one running-sum pass after decoding
 constexpr uint8_t PACK_HUFFSUM2 = 0x34;  // two running-sum passes
 constexpr uint8_t PACK_PAIRS = 0x46;
 constexpr uint8_t PACK_RLE = 0x4A;

@@ -29,9 +29,7 @@ LoadHookState gLoad;
 
 int32_t readEstimate(int32_t size) { return size / kBytesPerMs + kStartMs; }
 
-bool ownsBlock(const AsyncReader *r, const AsyncRequest *q) {
-    return q->block != nullptr && q->block != r->own;
-}
+bool ownsBlock(const AsyncReader *r, const AsyncRequest *q) { return q->block != nullptr && q->block != r->own; }
 
 void freeName(AsyncRequest *q) {
     if (q->name != nullptr)
@@ -204,9 +202,7 @@ void asyncreaderthread() {
     }
 }
 
-int32_t matchId(void *node, void *arg) {
-    return static_cast<AsyncRequest *>(node)->id == *static_cast<int32_t *>(arg);
-}
+int32_t matchId(void *node, void *arg) { return static_cast<AsyncRequest *>(node)->id == *static_cast<int32_t *>(arg); }
 
 // Frees what a request that will never be collected owns.
 void release(AsyncReader *r, LockedList *list) {
@@ -219,7 +215,7 @@ void release(AsyncReader *r, LockedList *list) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void initasyncreader(int32_t n) {
     closeasyncreader();
@@ -312,12 +308,9 @@ int32_t asyncreadcb(int32_t offset, void *buffer, int32_t size, AsyncCallback ca
     return id;
 }
 
-int32_t asyncread(int32_t offset, void *buffer, int32_t size) {
-    return asyncreadcb(offset, buffer, size, nullptr);
-}
+int32_t asyncread(int32_t offset, void *buffer, int32_t size) { return asyncreadcb(offset, buffer, size, nullptr); }
 
-int32_t asyncloadcb(const char *name, void *buffer, int32_t capacity, uint32_t allocflags,
-                    AsyncCallback callback) {
+int32_t asyncloadcb(const char *name, void *buffer, int32_t capacity, uint32_t allocflags, AsyncCallback callback) {
     AsyncReader *r = gReader;
     if (r == nullptr || name == nullptr)
         return 0;

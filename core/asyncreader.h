@@ -30,26 +30,26 @@ constexpr int32_t ASYNC_FAILED = 0;
 struct AsyncRequest {
     ListNode link;
     int32_t id;
-    void *buffer;                 // destination (a load's own block once read)
-    int32_t offset;               // in the file, the stream base added
-    int32_t size;                 // bytes (a load into the caller's buffer: its capacity)
-    uint32_t allocflags;          // a load's block flags
-    MemBlock *block;              // a load's block, the context's own header, or 0
-    char *name;                   // a copy in a block "asyncfile", or 0
+    void *buffer;  // destination (a load's own block once read)
+    int32_t offset;  // in the file, the stream base added
+    int32_t size;  // bytes (a load into the caller's buffer: its capacity)
+    uint32_t allocflags;  // a load's block flags
+    MemBlock *block;  // a load's block, the context's own header, or 0
+    char *name;  // a copy in a block "asyncfile", or 0
     int32_t type;
     std::atomic<int32_t> status;  // the type, or ASYNC_FAILED (also set by an abort)
-    AsyncCallback callback;       // or 0
+    AsyncCallback callback;  // or 0
 };
 
 // The reader's context, in one named block "asyncreader" with its 2n
 // request nodes behind it. In memory only.
 struct AsyncReader {
-    std::atomic<EventHandle> wake;   // made by the thread; 0 before it runs and after it ends
+    std::atomic<EventHandle> wake;  // made by the thread; 0 before it runs and after it ends
     std::atomic<int32_t> stop;
-    WinFileHandle stream;            // touched by the thread only (and after it ended)
+    WinFileHandle stream;  // touched by the thread only (and after it ended)
     std::atomic<int32_t> streambase;
     std::atomic<int32_t> streamsize;
-    MemBlock *own;                   // the context's own header: marks requests that own no block
+    MemBlock *own;  // the context's own header: marks requests that own no block
     std::atomic<AsyncRequest *> inprogress;
     std::atomic<int32_t> lastid;
     LockedList freelist, donelist, callbacklist, queue;
@@ -76,8 +76,7 @@ int32_t asyncread(int32_t offset, void *buffer, int32_t size);
 // Loads a whole file into buffer (which holds capacity bytes: a larger file
 // fails), or into a new block named after the file with the given flags when
 // buffer is 0; the id, or 0.
-int32_t asyncloadcb(const char *name, void *buffer, int32_t capacity, uint32_t allocflags,
-                    AsyncCallback callback);
+int32_t asyncloadcb(const char *name, void *buffer, int32_t capacity, uint32_t allocflags, AsyncCallback callback);
 // 0 while the request is not finished (or unknown); else recycles it and
 // gives 1 for success, -1 for failure. When given, *buffer receives the
 // request's buffer (a load's new block; 0 after a failed load).

@@ -15,8 +15,7 @@ struct ClippedArea {
     int32_t skiprows, skipcolumns;
 };
 
-bool clipshape(int32_t x, int32_t y, int32_t width, int32_t height, ClippedArea &area)
-{
+bool clipshape(int32_t x, int32_t y, int32_t width, int32_t height, ClippedArea &area) {
     const WIND &target = Raster_gWindow;
     area = {x, y, width, height, 0, 0};
     if (area.y < target.y0) {
@@ -24,13 +23,15 @@ bool clipshape(int32_t x, int32_t y, int32_t width, int32_t height, ClippedArea 
         area.height -= area.skiprows;
         area.y = target.y0;
     }
-    if (area.height > target.y1 - area.y) area.height = target.y1 - area.y;
+    if (area.height > target.y1 - area.y)
+        area.height = target.y1 - area.y;
     if (area.x < target.x0) {
         area.skipcolumns = target.x0 - area.x;
         area.width -= area.skipcolumns;
         area.x = target.x0;
     }
-    if (area.width > target.x1 - area.x) area.width = target.x1 - area.x;
+    if (area.width > target.x1 - area.x)
+        area.width = target.x1 - area.x;
     return area.width > 0 && area.height > 0;
 }
 
@@ -39,8 +40,7 @@ uint8_t gRowBuffer[kRowBufferBytes];
 // Converts a run into the row buffer and draws the buffer, in pieces that fit
 // it; pieces hold an even number of pixels so 4-bit runs split on whole bytes.
 void convertrowthrough(RowConverter convert, RowFunction row, const uint8_t *src, uint8_t *dst, int32_t count,
-                       int32_t srcbits, int32_t workbits, int32_t dstbits)
-{
+                       int32_t srcbits, int32_t workbits, int32_t dstbits) {
     const int32_t piece = (kRowBufferBytes * 8 / workbits) & ~1;
     while (count > 0) {
         const int32_t n = std::min(count, piece);
@@ -55,14 +55,13 @@ void convertrowthrough(RowConverter convert, RowFunction row, const uint8_t *src
 // Draws the clipped area of a shape (already in the format the row function
 // wants, unless convert takes its runs there first).
 void blitarea(const ShapeHeader *source, const ClippedArea &area, RowFunction row, RowConverter convert,
-              uint8_t workformat)
-{
+              uint8_t workformat) {
     const WIND &target = Raster_gWindow;
     const int32_t srcbits = depthbits(shapebits(shapeformat(source)));
     const int32_t dstbits = depthbits(target.depth);
     const int32_t srcpitch = shapepitch(source);
-    const uint8_t *src = reinterpret_cast<const uint8_t *>(source + 1) + area.skiprows * srcpitch +
-                         area.skipcolumns * srcbits / 8;
+    const uint8_t *src =
+        reinterpret_cast<const uint8_t *>(source + 1) + area.skiprows * srcpitch + area.skipcolumns * srcbits / 8;
     uint8_t *dst = target.pixels + target.rows[area.y] + target.columns[area.x];
     const int32_t srcskip = srcpitch - area.width * srcbits / 8;
     const int32_t dstskip = target.pitch - area.width * dstbits / 8;
@@ -82,8 +81,7 @@ void blitarea(const ShapeHeader *source, const ClippedArea &area, RowFunction ro
 // Runs a blit with the table's fixed row and working format set for it, and
 // puts them back afterwards.
 void drawwithfixedrow(const ShapeHeader *shape, int32_t x, int32_t y, SpanTable &table, RowFunction row,
-                      uint8_t working)
-{
+                      uint8_t working) {
     const RowFunction oldrow = table.fixedrow;
     const uint8_t oldworking = table.working;
     table.fixedrow = row;
@@ -93,24 +91,22 @@ void drawwithfixedrow(const ShapeHeader *shape, int32_t x, int32_t y, SpanTable 
     table.working = oldworking;
 }
 
-bool paletted8on16(const ShapeHeader *shape)
-{
-    return shapeformat(shape) == kShape8 && Raster_gWindow.depth == 16;
-}
+bool paletted8on16(const ShapeHeader *shape) { return shapeformat(shape) == kShape8 && Raster_gWindow.depth == 16; }
 
 // The 256 palette entries an 8-bit shape blends with.
 uint32_t gBlendPalette[256];
 
 }  // namespace
 
-void drawshape(const ShapeHeader *shape, int32_t x, int32_t y, SpanTable &table)
-{
+void drawshape(const ShapeHeader *shape, int32_t x, int32_t y, SpanTable &table) {
     const WIND &target = Raster_gWindow;
     const RowFunction depthrow = spanrow(table, target.depth);
-    if (!table.fixedrow && !depthrow) return;
+    if (!table.fixedrow && !depthrow)
+        return;
     // Clipping first: a shape wholly outside converts nothing.
     ClippedArea area;
-    if (!clipshape(x, y, shape->width, shape->height, area)) return;
+    if (!clipshape(x, y, shape->width, shape->height, area))
+        return;
 
     const uint8_t wanted = table.working ? table.working : target.format;
     RowFunction row = table.fixedrow;
@@ -127,21 +123,21 @@ void drawshape(const ShapeHeader *shape, int32_t x, int32_t y, SpanTable &table)
             return;
         }
     }
-    if (!row) row = depthrow;
+    if (!row)
+        row = depthrow;
     blitarea(temporary ? temporary : shape, area, row, convert, wanted);
-    if (temporary) freemem(temporary);
+    if (temporary)
+        freemem(temporary);
 }
 
 void drawopaque(const ShapeHeader *shape, int32_t x, int32_t y) { drawshape(shape, x, y, Raster_gOpaqueSpans); }
 void drawopaqueatpos(const ShapeHeader *shape) { drawopaque(shape, shapeposx(shape), shapeposy(shape)); }
 void drawopaqueatpos2(const ShapeHeader *shape) { drawopaqueatpos(shape); }
-void drawopaquecentred(const ShapeHeader *shape, int32_t x, int32_t y)
-{
+void drawopaquecentred(const ShapeHeader *shape, int32_t x, int32_t y) {
     drawopaque(shape, x - shape->xcentre, y - shape->ycentre);
 }
 
-void drawtransparent(const ShapeHeader *shape, int32_t x, int32_t y)
-{
+void drawtransparent(const ShapeHeader *shape, int32_t x, int32_t y) {
     if (paletted8on16(shape)) {
         setrowpalette16(shapepalette16(shape, Raster_gPalette16));
         drawwithfixedrow(shape, x, y, Raster_gTransparentSpans, rowtransparentpal16, kShape8);
@@ -154,17 +150,12 @@ void drawtransparent(const ShapeHeader *shape, int32_t x, int32_t y)
     drawshape(shape, x, y, Raster_gTransparentSpans);
     Raster_gPalette[key] = saved;
 }
-void drawtransparentatpos(const ShapeHeader *shape)
-{
-    drawtransparent(shape, shapeposx(shape), shapeposy(shape));
-}
-void drawtransparentcentred(const ShapeHeader *shape, int32_t x, int32_t y)
-{
+void drawtransparentatpos(const ShapeHeader *shape) { drawtransparent(shape, shapeposx(shape), shapeposy(shape)); }
+void drawtransparentcentred(const ShapeHeader *shape, int32_t x, int32_t y) {
     drawtransparent(shape, x - shape->xcentre, y - shape->ycentre);
 }
 
-void drawtranslucent(const ShapeHeader *shape, int32_t x, int32_t y, int32_t level)
-{
+void drawtranslucent(const ShapeHeader *shape, int32_t x, int32_t y, int32_t level) {
     if (paletted8on16(shape)) {
         std::memcpy(gBlendPalette, shapepalette32(shape, Raster_gPalette16), sizeof gBlendPalette);
         if (level < 255) {
@@ -182,17 +173,14 @@ void drawtranslucent(const ShapeHeader *shape, int32_t x, int32_t y, int32_t lev
     setblendlevel(level);
     drawwithfixedrow(shape, x, y, Raster_gTranslucentSpans, nullptr, kShape8888);
 }
-void drawtranslucentatpos(const ShapeHeader *shape, int32_t level)
-{
+void drawtranslucentatpos(const ShapeHeader *shape, int32_t level) {
     drawtranslucent(shape, shapeposx(shape), shapeposy(shape), level);
 }
-void drawtranslucentcentred(const ShapeHeader *shape, int32_t x, int32_t y, int32_t level)
-{
+void drawtranslucentcentred(const ShapeHeader *shape, int32_t x, int32_t y, int32_t level) {
     drawtranslucent(shape, x - shape->xcentre, y - shape->ycentre, level);
 }
 
-void drawalpha(const ShapeHeader *shape, int32_t x, int32_t y)
-{
+void drawalpha(const ShapeHeader *shape, int32_t x, int32_t y) {
     if (paletted8on16(shape)) {
         std::memcpy(gBlendPalette, shapepalette565a(shape, Raster_gPalette16), sizeof gBlendPalette);
         setrowpalette32(gBlendPalette);
@@ -202,19 +190,16 @@ void drawalpha(const ShapeHeader *shape, int32_t x, int32_t y)
     drawwithfixedrow(shape, x, y, Raster_gAlphaSpans, nullptr, kShape8888);
 }
 void drawalphaatpos(const ShapeHeader *shape) { drawalpha(shape, shapeposx(shape), shapeposy(shape)); }
-void drawalphacentred(const ShapeHeader *shape, int32_t x, int32_t y)
-{
+void drawalphacentred(const ShapeHeader *shape, int32_t x, int32_t y) {
     drawalpha(shape, x - shape->xcentre, y - shape->ycentre);
 }
 
-void drawcopy(ShapeHeader *shape, int32_t x, int32_t y)
-{
+void drawcopy(ShapeHeader *shape, int32_t x, int32_t y) {
     drawshape(shape, x, y, Raster_gCopySpans);
     setshapepos(shape, x, y);
 }
 
-void fillrect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t pixel)
-{
+void fillrect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t pixel) {
     const WIND &target = Raster_gWindow;
     switch (target.depth) {
     case 4: Raster_gFillPattern = ((pixel & 0x0F) * 0x11) * 0x01010101u; break;
@@ -226,7 +211,8 @@ void fillrect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t pixe
     // The rectangle is cut to the clip first so that its size fits the
     // header's 16-bit fields whatever the caller passed.
     ClippedArea area;
-    if (!clipshape(x, y, width, height, area)) return;
+    if (!clipshape(x, y, width, height, area))
+        return;
     ShapeHeader header{};
     header.code = target.format;
     header.width = uint16_t(area.width);
@@ -234,16 +220,16 @@ void fillrect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t pixe
     drawshape(&header, area.x, area.y, Raster_gFillSpans);
 }
 
-void fillclip(uint32_t pixel)
-{
+void fillclip(uint32_t pixel) {
     const WIND &target = Raster_gWindow;
     fillrect(target.x0, target.y0, target.x1 - target.x0, target.y1 - target.y0, pixel);
 }
 
-void drawframe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel)
-{
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
+void drawframe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel) {
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (y0 > y1)
+        std::swap(y0, y1);
     const int32_t width = x1 - x0 + 1, inner = y1 - y0 - 1;
     fillrect(x0, y0, width, 1, pixel);
     fillrect(x1, y0 + 1, 1, inner, pixel);

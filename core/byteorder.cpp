@@ -6,7 +6,7 @@ namespace {
 
 int32_t byteCount(int32_t n) { return std::clamp(n, 0, 4); }
 
-} // namespace
+}  // namespace
 
 void putbigendian(void *dst, uint32_t value, int32_t n) {
     auto *out = static_cast<uint8_t *>(dst);

@@ -109,8 +109,7 @@ void trimRing(CdStream *s) {
     }
     // Everything reclaimed and nothing being filled: start again at the ring
     // start, so that any packet that fits the ring finds room.
-    if (s->trimpos == s->readpos && s->readpos == s->writepos && s->cursor == s->writepos &&
-        s->primary->filling != s)
+    if (s->trimpos == s->readpos && s->readpos == s->writepos && s->cursor == s->writepos && s->primary->filling != s)
         rewindRing(s);
 }
 
@@ -325,8 +324,7 @@ void routeChunk(CdStream *p) {
     }
     // A chunk must hold its header, fit its ring with the room for a marker
     // and end within the file; its tag must not read as a marker.
-    bool damaged = size < kHeader || size > most ||
-                   size > p->fileend - routePosition(p) ||
+    bool damaged = size < kHeader || size > most || size > p->fileend - routePosition(p) ||
                    (marker >= CDPACKET_END && marker <= CDPACKET_WRAP);
     if (damaged) {
         if (markEveryRing(p, false))
@@ -413,14 +411,11 @@ void openAndGoOn(CdStream *p, int32_t code) {
             dropBuffered(s);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     switch (code) {
     case CDCMD_PLAY:
-    case CDCMD_APPEND:
-        p->state = CDCMD_JUMPNEXT;
-        break;
+    case CDCMD_APPEND: p->state = CDCMD_JUMPNEXT; break;
     case CDCMD_RESTART:
         resetChain(p);
         eventset(p->doneevent);
@@ -431,9 +426,7 @@ void openAndGoOn(CdStream *p, int32_t code) {
         p->state = CDSTATE_IDLE;
         eventset(p->doneevent);
         break;
-    default:
-        p->state = CDSTATE_IDLE;
-        break;
+    default: p->state = CDSTATE_IDLE; break;
     }
 }
 
@@ -458,26 +451,20 @@ void cdreaderthread() {
             eventset(p->doneevent);
             return;
         }
-        case CDSTATE_IDLE:
-            idle(p);
-            break;
+        case CDSTATE_IDLE: idle(p); break;
         case CDCMD_PLAY:
         case CDCMD_APPEND:
         case CDCMD_OPENIDLE:
         case CDCMD_APPENDIDLE:
         case CDCMD_RESTART:
-        case CDCMD_PRIME:
-            openAndGoOn(p, state);
-            break;
+        case CDCMD_PRIME: openAndGoOn(p, state); break;
         case CDCMD_RESET:
             resetChain(p);
             eventset(p->doneevent);
             p->state = CDCMD_JUMP;
             break;
         case CDCMD_JUMP:
-        case CDCMD_JUMPNEXT:
-            startReading(p, state == CDCMD_JUMP);
-            break;
+        case CDCMD_JUMPNEXT: startReading(p, state == CDCMD_JUMP); break;
         case CDSTATE_ROUTING:
             if (p->file == 0) {
                 p->state = CDSTATE_IDLE;
@@ -485,9 +472,7 @@ void cdreaderthread() {
             }
             routeChunk(p);
             break;
-        default:
-            p->state = CDSTATE_IDLE;
-            break;
+        default: p->state = CDSTATE_IDLE; break;
         }
     }
 }
@@ -502,7 +487,7 @@ void stopcdstream(CdStream *p) {
     deletecritical(p->lock);
 }
 
-} // namespace
+}  // namespace
 
 CdStream *opencdstream(int32_t ringSize, int32_t blockSize, uint32_t allocFlags) {
     if (gPrimary != nullptr || blockSize <= 0)
@@ -631,8 +616,7 @@ int32_t cdstreamcanqueue(int32_t n) {
     return free >= n ? 1 : 0;
 }
 
-int32_t cdstreamqueue(CdStream *stream, const char *name, int32_t command, int32_t value,
-                      int32_t atOnce) {
+int32_t cdstreamqueue(CdStream *stream, const char *name, int32_t command, int32_t value, int32_t atOnce) {
     if (stream == nullptr)
         return 0;
     CdStream *p = stream->primary;
@@ -682,13 +666,9 @@ int32_t cdstreamcommand(CdStream *stream, const char *name, int32_t command, int
 }
 
 int32_t cdstreamplay(CdStream *stream, const char *name) { return cdstreamcommand(stream, name, CDCMD_PLAY, 0); }
-int32_t cdstreamrestart(CdStream *stream, const char *name) {
-    return cdstreamcommand(stream, name, CDCMD_RESTART, 0);
-}
+int32_t cdstreamrestart(CdStream *stream, const char *name) { return cdstreamcommand(stream, name, CDCMD_RESTART, 0); }
 int32_t cdstreamprime(CdStream *stream, const char *name) { return cdstreamcommand(stream, name, CDCMD_PRIME, 0); }
-int32_t cdstreamappend(CdStream *stream, const char *name) {
-    return cdstreamqueue(stream, name, CDCMD_APPEND, 0, 0);
-}
+int32_t cdstreamappend(CdStream *stream, const char *name) { return cdstreamqueue(stream, name, CDCMD_APPEND, 0, 0); }
 int32_t cdstreamappendidle(CdStream *stream, const char *name) {
     return cdstreamqueue(stream, name, CDCMD_APPENDIDLE, 0, 0);
 }

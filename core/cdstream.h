@@ -20,9 +20,9 @@ struct CdPacket {
 };
 static_assert(sizeof(CdPacket) == 8);
 
-constexpr int32_t CDPACKET_WRAP = -1;      // the next packet is at the ring start
+constexpr int32_t CDPACKET_WRAP = -1;  // the next packet is at the ring start
 constexpr int32_t CDPACKET_RELEASED = -2;  // released by the consumer
-constexpr int32_t CDPACKET_END = -3;       // end of the file (size 8)
+constexpr int32_t CDPACKET_END = -3;  // end of the file (size 8)
 // What cdstreamgetpacket gives for the end of the file.
 inline CdPacket *const CDSTREAM_ENDOFFILE = reinterpret_cast<CdPacket *>(intptr_t{-1});
 
@@ -31,15 +31,15 @@ constexpr int32_t CDSTREAM_COMMANDS = 8;
 constexpr int32_t CDCOMMAND_NAME = 143;  // the last byte is always 0
 
 // Command codes; the reader's states bear the same numbers.
-constexpr int32_t CDCMD_PLAY = 1;         // open, drop buffered data, stream from the start
-constexpr int32_t CDCMD_JUMP = 2;         // drop buffered data, read on from start + value
-constexpr int32_t CDCMD_RESET = 11;       // reset every ring of the chain, then read on
-constexpr int32_t CDCMD_RESTART = 13;     // open, reset every ring, stream; the caller waits
-constexpr int32_t CDCMD_JUMPNEXT = 16;    // keep buffered data, read on from start + value
-constexpr int32_t CDCMD_APPEND = 17;      // open after the current file, keep data, stream
-constexpr int32_t CDCMD_OPENIDLE = 18;    // open, drop buffered data, stay idle
+constexpr int32_t CDCMD_PLAY = 1;  // open, drop buffered data, stream from the start
+constexpr int32_t CDCMD_JUMP = 2;  // drop buffered data, read on from start + value
+constexpr int32_t CDCMD_RESET = 11;  // reset every ring of the chain, then read on
+constexpr int32_t CDCMD_RESTART = 13;  // open, reset every ring, stream; the caller waits
+constexpr int32_t CDCMD_JUMPNEXT = 16;  // keep buffered data, read on from start + value
+constexpr int32_t CDCMD_APPEND = 17;  // open after the current file, keep data, stream
+constexpr int32_t CDCMD_OPENIDLE = 18;  // open, drop buffered data, stay idle
 constexpr int32_t CDCMD_APPENDIDLE = 19;  // open, keep buffered data, stay idle
-constexpr int32_t CDCMD_PRIME = 20;       // open, reset every ring, stay idle; the caller waits
+constexpr int32_t CDCMD_PRIME = 20;  // open, reset every ring, stay idle; the caller waits
 constexpr int32_t CDSTATE_ROUTING = 3;
 constexpr int32_t CDSTATE_IDLE = 7;
 constexpr int32_t CDSTATE_STOP = 8;
@@ -60,13 +60,13 @@ struct CdStream {
     CdStream *next;  // the chain: primary first, then the secondaries
     CdStream *primary;
     uint8_t *ringstart, *ringend;  // the ring "CDBUFFER", a multiple of 4096 bytes
-    uint8_t *writepos;             // end of the last complete packet
-    uint8_t *cursor;               // where the reader is writing
-    uint8_t *readpos;              // next packet for the consumer
-    uint8_t *trimpos;              // oldest packet not yet reclaimed
+    uint8_t *writepos;  // end of the last complete packet
+    uint8_t *cursor;  // where the reader is writing
+    uint8_t *readpos;  // next packet for the consumer
+    uint8_t *trimpos;  // oldest packet not yet reclaimed
     int32_t ringsize;
     int32_t flag;  // 1 for streams made by opencdstream
-    int32_t pending;   // payload bytes of packets waiting in the ring
+    int32_t pending;  // payload bytes of packets waiting in the ring
     int32_t released;  // payload bytes of packets taken
     uint32_t tagvalue, tagmask;  // a secondary's filter
 
@@ -84,8 +84,8 @@ struct CdStream {
     std::atomic<EventHandle> wakeevent;
     CriticalRecord *lock;
     std::atomic<int32_t> waiting;  // the reader waits for ring space
-    CdStream *filling;             // the stream the reader is copying into
-    uint8_t *stage;                // the blocks read from the file
+    CdStream *filling;  // the stream the reader is copying into
+    uint8_t *stage;  // the blocks read from the file
     int32_t stagecap, stagelen, stageoff, nextread;
 };
 
@@ -101,8 +101,7 @@ void closecdstream(CdStream *stream);
 
 // Appends a command (0 when the pool is empty); with atOnce and no other
 // request pending the reader takes the next command at once.
-int32_t cdstreamqueue(CdStream *stream, const char *name, int32_t command, int32_t value,
-                      int32_t atOnce);
+int32_t cdstreamqueue(CdStream *stream, const char *name, int32_t command, int32_t value, int32_t atOnce);
 // Drops every queued command, queues this one (at once while a file is
 // open) and, for 11, 13 and 20, waits until the reader has done it.
 int32_t cdstreamcommand(CdStream *stream, const char *name, int32_t command, int32_t value);

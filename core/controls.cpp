@@ -45,17 +45,22 @@ int32_t readNull(int32_t) { return 0; }
 
 int32_t readAnalog(int32_t a) {
     int32_t axis = analogAxis(a);
-    if (axis >= kControlOutputs) return 0;
+    if (axis >= kControlOutputs)
+        return 0;
     int32_t lo = a & 0xFF00, hi = (a & 0xFF) << 8;
     int32_t v = Controls_gDevices[analogDevice(a)].values[axis];
     if (lo < hi) {
-        if (v < lo) return 0;
-        if (v > hi) return 255;
+        if (v < lo)
+            return 0;
+        if (v > hi)
+            return 255;
         return (v - lo) * 255 / (hi - lo);
     }
     if (lo > hi) {
-        if (v > lo) return 0;
-        if (v < hi) return 255;
+        if (v > lo)
+            return 0;
+        if (v < hi)
+            return 255;
         return (lo - v) * 255 / (lo - hi);
     }
     return 0;
@@ -63,7 +68,8 @@ int32_t readAnalog(int32_t a) {
 
 void resetAnalog(int32_t a) {
     int32_t axis = analogAxis(a);
-    if (axis >= kControlOutputs) return;
+    if (axis >= kControlOutputs)
+        return;
     int32_t device = analogDevice(a);
     Controls_AddActiveDevice(device);
     ControlDeviceRecord &record = Controls_gDevices[device];
@@ -72,13 +78,15 @@ void resetAnalog(int32_t a) {
 
 int32_t readButton(int32_t a) {
     int32_t device = buttonDevice(a);
-    if (device >= kControlDevices) return 0;
+    if (device >= kControlDevices)
+        return 0;
     return Controls_gDevices[device].buttons & (1u << buttonNumber(a)) ? 255 : 0;
 }
 
 void resetButton(int32_t a) {
     int32_t device = buttonDevice(a);
-    if (device >= kControlDevices) return;
+    if (device >= kControlDevices)
+        return;
     Controls_gNavMask[device] &= ~(1u << buttonNumber(a));
     Controls_AddActiveDevice(device);
     ControlDeviceRecord &record = Controls_gDevices[device];
@@ -88,15 +96,18 @@ void resetButton(int32_t a) {
 bool keyHeld(int32_t scan) { return scan < kKeyTableSize && Keys_gDown[scan] != 0; }
 
 int32_t readKey(int32_t a) {
-    if (!keyHeld(scanCode(a))) return 0;
+    if (!keyHeld(scanCode(a)))
+        return 0;
     Keys_gDown[kScanKeypadStar] = 0;
     return 255;
 }
 
 int32_t readIntface(int32_t a) {
     int32_t scan = scanCode(a);
-    if (scan == 0) return Controls_gNavBits & kNavEscape ? 255 : 0;
-    if (keyHeld(scan)) return 255;
+    if (scan == 0)
+        return Controls_gNavBits & kNavEscape ? 255 : 0;
+    if (keyHeld(scan))
+        return 255;
     uint32_t bit = 0;
     switch (scan) {
     case 0x4B: bit = kNavLeft; break;
@@ -111,16 +122,18 @@ int32_t readIntface(int32_t a) {
 
 bool isActive(int32_t device) {
     for (int8_t entry : Controls_gActive) {
-        if (entry < 0) return false;
-        if (entry == device) return true;
+        if (entry < 0)
+            return false;
+        if (entry == device)
+            return true;
     }
     return false;
 }
 
 void readIntoRecord(int32_t device) {
     ControlDeviceRecord &r = Controls_gDevices[device];
-    Controls_ReadJoystick(device, r.buttonsOutput, r.outputs[0], r.outputs[1], r.outputs[2], r.outputs[3],
-                          r.outputs[4], r.outputs[5], reinterpret_cast<uint32_t *>(r.outputs[6]));
+    Controls_ReadJoystick(device, r.buttonsOutput, r.outputs[0], r.outputs[1], r.outputs[2], r.outputs[3], r.outputs[4],
+                          r.outputs[5], reinterpret_cast<uint32_t *>(r.outputs[6]));
 }
 
 // X, Y and the buttons of a joystick for menu navigation: from its record
@@ -144,21 +157,22 @@ ControlBinding analogBinding(int32_t device, int32_t axis, int32_t first, int32_
 int32_t calibrate(int32_t t, bool rising, bool upperHalf, const JoyCalEntry &e) {
     int64_t s = (static_cast<int64_t>(e.maximum) - e.centre) >> 1;
     int64_t result;
-    if (rising && !upperHalf) result = e.centre + t * s / 32768;
-    else if (rising) result = e.minimum + (static_cast<int64_t>(t) - 0x8000) * (e.maximum - e.minimum) / 32768;
-    else if (upperHalf) result = e.maximum - t * s / 32768;
-    else result = e.minimum + (0x8000 - static_cast<int64_t>(t)) * (e.centre - e.minimum) / 32768;
+    if (rising && !upperHalf)
+        result = e.centre + t * s / 32768;
+    else if (rising)
+        result = e.minimum + (static_cast<int64_t>(t) - 0x8000) * (e.maximum - e.minimum) / 32768;
+    else if (upperHalf)
+        result = e.maximum - t * s / 32768;
+    else
+        result = e.minimum + (0x8000 - static_cast<int64_t>(t)) * (e.centre - e.minimum) / 32768;
     return static_cast<int32_t>(std::clamp<int64_t>(result >> 8, 0, 255));
 }
 
-} // namespace
+}  // namespace
 
 const ControlKind Controls_gKinds[kControlKinds] = {
-    {"Null", readNull, nullptr},
-    {"Analog", readAnalog, resetAnalog},
-    {"Button", readButton, resetButton},
-    {"Key", readKey, nullptr},
-    {"Intface", readIntface, nullptr},
+    {"Null", readNull, nullptr}, {"Analog", readAnalog, resetAnalog}, {"Button", readButton, resetButton},
+    {"Key", readKey, nullptr},   {"Intface", readIntface, nullptr},
 };
 
 const ControlKind &Controls_KindOf(ControlBinding binding) {
@@ -171,7 +185,8 @@ int32_t Controls_ReadBinding(ControlBinding binding) {
 }
 
 void Controls_SetupBinding(ControlBinding binding) {
-    if (auto reset = Controls_KindOf(binding).reset) reset(static_cast<int32_t>(binding) >> 8);
+    if (auto reset = Controls_KindOf(binding).reset)
+        reset(static_cast<int32_t>(binding) >> 8);
 }
 
 void Controls_ResetDevices() {
@@ -185,8 +200,10 @@ void Controls_ResetDevices() {
 int32_t Controls_AddActiveDevice(int32_t device) {
     int32_t i = 0;
     for (; i < kControlDevices && Controls_gActive[i] >= 0; ++i)
-        if (Controls_gActive[i] == device) return i;
-    if (i >= kControlDevices || device < 0 || device >= kControlDevices) return -1;
+        if (Controls_gActive[i] == device)
+            return i;
+    if (i >= kControlDevices || device < 0 || device >= kControlDevices)
+        return -1;
     Controls_gActive[i] = static_cast<int8_t>(device);
     Controls_gActive[i + 1] = -1;
     return i;
@@ -194,25 +211,35 @@ int32_t Controls_AddActiveDevice(int32_t device) {
 
 void Controls_PollAll() {
     Controls_gNavBits = 0;
-    for (int32_t i = 0; i < kControlDevices && Controls_gActive[i] >= 0; ++i) readIntoRecord(Controls_gActive[i]);
-    if (keyHeld(kScanTab)) return;
+    for (int32_t i = 0; i < kControlDevices && Controls_gActive[i] >= 0; ++i)
+        readIntoRecord(Controls_gActive[i]);
+    if (keyHeld(kScanTab))
+        return;
     bool replay = GameSetup_gData.gameMode >= 2;
-    if (!Sim_gPaused && !replay) return;
+    if (!Sim_gPaused && !replay)
+        return;
     for (int32_t device = 0; device < Controls_gJoystickCount; ++device) {
         int32_t x = 0, y = 0;
         uint32_t buttons = 0;
-        if (!navigationInput(device, x, y, buttons)) continue;
-        if (x < 0x4000) Controls_gNavBits |= kNavLeft;
-        if (x > 0xC000) Controls_gNavBits |= kNavRight;
-        if (y < 0x4000) Controls_gNavBits |= kNavUp;
-        if (y > 0xC000) Controls_gNavBits |= kNavDown;
-        if (replay ? (buttons & Controls_gNavMask[device]) != 0 : buttons != 0) Controls_gNavBits |= kNavSelect;
+        if (!navigationInput(device, x, y, buttons))
+            continue;
+        if (x < 0x4000)
+            Controls_gNavBits |= kNavLeft;
+        if (x > 0xC000)
+            Controls_gNavBits |= kNavRight;
+        if (y < 0x4000)
+            Controls_gNavBits |= kNavUp;
+        if (y > 0xC000)
+            Controls_gNavBits |= kNavDown;
+        if (replay ? (buttons & Controls_gNavMask[device]) != 0 : buttons != 0)
+            Controls_gNavBits |= kNavSelect;
     }
 }
 
 int32_t Controls_ReadJoystick(int32_t device, uint32_t *buttons, int32_t *x, int32_t *y, int32_t *z, int32_t *rz,
                               int32_t *slider0, int32_t *slider1, uint32_t *pov) {
-    if (device < 0 || device >= kControlDevices) return 0;
+    if (device < 0 || device >= kControlDevices)
+        return 0;
     return zqInput_ReadJoystick(static_cast<InputDeviceId>(device), buttons, x, y, z, rz, slider0, slider1, pov);
 }
 
@@ -224,9 +251,10 @@ uint32_t Controls_ReadButtons(int32_t device) {
 
 int32_t Controls_ReadAxis(int32_t device, int32_t axis) {
     int32_t values[6] = {};
-    if (axis < 0 || axis > 5) return 0;
-    if (!Controls_ReadJoystick(device, nullptr, &values[0], &values[1], &values[2], &values[3], &values[4],
-                               &values[5], nullptr))
+    if (axis < 0 || axis > 5)
+        return 0;
+    if (!Controls_ReadJoystick(device, nullptr, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5],
+                               nullptr))
         return 0;
     return values[axis];
 }
@@ -238,7 +266,8 @@ int32_t Controls_CameraPressed(int32_t player) {
 void Controls_SetupRaceBindings() {
     if (Controls_gJoyCal)
         for (ControlBinding &binding : Input_gBindings)
-            if ((binding & 0xFF) == kControlAnalog) Controls_ApplyCalibration(&binding);
+            if ((binding & 0xFF) == kControlAnalog)
+                Controls_ApplyCalibration(&binding);
 
     static constexpr struct {
         int32_t command;
@@ -248,20 +277,25 @@ void Controls_SetupRaceBindings() {
         {7, 0},       {8, 0xF03},   {9, 0x4403},  {10, 0x3C03}, {11, 0x3B03}, {13, 0x3D03}, {14, 0x3E03},
         {17, 0x4103}, {18, 0x3F03}, {19, 0x4003}, {21, 0x4303}, {22, 0x4203},
     };
-    for (const auto &fixed : kFixed) Input_gBindings[kInputFirstCommand + fixed.command] = fixed.binding;
+    for (const auto &fixed : kFixed)
+        Input_gBindings[kInputFirstCommand + fixed.command] = fixed.binding;
 
-    if (GameSetup_gData.gameMode < 2) return;
+    if (GameSetup_gData.gameMode < 2)
+        return;
     std::fill(std::begin(Controls_gNavMask), std::end(Controls_gNavMask), kAllButtons);
     for (int32_t command : {kCommandCameraHeldP1, kCommandCameraHeldP2}) {
         ControlBinding binding = Input_gBindings[kInputFirstCommand + command];
-        if ((binding & 0xFF) != kControlButton) continue;
+        if ((binding & 0xFF) != kControlButton)
+            continue;
         int32_t a = static_cast<int32_t>(binding) >> 8;
-        if (buttonDevice(a) < kControlDevices) Controls_gNavMask[buttonDevice(a)] &= ~(1u << buttonNumber(a));
+        if (buttonDevice(a) < kControlDevices)
+            Controls_gNavMask[buttonDevice(a)] &= ~(1u << buttonNumber(a));
     }
 }
 
 void Controls_ApplyCalibration(ControlBinding *binding) {
-    if (!binding || !Controls_gJoyCal || (*binding & 0xFF) != kControlAnalog) return;
+    if (!binding || !Controls_gJoyCal || (*binding & 0xFF) != kControlAnalog)
+        return;
     int32_t a = static_cast<int32_t>(*binding) >> 8;
     int32_t device = analogDevice(a), axis = analogAxis(a);
     int32_t t1 = ((a >> 8) & 0xFF) << 8, t2 = (a & 0xFF) << 8;
@@ -269,10 +303,12 @@ void Controls_ApplyCalibration(ControlBinding *binding) {
     auto *entries = reinterpret_cast<const JoyCalEntry *>(Controls_gJoyCal + 1);
     for (int32_t i = 0; i < count; ++i) {
         const JoyCalEntry &e = entries[i];
-        if (e.device != device || e.axis != axis) continue;
+        if (e.device != device || e.axis != axis)
+            continue;
         bool rising = t1 < t2;
         bool upperHalf = rising ? t1 >= 0x8000 : t1 > 0x8000;
-        *binding = analogBinding(device, axis, calibrate(t1, rising, upperHalf, e), calibrate(t2, rising, upperHalf, e));
+        *binding =
+            analogBinding(device, axis, calibrate(t1, rising, upperHalf, e), calibrate(t2, rising, upperHalf, e));
         return;
     }
 }
@@ -281,10 +317,12 @@ int32_t Controls_LoadJoyCalibrationFile(const char *path) {
     Controls_FreeJoyCalibration();
     DEBUG_SOURCE();
     auto *table = static_cast<int32_t *>(loadfile(path, 0));
-    if (!table) return 0;
+    if (!table)
+        return 0;
     // The entries are little-endian, as is this machine.
     int64_t size = blocksize(table);
-    if (size < 4 || table[0] < 0 || static_cast<int64_t>(table[0]) * static_cast<int64_t>(sizeof(JoyCalEntry)) > size - 4) {
+    if (size < 4 || table[0] < 0 ||
+        static_cast<int64_t>(table[0]) * static_cast<int64_t>(sizeof(JoyCalEntry)) > size - 4) {
         freemem(table);
         return 0;
     }
@@ -295,7 +333,8 @@ int32_t Controls_LoadJoyCalibrationFile(const char *path) {
 int32_t Controls_LoadJoyCalibration() { return Controls_LoadJoyCalibrationFile("JOYCAL.CFG"); }
 
 void Controls_FreeJoyCalibration() {
-    if (Controls_gJoyCal) freemem(Controls_gJoyCal);
+    if (Controls_gJoyCal)
+        freemem(Controls_gJoyCal);
     Controls_gJoyCal = nullptr;
 }
 

@@ -19,8 +19,8 @@ inline constexpr int32_t kControlKinds = 5;
 
 struct ControlKind {
     const char *name;
-    int32_t (*read)(int32_t argument);   // argument = binding >> 8
-    void (*reset)(int32_t argument);     // or null
+    int32_t (*read)(int32_t argument);  // argument = binding >> 8
+    void (*reset)(int32_t argument);  // or null
 };
 extern const ControlKind Controls_gKinds[kControlKinds];
 
@@ -44,7 +44,7 @@ inline constexpr uint32_t kNavEscape = 0x20;
 
 extern ControlDeviceRecord Controls_gDevices[kControlDevices];
 extern int8_t Controls_gActive[kControlDevices + 1];  // ended by a negative entry
-extern uint32_t Controls_gNavMask[kControlDevices];    // buttons that count as select
+extern uint32_t Controls_gNavMask[kControlDevices];  // buttons that count as select
 extern uint32_t Controls_gNavBits;
 extern int32_t Controls_gJoystickCount;
 

@@ -22,8 +22,7 @@ int32_t Cpu_gIsCyrix;
 
 namespace {
 
-void clearRecord()
-{
+void clearRecord() {
     std::memset(Cpu_gVendor, 0, sizeof Cpu_gVendor);
     Cpu_gFamily = Cpu_gModel = Cpu_gStepping = 0;
     Cpu_gFamily5 = Cpu_gFamily6 = 0;
@@ -31,23 +30,24 @@ void clearRecord()
     Cpu_gIsIntel = Cpu_gIsAmd = Cpu_gIsCyrix = 0;
 }
 
-bool vendorIs(const char* name) { return std::strcmp(Cpu_gVendor, name) == 0; }
+bool vendorIs(const char *name) { return std::strcmp(Cpu_gVendor, name) == 0; }
 
-} // namespace
+}  // namespace
 
-void detectcpu()
-{
+void detectcpu() {
     clearRecord();
 #ifdef TARVEX_HAVE_CPUID
     // Every x86-64 processor has CPUID, so the division probe for old Cyrix
     // parts without it never applies: is-Cyrix comes from the vendor alone.
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx)) return;
+    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx))
+        return;
     std::memcpy(Cpu_gVendor + 0, &ebx, 4);
     std::memcpy(Cpu_gVendor + 4, &edx, 4);
     std::memcpy(Cpu_gVendor + 8, &ecx, 4);
     Cpu_gVendor[12] = 0;
-    if (static_cast<int32_t>(eax) <= 0) return;
+    if (static_cast<int32_t>(eax) <= 0)
+        return;
 
     __get_cpuid(1, &eax, &ebx, &ecx, &edx);
     Cpu_gFamily = (eax >> 8) & 15;

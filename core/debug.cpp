@@ -40,9 +40,7 @@ bool consoleActive() { return Debug_gLevel >= 2; }
 void controlCharacter(unsigned char c) {
     int32_t &offset = Debug_gConsoleOffset;
     switch (c) {
-    case 8:
-        offset = offset >= 2 ? offset - 2 : 0;
-        break;
+    case 8: offset = offset >= 2 ? offset - 2 : 0; break;
     case 9: {
         int32_t rowStart = offset - offset % kRowBytes;
         int32_t column = (offset % kRowBytes) / 2;
@@ -53,23 +51,21 @@ void controlCharacter(unsigned char c) {
         offset = offset - offset % kRowBytes + kRowBytes;
         debugscroll();
         break;
-    case 11:
-        offset = 0;
-        break;
+    case 11: offset = 0; break;
     case 12:
         debugclear();
         offset = 0;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-} // namespace
+}  // namespace
 
 void formatfatalmessage(char (&message)[kFatalMessageSize], const char *format, va_list args) {
     message[0] = '\0';
-    if (format) std::vsnprintf(message, sizeof message, format, args);
+    if (format)
+        std::vsnprintf(message, sizeof message, format, args);
     if (Debug_gShowSource && Debug_gSourceFile) {
         char location[128];
         std::snprintf(location, sizeof location, "FILE %s LINE %d\n", Debug_gSourceFile, Debug_gSourceLine);
@@ -79,7 +75,8 @@ void formatfatalmessage(char (&message)[kFatalMessageSize], const char *format, 
 }
 
 void fatalerror(const char *format, ...) {
-    if (std::atomic_ref<int32_t>(Debug_gInFatal).exchange(1)) return;
+    if (std::atomic_ref<int32_t>(Debug_gInFatal).exchange(1))
+        return;
     char message[kFatalMessageSize];
     va_list args;
     va_start(args, format);
@@ -88,8 +85,10 @@ void fatalerror(const char *format, ...) {
 
     // The display's hook returns no lock in this system, so there is none
     // to leave after the box.
-    if (Debug_gAbortLockHook) Debug_gAbortLockHook();
-    if (Debug_gAbortHook) Debug_gAbortHook();
+    if (Debug_gAbortLockHook)
+        Debug_gAbortLockHook();
+    if (Debug_gAbortHook)
+        Debug_gAbortHook();
     // Seen even where no box can be shown.
     std::fputs(message, stderr);
     std::fflush(stderr);
@@ -99,7 +98,8 @@ void fatalerror(const char *format, ...) {
 }
 
 void debugprintf(const char *format, ...) {
-    if (!consoleActive()) return;
+    if (!consoleActive())
+        return;
     std::lock_guard guard(consoleLock());
     char text[256];
     va_list args;
@@ -110,7 +110,8 @@ void debugprintf(const char *format, ...) {
 }
 
 void debugwrite(const char *text) {
-    if (!consoleActive()) return;
+    if (!consoleActive())
+        return;
     bool attributeNext = false;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
         unsigned char c = *p;
@@ -131,14 +132,16 @@ void debugwrite(const char *text) {
 }
 
 void debugscroll() {
-    if (Debug_gConsoleOffset < kDebugConsoleBytes) return;
+    if (Debug_gConsoleOffset < kDebugConsoleBytes)
+        return;
     std::memmove(Debug_gConsole, Debug_gConsole + kRowBytes, kLastRowOffset);
     std::memset(Debug_gConsole + kLastRowOffset, 0, kRowBytes);
     Debug_gConsoleOffset = kLastRowOffset;
 }
 
 void debugclear() {
-    if (!consoleActive()) return;
+    if (!consoleActive())
+        return;
     std::lock_guard guard(consoleLock());
     std::memset(Debug_gConsole, 0, sizeof Debug_gConsole);
 }

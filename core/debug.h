@@ -30,8 +30,8 @@ extern void (*Debug_gAbortHook)();
 // The text of a fatal message: the formatted message, then the location line
 // while the flag is set and a location is recorded; cut to fit the buffer.
 constexpr int kFatalMessageSize = 512;
-[[gnu::format(printf, 2, 0)]] void formatfatalmessage(char (&message)[kFatalMessageSize],
-                                                       const char *format, va_list args);
+[[gnu::format(printf, 2, 0)]] void formatfatalmessage(char (&message)[kFatalMessageSize], const char *format,
+                                                      va_list args);
 
 // The 80 x 25 debug console, two bytes a cell (character low, attribute
 // high); written at a debug level of 2 or more, never shown.
@@ -49,5 +49,5 @@ void debugscroll();
 void debugclear();
 
 // The network layers' packet-trace entry: nothing is traced.
-int32_t packettrace(const char *name, const void *tag, const void *data, int32_t length,
-                    int32_t attention, int32_t channel);
+int32_t packettrace(const char *name, const void *tag, const void *data, int32_t length, int32_t attention,
+                    int32_t channel);

@@ -37,7 +37,8 @@ struct Output {
     size_t room() const { return limit - pos; }
     bool full() const { return pos >= limit; }
     void put(uint8_t b) {
-        if (pos < limit) base[pos++] = b;
+        if (pos < limit)
+            base[pos++] = b;
     }
     void fill(uint8_t b, size_t n) {
         n = std::min(n, room());
@@ -56,19 +57,23 @@ Output makeoutput(void *dst, size_t dstlen, const PackedStream &s) {
 }
 
 bool skipsfield(uint8_t first, uint8_t second) {
-    if (!(first & 1)) return false;
+    if (!(first & 1))
+        return false;
     uint8_t method = first & 0xFE;
-    if (method == 0x46) return second == 0xFB;
+    if (method == 0x46)
+        return second == 0xFB;
     return method != 0x4A;
 }
 
-} // namespace
+}  // namespace
 
 bool readpackedstream(const void *src, size_t srclen, PackedStream &s) {
     const uint8_t *p = static_cast<const uint8_t *>(src);
-    if (!p || srclen < 5) return false;
+    if (!p || srclen < 5)
+        return false;
     size_t at = skipsfield(p[0], p[1]) ? 5 : 2;
-    if (srclen < at + 3) return false;
+    if (srclen < at + 3)
+        return false;
     s.method = p[0] & 0xFE;
     s.second = p[1];
     s.size = be24(p + at);
@@ -81,30 +86,36 @@ bool readpackedstream(const void *src, size_t srclen, PackedStream &s) {
 
 uint32_t unpacklz(const void *src, size_t srclen, void *dst, size_t dstlen, int decode) {
     PackedStream s;
-    if (!readpackedstream(src, srclen, s)) return 0;
-    if (!decode) return s.size;
+    if (!readpackedstream(src, srclen, s))
+        return 0;
+    if (!decode)
+        return s.size;
     Output out = makeoutput(dst, dstlen, s);
     const uint8_t *in = s.body, *end = s.end;
     while (!out.full()) {
         size_t avail = size_t(end - in);
-        if (avail == 0) return 0;
+        if (avail == 0)
+            return 0;
         const uint8_t b0 = in[0];
         size_t literals, offset = 0, length = 0;
         bool stop = false;
         if (b0 < 0x80) {
-            if (avail < 2) return 0;
+            if (avail < 2)
+                return 0;
             literals = b0 & 3;
             offset = ((b0 >> 5) & 3) * 256 + in[1] + 1;
             length = ((b0 >> 2) & 7) + 3;
             in += 2;
         } else if (b0 < 0xC0) {
-            if (avail < 3) return 0;
+            if (avail < 3)
+                return 0;
             literals = in[1] >> 6;
             offset = (in[1] & 0x3F) * 256 + in[2] + 1;
             length = (b0 & 0x3F) + 4;
             in += 3;
         } else if (b0 < 0xE0) {
-            if (avail < 4) return 0;
+            if (avail < 4)
+                return 0;
             literals = b0 & 3;
             offset = ((b0 >> 4) & 1) * 65536 + in[1] * 256 + in[2] + 1;
             length = ((b0 >> 2) & 3) * 256 + in[3] + 5;
@@ -117,12 +128,15 @@ uint32_t unpacklz(const void *src, size_t srclen, void *dst, size_t dstlen, int 
             stop = true;
             in += 1;
         }
-        if (size_t(end - in) < literals) return 0;
+        if (size_t(end - in) < literals)
+            return 0;
         out.copy(in, literals);
         in += literals;
-        if (stop) break;
+        if (stop)
+            break;
         if (length) {
-            if (offset > out.pos) return 0;
+            if (offset > out.pos)
+                return 0;
             size_t n = std::min(length, out.room());
             copymatch(out.base + out.pos, offset, n);
             out.pos += n;
@@ -145,13 +159,15 @@ public:
     bool bad() const { return bad_; }
 
     uint32_t peek(int n) {
-        if (bits_ < n) refill();
+        if (bits_ < n)
+            refill();
         return uint32_t(buf_ >> (64 - n));
     }
     void skip(int n) {
         buf_ <<= n;
         bits_ -= n;
-        if (bits_ < padded_) bad_ = true;
+        if (bits_ < padded_)
+            bad_ = true;
     }
     uint32_t get(int n) {
         uint32_t v = peek(n);
@@ -160,7 +176,8 @@ public:
     }
     // z zero bits, a one bit, then z + 2 bits v: the number 2^(z+2) + v.
     uint32_t readnum() {
-        if (bits_ < 32) refill();
+        if (bits_ < 32)
+            refill();
         int z = buf_ ? __builtin_clzll(buf_) : 64;
         if (z > 24) {
             bad_ = true;
@@ -212,7 +229,7 @@ struct HuffTable {
     uint32_t first[kMaxCodeLength + 2] = {};
     uint32_t count[kMaxCodeLength + 2] = {};
     uint32_t shorter[kMaxCodeLength + 2] = {};  // codes shorter than L
-    uint32_t limit[kMaxCodeLength + 2] = {};    // (first + count) << (16 - L)
+    uint32_t limit[kMaxCodeLength + 2] = {};  // (first + count) << (16 - L)
     uint8_t symbols[256] = {};
     uint8_t fastsym[256] = {};
     uint8_t fastlen[256] = {};  // 0: a code longer than 8 bits
@@ -222,13 +239,15 @@ bool readcounts(BitReader &br, HuffTable &t) {
     uint32_t first = 0, total = 0;
     for (int L = 1; L <= kMaxCodeLength; ++L) {
         uint32_t count = br.readnum() - 4;
-        if (br.bad() || first + count > (1u << L)) return false;
+        if (br.bad() || first + count > (1u << L))
+            return false;
         t.first[L] = first;
         t.count[L] = count;
         t.shorter[L] = total;
         t.limit[L] = (first + count) << (16 - L);
         total += count;
-        if (total > 256) return false;
+        if (total > 256)
+            return false;
         if (count > 0 && first + count == (1u << L)) {
             t.maxlength = L;
             return true;
@@ -247,11 +266,13 @@ bool readsymbols(BitReader &br, HuffTable &t) {
     unsigned value = 255;
     for (uint32_t i = 0; i < total; ++i) {
         uint32_t d = br.readnum() - 3;
-        if (br.bad()) return false;
+        if (br.bad())
+            return false;
         d = (d - 1) % unused + 1;
         while (d) {
             value = (value + 1) & 0xFF;
-            if (!used[value]) --d;
+            if (!used[value])
+                --d;
         }
         used[value] = true;
         --unused;
@@ -281,7 +302,8 @@ uint8_t decodesymbol(BitReader &br, const HuffTable &t) {
     }
     uint32_t window = br.peek(16);
     int L = 9;
-    while (L < t.maxlength && window >= t.limit[L]) ++L;
+    while (L < t.maxlength && window >= t.limit[L])
+        ++L;
     uint32_t code = window >> (16 - L);
     br.skip(L);
     return t.symbols[(code - t.first[L]) + t.shorter[L]];
@@ -292,7 +314,8 @@ uint8_t decodesymbol(BitReader &br, const HuffTable &t) {
 void runningsums(uint8_t *p, size_t n, uint8_t method) {
     uint8_t s1 = 0, s2 = 0;
     if (method == 0x32) {
-        for (size_t i = 0; i < n; ++i) p[i] = s1 = uint8_t(s1 + p[i]);
+        for (size_t i = 0; i < n; ++i)
+            p[i] = s1 = uint8_t(s1 + p[i]);
     } else if (method == 0x34) {
         for (size_t i = 0; i < n; ++i) {
             s1 = uint8_t(s1 + p[i]);
@@ -301,40 +324,50 @@ void runningsums(uint8_t *p, size_t n, uint8_t method) {
     }
 }
 
-} // namespace
+}  // namespace
 
 uint32_t unpackhuff(const void *src, size_t srclen, void *dst, size_t dstlen, int decode) {
     PackedStream s;
-    if (!readpackedstream(src, srclen, s)) return 0;
-    if (!decode) return s.size;
+    if (!readpackedstream(src, srclen, s))
+        return 0;
+    if (!decode)
+        return s.size;
     Output out = makeoutput(dst, dstlen, s);
     BitReader br(s.body, size_t(s.end - s.body));
     HuffTable t;
     t.escape = uint8_t(br.get(8));
-    if (!readcounts(br, t) || !readsymbols(br, t)) return 0;
+    if (!readcounts(br, t) || !readsymbols(br, t))
+        return 0;
     buildfasttable(t);
     while (!out.full()) {
         uint8_t sym = decodesymbol(br, t);
-        if (br.bad()) return 0;
+        if (br.bad())
+            return 0;
         if (sym != t.escape) {
             out.base[out.pos++] = sym;
             continue;
         }
         uint32_t repeats = br.readnum() - 4;
-        if (br.bad()) return 0;
+        if (br.bad())
+            return 0;
         if (repeats > 0) {
-            if (out.pos == 0) return 0;
+            if (out.pos == 0)
+                return 0;
             out.fill(out.base[out.pos - 1], repeats);
             continue;
         }
         bool end = br.get(1);
-        if (end) break;
+        if (end)
+            break;
         uint8_t literal = uint8_t(br.get(8));
-        if (br.bad()) return 0;
+        if (br.bad())
+            return 0;
         out.put(literal);
     }
-    if (br.bad()) return 0;
-    if (s.second == 0xFB) runningsums(out.base, out.pos, s.method);
+    if (br.bad())
+        return 0;
+    if (s.second == 0xFB)
+        runningsums(out.base, out.pos, s.method);
     return uint32_t(out.pos);
 }
 
@@ -376,7 +409,8 @@ bool expandpair(const PairTable &t, uint8_t c, Output &out) {
 
 void flattenpairs(PairTable &t) {
     for (int c = 0; c < 256; ++c) {
-        if (!t.ispair[c]) continue;
+        if (!t.ispair[c])
+            continue;
         uint8_t buf[kFlatPair + 1];
         Output tmp{buf, sizeof buf};
         if (expandpair(t, uint8_t(c), tmp) && tmp.pos <= kFlatPair) {
@@ -386,35 +420,42 @@ void flattenpairs(PairTable &t) {
     }
 }
 
-} // namespace
+}  // namespace
 
 uint32_t unpackpairs(const void *src, size_t srclen, void *dst, size_t dstlen) {
     PackedStream s;
-    if (!readpackedstream(src, srclen, s)) return 0;
+    if (!readpackedstream(src, srclen, s))
+        return 0;
     Output out = makeoutput(dst, dstlen, s);
     const uint8_t *in = s.body, *end = s.end;
-    if (end - in < 2) return 0;
+    if (end - in < 2)
+        return 0;
     const uint8_t escape = in[0];
     const size_t npairs = in[1];
     in += 2;
-    if (size_t(end - in) < npairs * 3) return 0;
+    if (size_t(end - in) < npairs * 3)
+        return 0;
     PairTable t;
     for (size_t i = 0; i < npairs; ++i, in += 3) {
         // The escape keeps its meaning in the stream; inside a pair it
         // stands for itself.
-        if (in[0] == escape) continue;
+        if (in[0] == escape)
+            continue;
         t.ispair[in[0]] = true;
         t.left[in[0]] = in[1];
         t.right[in[0]] = in[2];
     }
     flattenpairs(t);
     while (!out.full()) {
-        if (in == end) return 0;
+        if (in == end)
+            return 0;
         uint8_t b = *in++;
         if (b == escape) {
-            if (in == end) return 0;
+            if (in == end)
+                return 0;
             uint8_t x = *in++;
-            if (x == 0) break;
+            if (x == 0)
+                break;
             out.put(x);
         } else if (!t.ispair[b]) {
             out.put(b);
@@ -434,34 +475,37 @@ uint32_t unpackpairs(const void *src, size_t srclen, void *dst, size_t dstlen) {
 
 uint32_t unpackrle(const void *src, size_t srclen, void *dst, size_t dstlen) {
     PackedStream s;
-    if (!readpackedstream(src, srclen, s)) return 0;
+    if (!readpackedstream(src, srclen, s))
+        return 0;
     Output out = makeoutput(dst, dstlen, s);
     const uint8_t *in = s.body, *end = s.end;
     uint8_t run = 0;
     while (!out.full()) {
-        if (in == end) return 0;
+        if (in == end)
+            return 0;
         const uint8_t c = *in++;
         size_t count = c & 0x3F;
         size_t avail = size_t(end - in);
         switch (c >> 6) {
         case 0:
-            if (avail < count) return 0;
+            if (avail < count)
+                return 0;
             out.copy(in, count);
             in += count;
             break;
         case 1:
-            if (avail < 1) return 0;
+            if (avail < 1)
+                return 0;
             run = *in++;
             out.fill(run, count);
             break;
-        case 2:
-            out.fill(run, count);
-            break;
+        case 2: out.fill(run, count); break;
         default: {
             // A count of 0 still outputs its first byte, and counts it.
             count = std::max<size_t>(count, 1);
             size_t packed = 1 + count / 2;
-            if (avail < packed) return 0;
+            if (avail < packed)
+                return 0;
             const uint8_t high = in[0] & 0xF0;
             out.put(in[0]);
             for (size_t i = 0; i + 1 < count; ++i) {

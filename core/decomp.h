@@ -20,9 +20,9 @@
 struct PackedStream {
     uint8_t method;  // first byte with bit 0 cleared
     uint8_t second;  // 0xFB or 0x32 in packed data
-    uint32_t size;   // unpacked size
+    uint32_t size;  // unpacked size
     const uint8_t *body;  // the packed stream after the header
-    const uint8_t *end;   // the input's end
+    const uint8_t *end;  // the input's end
 };
 
 // Reads the common header; false when the input is too short for it.

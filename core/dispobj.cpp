@@ -4,8 +4,9 @@
 #include "raster.h"
 
 DisplayObject Display_gObject = {
-    nullptr, nullptr, 0, {}, kPaletteDirtyNone, kPaletteDirtyNoneLast, nullptr, nullptr, nullptr, nullptr,
-    {nullptr, nullptr}, nullptr, 0, 0, 0, 0,
+    nullptr, nullptr, 0,       {},      kPaletteDirtyNone,  kPaletteDirtyNoneLast,
+    nullptr, nullptr, nullptr, nullptr, {nullptr, nullptr}, nullptr,
+    0,       0,       0,       0,
 };
 
 namespace {
@@ -14,13 +15,14 @@ std::atomic<CriticalRecord *> lock{nullptr};
 
 DisplayObject *objectOrDefault(DisplayObject *object) { return object ? object : &Display_gObject; }
 
-} // namespace
+}  // namespace
 
 CriticalRecord *displaylock() { return sharedcritical(lock); }
 
 CriticalRecord *sharedcritical(std::atomic<CriticalRecord *> &slot) {
     CriticalRecord *existing = slot.load();
-    if (existing) return existing;
+    if (existing)
+        return existing;
     CriticalRecord *made = createcritical();
     if (!slot.compare_exchange_strong(existing, made)) {
         deletecritical(made);
@@ -32,7 +34,8 @@ CriticalRecord *sharedcritical(std::atomic<CriticalRecord *> &slot) {
 void releasesurfaces(DisplayObject *object) {
     object = objectOrDefault(object);
     for (WIND *&surface : object->offscreen) {
-        if (surface) releasesurfacewindow(surface);
+        if (surface)
+            releasesurfacewindow(surface);
         surface = nullptr;
     }
     releasesurface(object, object->backSurface);
@@ -43,7 +46,8 @@ void releasesurfaces(DisplayObject *object) {
 
 void releasedisplay(DisplayObject *object) {
     object = objectOrDefault(object);
-    if (!object->display) return;
+    if (!object->display)
+        return;
     CriticalRecord *cs = displaylock();
     entercritical(cs);
     releasesurfaces(object);
@@ -54,14 +58,16 @@ void releasedisplay(DisplayObject *object) {
 
 void flushpalette(DisplayObject *object) {
     object = objectOrDefault(object);
-    if (!object->palette || object->bitsPerPixel > 8) return;
+    if (!object->palette || object->bitsPerPixel > 8)
+        return;
     object->dirtyFirst = kPaletteDirtyNone;
     object->dirtyLast = kPaletteDirtyNoneLast;
 }
 
 int32_t locksurface(DisplayObject *object, void *surface) {
     object = objectOrDefault(object);
-    if (surface && surface == object->lockedSurface) return 1;
+    if (surface && surface == object->lockedSurface)
+        return 1;
     unlocksurface(object);
     return surface ? 0 : 1;
 }
@@ -74,7 +80,8 @@ void unlocksurface(DisplayObject *object) {
 
 void releasesurface(DisplayObject *object, void *surface) {
     object = objectOrDefault(object);
-    if (surface && surface == object->lockedSurface) unlocksurface(object);
+    if (surface && surface == object->lockedSurface)
+        unlocksurface(object);
 }
 
 int32_t getsurfacedesc(DisplayObject *, void *, int32_t *, int32_t *, int32_t *, void **) { return 0; }

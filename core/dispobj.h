@@ -19,14 +19,14 @@ struct DisplayObject {
     int32_t bitsPerPixel;
     uint8_t paletteEntries[256][4];
     uint16_t dirtyFirst;  // 0x100 when the dirty range is empty
-    uint16_t dirtyLast;   // 0xFFFF when the dirty range is empty
+    uint16_t dirtyLast;  // 0xFFFF when the dirty range is empty
     void *lockedSurface;
     void *lockedPixels;
     void *primarySurface;
     void *backSurface;
     WIND *offscreen[2];
     SDL_Window *window;  // the game window, 0 while there is none
-    uint8_t windowed;    // the mode given to openwindow
+    uint8_t windowed;  // the mode given to openwindow
     int32_t originX;
     int32_t originY;
     int32_t active;  // set when the window opens and on every focus gain

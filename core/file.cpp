@@ -11,8 +11,8 @@ namespace {
 constexpr int32_t kStreamBlockSize = 2048;
 
 // Opens in a mode and reports the size; offset and size may be null.
-int32_t openinmode(const char *name, uint32_t flags, int32_t blocksize, WinFileHandle *handle,
-                   int32_t *offset, int32_t *size) {
+int32_t openinmode(const char *name, uint32_t flags, int32_t blocksize, WinFileHandle *handle, int32_t *offset,
+                   int32_t *size) {
     WinFileHandle opened = 0;
     int32_t length = 0;
     int32_t ok = openwinfile(name, flags, blocksize, &opened);
@@ -61,7 +61,7 @@ const char *foundpath(Search &s, const OsFindData &found) {
     return s.result;
 }
 
-} // namespace
+}  // namespace
 
 int32_t openfile(const char *name, WinFileHandle *handle, int32_t *offset, int32_t *size) {
     return openinmode(name, WINFILE_MODE_OPEN, 0, handle, offset, size);
@@ -87,9 +87,7 @@ int32_t closefile(WinFileHandle handle) { return closewinfile(handle); }
 
 int32_t readfile(WinFileHandle handle, void *buffer, int32_t n) { return readwinfile(handle, buffer, n); }
 
-int32_t writefile(WinFileHandle handle, const void *buffer, int32_t n) {
-    return writewinfile(handle, buffer, n);
-}
+int32_t writefile(WinFileHandle handle, const void *buffer, int32_t n) { return writewinfile(handle, buffer, n); }
 
 int32_t seekfile(WinFileHandle handle, int32_t position) {
     if (!seekwinfile(handle, position))
@@ -162,8 +160,7 @@ const char *findnextfile() {
     return foundpath(s, found);
 }
 
-int32_t streamopen(const char *name, WinFileHandle *handle, int32_t *offset, int32_t *size,
-                   int32_t *blocksize) {
+int32_t streamopen(const char *name, WinFileHandle *handle, int32_t *offset, int32_t *size, int32_t *blocksize) {
     WinFileHandle opened = 0;
     int32_t ok = openinmode(name, WINFILE_MODE_STREAM, kStreamBlockSize, &opened, offset, size);
     if (blocksize) {

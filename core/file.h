@@ -49,8 +49,7 @@ const char *findfirstfile(const char *pattern);
 const char *findnextfile();
 
 // Stream files: read in whole blocks of 2048 bytes.
-int32_t streamopen(const char *name, WinFileHandle *handle, int32_t *offset, int32_t *size,
-                   int32_t *blocksize);
+int32_t streamopen(const char *name, WinFileHandle *handle, int32_t *offset, int32_t *size, int32_t *blocksize);
 inline int32_t streamopenfile(const char *name, WinFileHandle *handle, int32_t *offset, int32_t *size,
                               int32_t *blocksize, int32_t) {
     return streamopen(name, handle, offset, size, blocksize);

@@ -27,13 +27,12 @@ constexpr int32_t kSeries[4] = {16384, -8192, 6144, -5120};
 // larger as an unsigned 0.32 fraction.
 struct Octant {
     bool xNeg, zNeg;
-    bool equal;     // |x| == |z|, including 0, 0
+    bool equal;  // |x| == |z|, including 0, 0
     bool xSmaller;  // |x| < |z|
-    uint32_t ratio; // smaller * 2^32 / larger
+    uint32_t ratio;  // smaller * 2^32 / larger
 };
 
-Octant octant(Fix16 x, Fix16 z)
-{
+Octant octant(Fix16 x, Fix16 z) {
     Octant o{x < 0, z < 0, false, false, 0};
     const uint32_t ax = magnitude(x), az = magnitude(z);
     o.equal = ax == az;
@@ -47,13 +46,15 @@ Octant octant(Fix16 x, Fix16 z)
 
 // Places the octant angle t (0..quarter) into the full circle; quarter is 256
 // or 16384. The equal case takes the first form of each pair.
-int32_t placeOctant(const Octant& o, int32_t t, int32_t quarter)
-{
+int32_t placeOctant(const Octant &o, int32_t t, int32_t quarter) {
     const bool first = o.equal || o.xSmaller;
     const int32_t half = 2 * quarter;
-    if (!o.xNeg && !o.zNeg) return first ? t : quarter - t;
-    if (!o.xNeg) return first ? half - t : quarter + t;
-    if (!o.zNeg) return first ? -t : t - quarter;
+    if (!o.xNeg && !o.zNeg)
+        return first ? t : quarter - t;
+    if (!o.xNeg)
+        return first ? half - t : quarter + t;
+    if (!o.zNeg)
+        return first ? -t : t - quarter;
     return first ? t - half : -quarter - t;
 }
 
@@ -69,29 +70,25 @@ struct Scaled {
     uint32_t sum() const { return sx + sy + sz; }
 };
 
-void halve(Vec3& v)
-{
+void halve(Vec3 &v) {
     v.x >>= 1;
     v.y >>= 1;
     v.z >>= 1;
 }
 
-void square(Scaled& s)
-{
+void square(Scaled &s) {
     s.sx = static_cast<uint32_t>(fixmul(s.v.x, s.v.x));
     s.sy = static_cast<uint32_t>(fixmul(s.v.y, s.v.y));
     s.sz = static_cast<uint32_t>(fixmul(s.v.z, s.v.z));
 }
 
-bool squaresTooLarge(const Scaled& s)
-{
+bool squaresTooLarge(const Scaled &s) {
     const uint32_t quarters = (s.sx >> 2) + (s.sy >> 2) + (s.sz >> 2);
     const uint64_t exact = uint64_t{s.sx} + s.sy + s.sz;
     return quarters > (1u << 30) || exact > 0xFFFFFFFFu;
 }
 
-Scaled scaleDown(const Vec3& v)
-{
+Scaled scaleDown(const Vec3 &v) {
     constexpr uint32_t kLimit = 1u << 24;
     Scaled s{v, 0, 0, 0, 0};
     while (magnitude(s.v.x) >= kLimit || magnitude(s.v.y) >= kLimit || magnitude(s.v.z) >= kLimit) {
@@ -109,18 +106,15 @@ Scaled scaleDown(const Vec3& v)
 
 Fix16 quarterOf(Fix16 v) { return v >> 2; }
 
-Fix16 approxPair(Fix16 a, Fix16 b)
-{
-    return a > b ? wrapAdd(a, quarterOf(b)) : wrapAdd(b, quarterOf(a));
-}
+Fix16 approxPair(Fix16 a, Fix16 b) { return a > b ? wrapAdd(a, quarterOf(b)) : wrapAdd(b, quarterOf(a)); }
 
-} // namespace
+}  // namespace
 
 // --- Square root --------------------------------------------------------------
 
-Fix16 Fix_Sqrt(uint32_t s)
-{
-    if (s == 0) return 0;
+Fix16 Fix_Sqrt(uint32_t s) {
+    if (s == 0)
+        return 0;
     const int k = std::bit_width(s) - 1;
     const uint64_t p = uint64_t{s} * Fix_gSqrtSlope[k];
     return static_cast<Fix16>(static_cast<uint32_t>(p >> 16) + Fix_gSqrtOffset[k]);
@@ -128,16 +122,27 @@ Fix16 Fix_Sqrt(uint32_t s)
 
 // --- Trigonometry ---------------------------------------------------------------
 
-void fixsincos1024(Angle1024 a, Fix16* sin, Fix16* cos)
-{
+void fixsincos1024(Angle1024 a, Fix16 *sin, Fix16 *cos) {
     const int q = (a >> 8) & 3;
     const int i = a & 255;
     const Fix16 ti = Fix_gQuarterSine[i], tj = Fix_gQuarterSine[256 - i];
     switch (q) {
-    case 0: *sin = ti; *cos = tj; break;
-    case 1: *sin = tj; *cos = -ti; break;
-    case 2: *sin = -ti; *cos = -tj; break;
-    default: *sin = -tj; *cos = ti; break;
+    case 0:
+        *sin = ti;
+        *cos = tj;
+        break;
+    case 1:
+        *sin = tj;
+        *cos = -ti;
+        break;
+    case 2:
+        *sin = -ti;
+        *cos = -tj;
+        break;
+    default:
+        *sin = -tj;
+        *cos = ti;
+        break;
     }
 }
 
@@ -149,30 +154,26 @@ struct SineStep {
     int32_t delta;
 };
 
-SineStep sineStep(Angle16 a)
-{
+SineStep sineStep(Angle16 a) {
     SineStep st{};
     fixsincos1024(a >> 6, &st.s, &st.c);
     st.delta = ((a & 63) * 411774) >> 9;
     return st;
 }
 
-} // namespace
+}  // namespace
 
-Fix16 fixsin(Angle16 a)
-{
+Fix16 fixsin(Angle16 a) {
     const SineStep st = sineStep(a);
     return st.s + (((st.c >> 2) * st.delta) >> 21);
 }
 
-Fix16 fixcos(Angle16 a)
-{
+Fix16 fixcos(Angle16 a) {
     const SineStep st = sineStep(a);
     return st.c + ((((-st.s) >> 2) * st.delta) >> 21);
 }
 
-void fixsincos(Angle16 a, Fix16* sin, Fix16* cos)
-{
+void fixsincos(Angle16 a, Fix16 *sin, Fix16 *cos) {
     const SineStep st = sineStep(a);
     *sin = st.s + (((st.c >> 2) * st.delta) >> 21);
     *cos = st.c - (((st.s >> 2) * st.delta) >> 21);
@@ -180,21 +181,17 @@ void fixsincos(Angle16 a, Fix16* sin, Fix16* cos)
 
 uint32_t udiv64by32(uint64_t n, uint32_t d) { return static_cast<uint32_t>(n / d); }
 
-int64_t shl64(int32_t v, int shift)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(int64_t{v}) << shift);
-}
+int64_t shl64(int32_t v, int shift) { return static_cast<int64_t>(static_cast<uint64_t>(int64_t{v}) << shift); }
 
-Angle1024 fixatan2(Fix16 x, Fix16 z)
-{
+Angle1024 fixatan2(Fix16 x, Fix16 z) {
     const Octant o = octant(x, z);
     int32_t t = 128;
-    if (!o.equal) t = Fix_gAtanCoarse[(o.ratio >> 24) + ((o.ratio >> 23) & 1)];
+    if (!o.equal)
+        t = Fix_gAtanCoarse[(o.ratio >> 24) + ((o.ratio >> 23) & 1)];
     return placeOctant(o, t, 256);
 }
 
-Angle16 fixatan2fine(Fix16 x, Fix16 z)
-{
+Angle16 fixatan2fine(Fix16 x, Fix16 z) {
     const Octant o = octant(x, z);
     int32_t t = 8192;
     if (!o.equal) {
@@ -205,8 +202,7 @@ Angle16 fixatan2fine(Fix16 x, Fix16 z)
     return placeOctant(o, t, 16384);
 }
 
-Angle1024 fixasin(Fix16 v)
-{
+Angle1024 fixasin(Fix16 v) {
     const uint32_t b = magnitude(v);
     const uint32_t i = b >> 7;
     int32_t angle;
@@ -226,84 +222,80 @@ Angle1024 fixacos(Fix16 v) { return 256 - fixasin(v); }
 
 // --- Matrices -------------------------------------------------------------------
 
-void Fix_MatIdentity(Mat3& m) { m = kIdentity; }
+void Fix_MatIdentity(Mat3 &m) { m = kIdentity; }
 
-void transpose3(const Mat3& src, Mat3& dst)
-{
+void transpose3(const Mat3 &src, Mat3 &dst) {
     const Mat3 t = src;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) dst[i][j] = t[j][i];
+        for (int j = 0; j < 3; ++j)
+            dst[i][j] = t[j][i];
 }
 
-void rotatex(Mat3& m, Angle16 a)
-{
+void rotatex(Mat3 &m, Angle16 a) {
     Fix16 s, c;
     fixsincos(a, &s, &c);
     m = {{{kFixOne, 0, 0}, {0, c, s}, {0, -s, c}}};
 }
 
-void rotatey(Mat3& m, Angle16 a)
-{
+void rotatey(Mat3 &m, Angle16 a) {
     Fix16 s, c;
     fixsincos(a, &s, &c);
     m = {{{c, 0, -s}, {0, kFixOne, 0}, {s, 0, c}}};
 }
 
-void rotatez(Mat3& m, Angle16 a)
-{
+void rotatez(Mat3 &m, Angle16 a) {
     Fix16 s, c;
     fixsincos(a, &s, &c);
     m = {{{c, s, 0}, {-s, c, 0}, {0, 0, kFixOne}}};
 }
 
-void matmul3(const Mat3& a, const Mat3& b, Mat3& out)
-{
+void matmul3(const Mat3 &a, const Mat3 &b, Mat3 &out) {
     Mat3 t;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             Fix16 sum = 0;
-            for (int k = 0; k < 3; ++k) sum = wrapAdd(sum, fixmul(a[i][k], b[k][j]));
+            for (int k = 0; k < 3; ++k)
+                sum = wrapAdd(sum, fixmul(a[i][k], b[k][j]));
             t[i][j] = sum;
         }
     out = t;
 }
 
-void mulvecmat3(const Vec3& v, const Mat3& m, Vec3& out)
-{
+void mulvecmat3(const Vec3 &v, const Mat3 &m, Vec3 &out) {
     Vec3 t;
     for (int j = 0; j < 3; ++j) {
         uint64_t sum = 0;
-        for (int k = 0; k < 3; ++k) sum += static_cast<uint64_t>(int64_t{v[k]} * m[k][j]);
+        for (int k = 0; k < 3; ++k)
+            sum += static_cast<uint64_t>(int64_t{v[k]} * m[k][j]);
         t[j] = static_cast<Fix16>(static_cast<uint32_t>(sum >> 16));
     }
     out = t;
 }
 
-Mat3& matadd3(const Mat3& a, const Mat3& b, Mat3& out)
-{
+Mat3 &matadd3(const Mat3 &a, const Mat3 &b, Mat3 &out) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[i][j] = wrapAdd(a[i][j], b[i][j]);
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = wrapAdd(a[i][j], b[i][j]);
     return out;
 }
 
-Mat3& matsub3(const Mat3& a, const Mat3& b, Mat3& out)
-{
+Mat3 &matsub3(const Mat3 &a, const Mat3 &b, Mat3 &out) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[i][j] = wrapSub(a[i][j], b[i][j]);
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = wrapSub(a[i][j], b[i][j]);
     return out;
 }
 
-Mat3& matscale3(const Mat3& a, Fix16 s, Mat3& out)
-{
+Mat3 &matscale3(const Mat3 &a, Fix16 s, Mat3 &out) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[i][j] = fixmul(a[i][j], s);
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = fixmul(a[i][j], s);
     return out;
 }
 
 // Each pass multiplies M by a truncated series of (M^T M)^(-1/2) around the
 // identity: S = I + c1 D + c2 D^2 + c3 D^3 with D = M^T M - I.
-void orthonormalize3(Mat3& m)
-{
+void orthonormalize3(Mat3 &m) {
     for (int pass = 0; pass < 4; ++pass) {
         Mat3 d, power, term, s = kIdentity;
         transpose3(m, d);
@@ -311,7 +303,8 @@ void orthonormalize3(Mat3& m)
         matsub3(d, kIdentity, d);
         power = d;
         for (int k = 1; k <= 3; ++k) {
-            if (k > 1) matmul3(power, d, power);
+            if (k > 1)
+                matmul3(power, d, power);
             matadd3(s, matscale3(power, kSeries[k], term), s);
         }
         matmul3(m, s, m);
@@ -320,15 +313,14 @@ void orthonormalize3(Mat3& m)
 
 // --- Vectors and angles ------------------------------------------------------
 
-Angle1024 Fix_AngleDiff(Angle1024 a, Angle1024 b)
-{
+Angle1024 Fix_AngleDiff(Angle1024 a, Angle1024 b) {
     const int32_t d = a - b;
-    if ((a < 0) != (b < 0) && (d > 512 || d < -512)) return a >= 0 ? d - 1024 : d + 1024;
+    if ((a < 0) != (b < 0) && (d > 512 || d < -512))
+        return a >= 0 ? d - 1024 : d + 1024;
     return d;
 }
 
-Fix16 Fix_NormalizeSmall(Vec3& v)
-{
+Fix16 Fix_NormalizeSmall(Vec3 &v) {
     const Fix16 s = wrapAdd(wrapAdd(fixmul(v.x, v.x), fixmul(v.y, v.y)), fixmul(v.z, v.z));
     const Fix16 len = Fix_Sqrt(static_cast<uint32_t>(s));
     if (len != 0) {
@@ -340,39 +332,37 @@ Fix16 Fix_NormalizeSmall(Vec3& v)
     return v.z;
 }
 
-void Fix_Normalize(Vec3& v)
-{
+void Fix_Normalize(Vec3 &v) {
     const Scaled s = scaleDown(v);
     const Fix16 len = Fix_Sqrt(s.sum());
-    if (len == 0) return;
+    if (len == 0)
+        return;
     v.x = fixdiv(s.v.x, len);
     v.y = fixdiv(s.v.y, len);
     v.z = fixdiv(s.v.z, len);
 }
 
-Fix16 Fix_LengthSquared(const Vec3& v)
-{
+Fix16 Fix_LengthSquared(const Vec3 &v) {
     const Scaled s = scaleDown(v);
     return static_cast<Fix16>(static_cast<uint32_t>(uint64_t{s.sum()} << (2 * s.halvings)));
 }
 
-Fix16 Fix_Length(const Vec3& v)
-{
+Fix16 Fix_Length(const Vec3 &v) {
     const Scaled s = scaleDown(v);
     const uint32_t root = static_cast<uint32_t>(Fix_Sqrt(s.sum()));
     return static_cast<Fix16>(static_cast<uint32_t>(uint64_t{root} << s.halvings));
 }
 
-void Fix_ClampUnit(Vec3& v)
-{
+void Fix_ClampUnit(Vec3 &v) {
     for (int i = 0; i < 3; ++i) {
-        if (v[i] > kFixOne) v[i] = kFixOne;
-        if (v[i] < -kFixOne) v[i] = -kFixOne;
+        if (v[i] > kFixOne)
+            v[i] = kFixOne;
+        if (v[i] < -kFixOne)
+            v[i] = -kFixOne;
     }
 }
 
-void Fix_Rotate2D(Fix16 x, Fix16 z, int32_t angle, Fix16* x2, Fix16* z2)
-{
+void Fix_Rotate2D(Fix16 x, Fix16 z, int32_t angle, Fix16 *x2, Fix16 *z2) {
     const Angle16 a = angle / 256;
     const Fix16 s = fixsin(a), c = fixcos(a);
     *x2 = wrapSub(fixmul(x, c), fixmul(z, s));
@@ -389,40 +379,39 @@ constexpr int kShiftsThreeQuarters[] = {2, 5, 8, 10, 11, 12, 13};
 constexpr int kShiftsRest[] = {2, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15};
 
 template <size_t N>
-Fix16 addShifted(Fix16 sum, Fix16 m, const int (&shifts)[N])
-{
-    for (int s : shifts) sum = wrapAdd(sum, m >> s);
+Fix16 addShifted(Fix16 sum, Fix16 m, const int (&shifts)[N]) {
+    for (int s : shifts)
+        sum = wrapAdd(sum, m >> s);
     return sum;
 }
 
-} // namespace
+}  // namespace
 
-Fix16 Fix_FastLength2D(Fix16 a, Fix16 b)
-{
+Fix16 Fix_FastLength2D(Fix16 a, Fix16 b) {
     const Fix16 big = a > b ? a : b, m = a > b ? b : a;
-    if (m < (big >> 2)) return addShifted(big, m, kShiftsQuarter);
-    if (m < (big >> 1)) return addShifted(big, m, kShiftsHalf);
-    if (m < (big >> 1) + (big >> 2)) return addShifted(big, m, kShiftsThreeQuarters);
+    if (m < (big >> 2))
+        return addShifted(big, m, kShiftsQuarter);
+    if (m < (big >> 1))
+        return addShifted(big, m, kShiftsHalf);
+    if (m < (big >> 1) + (big >> 2))
+        return addShifted(big, m, kShiftsThreeQuarters);
     return addShifted(big, m, kShiftsRest);
 }
 
-Fix16 Fix_ApproxDistance3D(const Vec3& p, const Vec3& q)
-{
+Fix16 Fix_ApproxDistance3D(const Vec3 &p, const Vec3 &q) {
     const Fix16 dx = wrapAbs(wrapSub(p.x, q.x));
     const Fix16 dy = wrapAbs(wrapSub(p.y, q.y));
     const Fix16 dz = wrapAbs(wrapSub(p.z, q.z));
     return approxPair(approxPair(dx, dy), dz);
 }
 
-Fix16 Fix_ApproxDistanceXZ(const Vec3& p, const Vec3& q)
-{
+Fix16 Fix_ApproxDistanceXZ(const Vec3 &p, const Vec3 &q) {
     return approxPair(wrapAbs(wrapSub(p.x, q.x)), wrapAbs(wrapSub(p.z, q.z)));
 }
 
 // --- Quaternions ----------------------------------------------------------------
 
-void Quat_ToMatrix(const Quat16& q, Mat3& m)
-{
+void Quat_ToMatrix(const Quat16 &q, Mat3 &m) {
     // 32-bit products that wrap as the original's did; 2^28 is 1.0 squared.
     auto twice = [](int32_t a, int32_t b) { return 2u * static_cast<uint32_t>(a * b); };
     const uint32_t one = 1u << 28;
@@ -439,33 +428,30 @@ void Quat_ToMatrix(const Quat16& q, Mat3& m)
     m[2][2] = row(one - twice(a, a) - twice(b, b));
 }
 
-void Quat_LerpPose(const Quat16& qa, const Quat16& qb, const Vec3& pa, const Vec3& pb, Fix16 t,
-                   Quat16& qOut, Vec3& pOut)
-{
+void Quat_LerpPose(const Quat16 &qa, const Quat16 &qb, const Vec3 &pa, const Vec3 &pb, Fix16 t, Quat16 &qOut,
+                   Vec3 &pOut) {
     const Fix16 u = kFixOne - t;
     for (int i = 0; i < 4; ++i)
         qOut[i] = static_cast<int16_t>(wrapAdd(fixmul(qa[i], u), fixmul(qb[i], t)));
-    for (int j = 0; j < 3; ++j) pOut[j] = wrapAdd(fixmul(pa[j], u), fixmul(pb[j], t));
+    for (int j = 0; j < 3; ++j)
+        pOut[j] = wrapAdd(fixmul(pa[j], u), fixmul(pb[j], t));
 }
 
 // --- Projection -----------------------------------------------------------------
 
-void setviewcentre(int32_t cx, int32_t cy)
-{
+void setviewcentre(int32_t cx, int32_t cy) {
     projstate.centrex = cx;
     projstate.centrey = cy;
     projstate.rightx = cx + projstate.halfwidth;
     projstate.bottomy = cy + projstate.halfheight;
 }
 
-void setfieldofview(int32_t hdeg, int32_t vdeg, int32_t width, int32_t height)
-{
+void setfieldofview(int32_t hdeg, int32_t vdeg, int32_t width, int32_t height) {
     setprojection(hdeg * 1024 / 360, vdeg * 1024 / 360, width, height);
 }
 
-void setprojection(Angle1024 h, Angle1024 v, int32_t width, int32_t height)
-{
-    ProjState& p = projstate;
+void setprojection(Angle1024 h, Angle1024 v, int32_t width, int32_t height) {
+    ProjState &p = projstate;
     p.halfwidth = width >> 1;
     p.halfheight = height >> 1;
     p.rightx = p.centrex + p.halfwidth;
@@ -483,20 +469,17 @@ void setprojection(Angle1024 h, Angle1024 v, int32_t width, int32_t height)
 
 // --- Float helpers --------------------------------------------------------------
 
-float veclengthf(const Vec3f& v)
-{
+float veclengthf(const Vec3f &v) {
     const long double x = v.x, y = v.y, z = v.z;
     return static_cast<float>(std::sqrt(x * x + y * y + z * z));
 }
 
-float costurns(float x)
-{
-    constexpr double kTurn = 6.283184714; // slightly below 2 pi, as the game has it
+float costurns(float x) {
+    constexpr double kTurn = 6.283184714;  // slightly below 2 pi, as the game has it
     return static_cast<float>(std::cos(static_cast<long double>(x) * kTurn));
 }
 
-void mulvecsmatf(int32_t n, const Vec3f* in, const Mat3f& m, Vec3f* out)
-{
+void mulvecsmatf(int32_t n, const Vec3f *in, const Mat3f &m, Vec3f *out) {
     for (int32_t k = 0; k < n; ++k) {
         const Vec3f v = in[k];
         out[k] = {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],

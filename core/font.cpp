@@ -23,12 +23,12 @@ struct FullWidthTable {
             char ascii;
             uint16_t code;
         } punct[] = {
-            {' ', 0x8140}, {'!', 0x8149}, {'"', 0x8168}, {'#', 0x8194}, {'$', 0x8190}, {'%', 0x8193},
-            {'&', 0x8195}, {'\'', 0x8166}, {'(', 0x8169}, {')', 0x816A}, {'*', 0x8196}, {'+', 0x817B},
-            {',', 0x8143}, {'-', 0x817C}, {'.', 0x8144}, {'/', 0x815E}, {':', 0x8146}, {';', 0x8147},
-            {'<', 0x8183}, {'=', 0x8181}, {'>', 0x8184}, {'?', 0x8148}, {'@', 0x8197}, {'[', 0x816D},
-            {'\\', 0x815F}, {']', 0x816E}, {'^', 0x814F}, {'_', 0x8151}, {'`', 0x814D}, {'{', 0x816F},
-            {'|', 0x8162}, {'}', 0x8170}, {'~', 0x8160}, {'\x7F', 0x8140},
+            {' ', 0x8140},  {'!', 0x8149},  {'"', 0x8168}, {'#', 0x8194},    {'$', 0x8190}, {'%', 0x8193},
+            {'&', 0x8195},  {'\'', 0x8166}, {'(', 0x8169}, {')', 0x816A},    {'*', 0x8196}, {'+', 0x817B},
+            {',', 0x8143},  {'-', 0x817C},  {'.', 0x8144}, {'/', 0x815E},    {':', 0x8146}, {';', 0x8147},
+            {'<', 0x8183},  {'=', 0x8181},  {'>', 0x8184}, {'?', 0x8148},    {'@', 0x8197}, {'[', 0x816D},
+            {'\\', 0x815F}, {']', 0x816E},  {'^', 0x814F}, {'_', 0x8151},    {'`', 0x814D}, {'{', 0x816F},
+            {'|', 0x8162},  {'}', 0x8170},  {'~', 0x8160}, {'\x7F', 0x8140},
         };
         for (const auto &p : punct)
             code[uint8_t(p.ascii)] = p.code;
@@ -208,8 +208,8 @@ bool fontimagecheck(const void *image, size_t len) {
         return false;
     if (h.sheet > size || sizeof(ShapeHeader) > size - h.sheet)
         return false;
-    const ShapeHeader sheet = readsheet(
-        reinterpret_cast<const ShapeHeader *>(static_cast<const uint8_t *>(image) + h.sheet));
+    const ShapeHeader sheet =
+        readsheet(reinterpret_cast<const ShapeHeader *>(static_cast<const uint8_t *>(image) + h.sheet));
     if (shapeformat(&sheet) != kShape1 && shapeformat(&sheet) != kShape4)
         return false;
     const size_t rows = size_t(sheetrowbytes(sheet)) * sheet.height;
@@ -241,8 +241,8 @@ int32_t setfont(const void *image) {
     st.kerncount = 0;
     st.kerning = nullptr;
     st.beforestring = st.afterstring = st.beforeglyph = nullptr;
-    const bool wide = (h.flags & kFontCodeMask) == kFontDoubleByte || h.count > 255 ||
-                      (h.count > 0 && le16(base + h.glyphs) > 255);
+    const bool wide =
+        (h.flags & kFontCodeMask) == kFontDoubleByte || h.count > 255 || (h.count > 0 && le16(base + h.glyphs) > 255);
     st.reader = wide ? readchar2 : readchar1;
     settextblend();
     return 1;
@@ -384,8 +384,8 @@ int32_t textwidthn(const char *text, int32_t n) {
 
 int32_t textwidth(const char *text) { return textwidthn(text, 256); }
 
-void drawglyph1(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int32_t sy, int32_t width,
-                int32_t height, int32_t rowbytes) {
+void drawglyph1(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                int32_t rowbytes) {
     const WIND &w = Raster_gWindow;
     if (w.depth != 8 && w.depth != 15 && w.depth != 16 && w.depth != 24 && w.depth != 32)
         return;
@@ -418,8 +418,8 @@ void blendglyphrow8(const uint8_t *src, uint8_t *dst, int32_t count, const uint8
     }
 }
 
-void drawglyph4(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int32_t sy, int32_t width,
-                int32_t height, int32_t rowbytes) {
+void drawglyph4(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                int32_t rowbytes) {
     if (!st.blend)
         return;
     const WIND &w = Raster_gWindow;

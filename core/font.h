@@ -32,18 +32,18 @@ constexpr uint32_t kFontCodeMask = 0x30000;
 // Header of an FNTF image, little-endian (copied out before it is read: an
 // image need not be aligned).
 struct FontHeader {
-    uint32_t magic;       // "FNTF"
-    uint32_t size;        // bytes in the image
-    uint16_t version;     // 100 in the built-in font; not read
-    uint16_t count;       // glyph records
-    uint32_t flags;       // kFontCodeMask bits == kFontDoubleByte: two-byte codes
-    int8_t xoffset;       // added to the text position before drawing
+    uint32_t magic;  // "FNTF"
+    uint32_t size;  // bytes in the image
+    uint16_t version;  // 100 in the built-in font; not read
+    uint16_t count;  // glyph records
+    uint32_t flags;  // kFontCodeMask bits == kFontDoubleByte: two-byte codes
+    int8_t xoffset;  // added to the text position before drawing
     int8_t yoffset;
-    int8_t lineheight1;   // the line height is the sum of the two parts
+    int8_t lineheight1;  // the line height is the sum of the two parts
     int8_t lineheight2;
-    uint32_t glyphs;      // offset of the glyph table
-    uint32_t reserved;    // 0 in the built-in font; not read
-    uint32_t sheet;       // offset of the glyph sheet's ShapeHeader
+    uint32_t glyphs;  // offset of the glyph table
+    uint32_t reserved;  // 0 in the built-in font; not read
+    uint32_t sheet;  // offset of the glyph sheet's ShapeHeader
 };
 static_assert(sizeof(FontHeader) == kFontHeaderSize);
 
@@ -71,8 +71,8 @@ static_assert(sizeof(KernPair) == 8);
 // entry i over palette colour d (for indexed targets).
 constexpr int32_t kTextBlendSize = 16 * 4 + 16 * 256;
 
-using GlyphRenderer = void (*)(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int32_t sy,
-                               int32_t width, int32_t height, int32_t rowbytes);
+using GlyphRenderer = void (*)(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int32_t sy, int32_t width,
+                               int32_t height, int32_t rowbytes);
 // Reads one character code and moves the string pointer past it.
 using CharReader = uint32_t (*)(const uint8_t **text);
 
@@ -83,20 +83,20 @@ struct FontState {
     int32_t spare0;
     int32_t textx, texty;
     int32_t xoffset, yoffset;
-    int32_t bits;         // the sheet's bits per pixel
-    int32_t antialias;    // always 1
+    int32_t bits;  // the sheet's bits per pixel
+    int32_t antialias;  // always 1
     int32_t lineheight1, lineheight2;
     int32_t lineheight, lineheightcopy;
     uint32_t foreground, background;  // pixel values of the target's format
     uint32_t ramp[16];
-    int32_t count;        // glyph records
-    int32_t rowbytes;     // of the sheet
-    int32_t version;      // 100
+    int32_t count;  // glyph records
+    int32_t rowbytes;  // of the sheet
+    int32_t version;  // 100
     const FontHeader *font;
     const GlyphRecord *glyphs;
     const ShapeHeader *sheet;  // may be unaligned: read through sheetinfo
     int32_t sheetwidth, sheetheight;
-    uint8_t *blend;       // the text blend table, null until the first setfont
+    uint8_t *blend;  // the text blend table, null until the first setfont
     int32_t blendsize;
     GlyphRenderer renderer;
     void (*beforestring)();
@@ -148,9 +148,9 @@ uint16_t fullwidthcode(uint8_t ascii);
 const GlyphRecord *findglyph(uint32_t code);
 
 // Renderers for 1-bit and 4-bit sheets into the current target.
-void drawglyph1(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int32_t sy, int32_t width,
-                int32_t height, int32_t rowbytes);
-void drawglyph4(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int32_t sy, int32_t width,
-                int32_t height, int32_t rowbytes);
+void drawglyph1(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                int32_t rowbytes);
+void drawglyph4(int32_t x, int32_t y, const ShapeHeader *sheet, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                int32_t rowbytes);
 // Blends count coverage nibbles (two a byte, high first) over 8-bit pixels.
 void blendglyphrow8(const uint8_t *src, uint8_t *dst, int32_t count, const uint8_t *table);

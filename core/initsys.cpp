@@ -40,13 +40,14 @@ void freetextstate() {
 
 // Once: a clear font state, cleared again at exit with the blend table freed.
 void inittextstate() {
-    if (textStateMade) return;
+    if (textStateMade)
+        return;
     textStateMade = true;
     Font_gState = FontState{};
     registerExitCallback(freetextstate);
 }
 
-} // namespace
+}  // namespace
 
 int32_t checkkeyboardtype() {
     // The platform's translate entry stands for the keyboard-type query.
@@ -64,8 +65,10 @@ void sethotkeys() {
 
 void initsystem() {
     threadinit();
-    if (!Raster_gScreenOpen) initgraphics(Raster_gScreenWidth, Raster_gScreenHeight, Raster_gScreenDepth);
-    if (!Raster_gScreenOpen) return;
+    if (!Raster_gScreenOpen)
+        initgraphics(Raster_gScreenWidth, Raster_gScreenHeight, Raster_gScreenDepth);
+    if (!Raster_gScreenOpen)
+        return;
     setdefaultpalette();
     starttimer(Timer_gRate);
     detectcpu();

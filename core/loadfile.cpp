@@ -62,7 +62,7 @@ MemBlock *copyorunpack(const char *name, const uint8_t *data, int32_t size, uint
     return header;
 }
 
-} // namespace
+}  // namespace
 
 MemBlock *loadfileblock(const char *name, uint32_t flags) {
     MemBlock *header = claimnamedblock(name);

@@ -111,7 +111,7 @@ int32_t walk(LockedList *list, ListWalkFunction fn, void *arg, bool lockedThroug
     return result;
 }
 
-} // namespace
+}  // namespace
 
 void listinit(LockedList *list, ListKeyFunction keyfn, void *user) {
     list->lock = createcritical();
@@ -231,10 +231,6 @@ void *listtakematch(LockedList *list, ListMatchFunction match, void *arg) {
     return nullptr;
 }
 
-int32_t listwalk(LockedList *list, ListWalkFunction fn, void *arg) {
-    return walk(list, fn, arg, false);
-}
+int32_t listwalk(LockedList *list, ListWalkFunction fn, void *arg) { return walk(list, fn, arg, false); }
 
-int32_t listwalklocked(LockedList *list, ListWalkFunction fn, void *arg) {
-    return walk(list, fn, arg, true);
-}
+int32_t listwalklocked(LockedList *list, ListWalkFunction fn, void *arg) { return walk(list, fn, arg, true); }

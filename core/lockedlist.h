@@ -26,8 +26,8 @@ struct LockedList {
     ListNode *head;
     ListNode *tail;
     ListKeyFunction keyfn;  // 0: the node's address
-    void *user;             // second argument of the key function
-    CriticalRecord *lock;   // 0: the list runs unlocked
+    void *user;  // second argument of the key function
+    CriticalRecord *lock;  // 0: the list runs unlocked
 };
 
 void listinit(LockedList *list, ListKeyFunction keyfn, void *user);

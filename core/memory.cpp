@@ -24,7 +24,7 @@ constexpr int32_t kMaxGallocSize = 0x2000000;
 
 struct MemHeap {
     MemBlock *first;  // LOW sentinel; null while the heap is not defined
-    MemBlock *last;   // HIGH sentinel
+    MemBlock *last;  // HIGH sentinel
     uintptr_t sizemask;
     uintptr_t alignmask;
 };
@@ -102,8 +102,7 @@ void linkafter(MemBlock *b, MemBlock *at) {
 
 void linkbefore(MemBlock *b, MemBlock *at) { linkafter(b, at->prev); }
 
-void fillheader(MemBlock *h, const char *tag, void *data, int64_t reserved, int32_t size,
-                uint32_t flags) {
+void fillheader(MemBlock *h, const char *tag, void *data, int64_t reserved, int32_t size, uint32_t flags) {
     MemState &m = mem();
     h->data = data;
     copyname(h, tag);
@@ -196,8 +195,7 @@ bool purgeone(uint32_t flags) {
 }
 
 // First fit from the bottom: the lowest gap that holds reserved bytes.
-MemBlock *placebottomup(const MemHeap &heap, const char *tag, int64_t reserved, int32_t size,
-                        uint32_t flags) {
+MemBlock *placebottomup(const MemHeap &heap, const char *tag, int64_t reserved, int32_t size, uint32_t flags) {
     uintptr_t amask = (flags & MEM_ALIGNED) ? heap.alignmask : 0;
     uintptr_t pos = roundup(addr(heap.first->data), amask);
     for (MemBlock *b = heap.first->next;; b = b->next) {
@@ -215,8 +213,7 @@ MemBlock *placebottomup(const MemHeap &heap, const char *tag, int64_t reserved, 
 }
 
 // First fit from the top: the highest gap that holds reserved bytes.
-MemBlock *placetopdown(const MemHeap &heap, const char *tag, int64_t reserved, int32_t size,
-                       uint32_t flags) {
+MemBlock *placetopdown(const MemHeap &heap, const char *tag, int64_t reserved, int32_t size, uint32_t flags) {
     uintptr_t amask = (flags & MEM_ALIGNED) ? heap.alignmask : 0;
     uintptr_t top = rounddown(addr(heap.last->data), amask);
     for (MemBlock *b = heap.last->prev;; b = b->prev) {
@@ -233,8 +230,7 @@ MemBlock *placetopdown(const MemHeap &heap, const char *tag, int64_t reserved, i
     }
 }
 
-MemBlock *allocsystem(const MemHeap &heap, const char *tag, int64_t reserved, int32_t size,
-                      uint32_t flags) {
+MemBlock *allocsystem(const MemHeap &heap, const char *tag, int64_t reserved, int32_t size, uint32_t flags) {
     void *data = pagecalloc(int32_t(reserved));
     if (!data)
         return nullptr;
@@ -249,8 +245,7 @@ MemBlock *allocate(const char *tag, int32_t size, uint32_t flags) {
     const MemHeap &heap = m.heaps[heapindex(flags)];
     if (!heap.first || size <= 0 || !m.pool)
         return nullptr;
-    int64_t reserved =
-        reservedsize(size, (flags & MEM_ALIGNED) ? heap.alignmask : heap.sizemask);
+    int64_t reserved = reservedsize(size, (flags & MEM_ALIGNED) ? heap.alignmask : heap.sizemask);
     if (reserved < 0)
         return nullptr;
     if (heapindex(flags) == kSystemHeap)
@@ -266,8 +261,8 @@ MemBlock *allocate(const char *tag, int32_t size, uint32_t flags) {
     if (!(flags & MEM_MOVABLE))
         compact();
     for (;;) {
-        MemBlock *h = fromtop ? placetopdown(heap, tag, reserved, size, flags)
-                              : placebottomup(heap, tag, reserved, size, flags);
+        MemBlock *h =
+            fromtop ? placetopdown(heap, tag, reserved, size, flags) : placebottomup(heap, tag, reserved, size, flags);
         if (h)
             return h;
         if (!purgeone(flags))
@@ -292,8 +287,8 @@ MemBlock *finddata(const void *address) {
 
 bool liveblock(const MemBlock *b) { return b && b->data && !(b->flags & MEM_SENTINEL); }
 
-void defineheap(int index, const char *name, uint32_t flags, void *low, void *high,
-                uintptr_t granularity, uintptr_t alignment) {
+void defineheap(int index, const char *name, uint32_t flags, void *low, void *high, uintptr_t granularity,
+                uintptr_t alignment) {
     MemHeap &heap = mem().heaps[index];
     char text[16];
     heap.first = popheader();
@@ -462,9 +457,7 @@ void *allocmem(const char *tag, int32_t size, uint32_t flags) {
     return b ? b->data : nullptr;
 }
 
-void *allocmemalt(const char *tag, int32_t size, uint32_t flags) {
-    return allocmem(tag, size, flags);
-}
+void *allocmemalt(const char *tag, int32_t size, uint32_t flags) { return allocmem(tag, size, flags); }
 
 void freeblock(MemBlock *header) {
     Guard guard(mem().lock);

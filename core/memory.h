@@ -15,31 +15,31 @@
 
 // The header of a named block (also the LOW and HIGH sentinels of each heap).
 struct MemBlock {
-    void *data;         // first byte of the data; 0 while in the header pool
-    char name[12];      // file part of the tag, NUL-padded, unterminated at 12
-    int32_t size;       // bytes reserved (requested size rounded to granularity)
+    void *data;  // first byte of the data; 0 while in the header pool
+    char name[12];  // file part of the tag, NUL-padded, unterminated at 12
+    int32_t size;  // bytes reserved (requested size rounded to granularity)
     int32_t requested;  // bytes asked for
-    uint32_t flags;     // allocation flags as given (MEM_* below)
-    uint32_t stamp;     // allocation counter when the block was made
-    MemBlock *next;     // next header in the heap's list (ascending data)
-    MemBlock *prev;     // previous header
+    uint32_t flags;  // allocation flags as given (MEM_* below)
+    uint32_t stamp;  // allocation counter when the block was made
+    MemBlock *next;  // next header in the heap's list (ascending data)
+    MemBlock *prev;  // previous header
 };
 
 // Allocation flags.
 constexpr uint32_t MEM_PURGELEVEL = 0x07;  // block: its level; request: lowest level it may purge
-constexpr uint32_t MEM_PURGEABLE = 0x08;   // may be freed to satisfy another request
-constexpr uint32_t MEM_MOVABLE = 0x10;     // may be moved; on a request: no compaction first
-constexpr uint32_t MEM_FROMTOP = 0x20;     // place at the highest address that fits
-constexpr uint32_t MEM_ALIGNED = 0x40;     // start on the heap's alignment
-constexpr uint32_t MEM_HEAPMASK = 0xF00;   // heap index 0..15 in bits 8-11
-constexpr uint32_t MEM_RAM = 0x000;        // heap 0, "MB_RAM"
-constexpr uint32_t MEM_VMM = 0x300;        // heap 3, "MB_VMM", the system heap
+constexpr uint32_t MEM_PURGEABLE = 0x08;  // may be freed to satisfy another request
+constexpr uint32_t MEM_MOVABLE = 0x10;  // may be moved; on a request: no compaction first
+constexpr uint32_t MEM_FROMTOP = 0x20;  // place at the highest address that fits
+constexpr uint32_t MEM_ALIGNED = 0x40;  // start on the heap's alignment
+constexpr uint32_t MEM_HEAPMASK = 0xF00;  // heap index 0..15 in bits 8-11
+constexpr uint32_t MEM_RAM = 0x000;  // heap 0, "MB_RAM"
+constexpr uint32_t MEM_VMM = 0x300;  // heap 3, "MB_VMM", the system heap
 constexpr uint32_t MEM_SENTINEL = 0x8000;  // set only on a heap's LOW and HIGH headers
 
 // A guarded block from `galloc`: this header, the caller's bytes, then "GEND".
 // A freed block's tag reads "GFRE".
 struct GallocBlock {
-    char tag[4];   // "GMEM"
+    char tag[4];  // "GMEM"
     int32_t size;  // the caller's size, little-endian
 };
 static_assert(sizeof(GallocBlock) == 8);

@@ -45,7 +45,7 @@ void copypalette(const uint8_t *entries, uint8_t format, uint8_t *out) {
             out[i] = uint8_t(out[i] * 4);
 }
 
-} // namespace
+}  // namespace
 
 void Palette_DefineRange(int32_t n, int32_t count, int32_t flag) {
     if (n < 0 || n >= kPaletteRanges)

@@ -11,9 +11,9 @@
 // One band of the palette. Ranges keep no first index: they lie end to end
 // from index 0 in the order of their numbers.
 struct PaletteRange {
-    int32_t flag;   // bit 0 of the flag given when the range was defined
+    int32_t flag;  // bit 0 of the flag given when the range was defined
     int32_t count;  // palette entries in the range
-    int32_t used;   // 0 when defined
+    int32_t used;  // 0 when defined
 };
 
 constexpr int32_t kPaletteRanges = 8;
@@ -21,12 +21,12 @@ constexpr int32_t kRemapTableSize = 0x2E000;
 
 struct PaletteState {
     uint8_t current[768];  // R, G, B per entry
-    uint8_t second[768];   // kept for the race display, cleared at start-up
+    uint8_t second[768];  // kept for the race display, cleared at start-up
     int32_t secondValues[2];
     PaletteRange ranges[kPaletteRanges];
-    int32_t cursor;        // next free index; the ranges never pass 254
-    uint8_t *remaptable;   // the "remaptable" block, null when it could not be had
-    int32_t remapValue;    // 16 once the block is made
+    int32_t cursor;  // next free index; the ranges never pass 254
+    uint8_t *remaptable;  // the "remaptable" block, null when it could not be had
+    int32_t remapValue;  // 16 once the block is made
 };
 
 extern PaletteState Palette_gState;

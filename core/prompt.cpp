@@ -18,11 +18,12 @@ std::atomic<RestoreFn> restoreBox{nullptr};
 
 int32_t waitForKey() {
     int32_t key;
-    while (!(key = getkey())) threadsleep(1);
+    while (!(key = getkey()))
+        threadsleep(1);
     return key;
 }
 
-} // namespace
+}  // namespace
 
 void setpromptdrawing(const PromptDrawing &with) {
     drawBox = with.draw;
@@ -34,7 +35,8 @@ int32_t promptbox(const char *text, int32_t x, int32_t y, int32_t width, int32_t
     RestoreFn restore = restoreBox.load();
     void *saved = draw ? draw(text, x, y, width, height) : nullptr;
     int32_t result = (waitForKey() | 0x20) == 'y' ? 1 : 0;
-    if (restore) restore(saved);
+    if (restore)
+        restore(saved);
     return result;
 }
 
@@ -54,6 +56,6 @@ void exitprompt() {
 }
 
 void pauseprompt() {
-    promptbox("PAUSE - PRESS ANY KEY TO RESUME", Raster_gScreenWidth / 2 - 144, Raster_gScreenHeight / 2 - 8, 288,
-              24, 1);
+    promptbox("PAUSE - PRESS ANY KEY TO RESUME", Raster_gScreenWidth / 2 - 144, Raster_gScreenHeight / 2 - 8, 288, 24,
+              1);
 }

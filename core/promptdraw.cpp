@@ -26,7 +26,7 @@ void selectbox(const SavedBox &box) {
     setclip(box.x, box.y, box.x + box.width, box.y + box.height);
 }
 
-} // namespace
+}  // namespace
 
 void *promptdrawbox(const char *text, int32_t x, int32_t y, int32_t width, int32_t height) {
     WIND *under = newwindow(width, height, Raster_gScreenDepth, Mem_gAllocFlags);

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#include "display/display.h"
 #include "dispobj.h"
 #include "file.h"
 #include "memory.h"
-#include "display/display.h"
 #include "platform/platform.h"
 
 int32_t Raster_gScreenWidth = 640;
@@ -26,10 +26,37 @@ WIND *Raster_gScratchWindow = nullptr;
 uint32_t Raster_gPalette[256];
 uint8_t Raster_gColourUsed[256] = {
 #define RASTER_USED16 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1
-    RASTER_USED16, RASTER_USED16, RASTER_USED16, RASTER_USED16, RASTER_USED16, RASTER_USED16,
-    RASTER_USED16, RASTER_USED16, RASTER_USED16, RASTER_USED16, RASTER_USED16, RASTER_USED16,
-    RASTER_USED16, RASTER_USED16, RASTER_USED16,
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    RASTER_USED16,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    1,
+    0,
+    0,
 #undef RASTER_USED16
 };
 uint8_t *Raster_gInverseTable = nullptr;
@@ -136,7 +163,7 @@ int32_t lockBuffer = 0;
 int32_t heldBuffer = -1;
 
 struct FrameLock {
-    void *pixels;    // first pixel, null when the lock failed
+    void *pixels;  // first pixel, null when the lock failed
     int32_t stride;  // bytes from one row to the next
 };
 
@@ -161,7 +188,7 @@ void unlockframebuffer() {
     heldBuffer = -1;
 }
 
-} // namespace
+}  // namespace
 
 uint8_t depthtoformat(int32_t depth) {
     switch (depth) {
@@ -439,15 +466,11 @@ uint32_t rgbtopixel(uint32_t c) {
 
 uint32_t pixeltorgb(uint32_t p) {
     switch (Raster_gWindow.depth) {
-    case 15:
-        return ((p & 0x8000) ? 0xFF000000u : 0) | fields1555(p);
-    case 16:
-        return (p ? 0xFF000000u : 0) | fields565(p);
+    case 15: return ((p & 0x8000) ? 0xFF000000u : 0) | fields1555(p);
+    case 16: return (p ? 0xFF000000u : 0) | fields565(p);
     case 24:
-    case 32:
-        return p;
-    default:
-        return Raster_gPalette[p & 0xFF];
+    case 32: return p;
+    default: return Raster_gPalette[p & 0xFF];
     }
 }
 
@@ -458,8 +481,7 @@ int32_t nearestcolour(uint32_t c) {
         if (!Raster_gColourUsed[i])
             continue;
         const uint32_t e = Raster_gPalette[i];
-        const int32_t dr = int32_t((e >> 16) & 0xFF) - r, dg = int32_t((e >> 8) & 0xFF) - g,
-                      db = int32_t(e & 0xFF) - b;
+        const int32_t dr = int32_t((e >> 16) & 0xFF) - r, dg = int32_t((e >> 8) & 0xFF) - g, db = int32_t(e & 0xFF) - b;
         const int32_t d = dr * dr + dg * dg + db * db;
         if (d < best) {
             best = d;
@@ -540,9 +562,7 @@ void plotpixel(int32_t x, int32_t y, uint32_t v) {
         return;
     uint8_t *p = pixelat(w, x, y);
     switch (w.depth) {
-    case 4:
-        *p = (x & 1) ? uint8_t((*p & 0x0F) | (v & 0x0F) << 4) : uint8_t((*p & 0xF0) | (v & 0x0F));
-        break;
+    case 4: *p = (x & 1) ? uint8_t((*p & 0x0F) | (v & 0x0F) << 4) : uint8_t((*p & 0xF0) | (v & 0x0F)); break;
     case 8: *p = uint8_t(v); break;
     case 15:
     case 16: {
@@ -706,7 +726,7 @@ void tgaheader(uint8_t *h, const WIND &w, int32_t bits, int32_t width, int32_t h
     h[17] = 0x20;  // rows stored top first
 }
 
-} // namespace
+}  // namespace
 
 int32_t savewindowtga(const char *name) {
     const WIND &w = Raster_gWindow;

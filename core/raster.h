@@ -16,47 +16,47 @@
 
 #include "shape.h"
 
-constexpr uint32_t kWindTag = 0x57494E44;       // "WIND" read big-endian
+constexpr uint32_t kWindTag = 0x57494E44;  // "WIND" read big-endian
 constexpr uint32_t kWindFreedTag = 0x57494E6B;  // "WINk": a freed record
 
-constexpr uint8_t kBufferBitmap = 0;   // memory bitmap
-constexpr uint8_t kBufferFront = 1;    // 3D front buffer
-constexpr uint8_t kBufferBack = 2;     // 3D back buffer (3D buffers are 1..254)
+constexpr uint8_t kBufferBitmap = 0;  // memory bitmap
+constexpr uint8_t kBufferFront = 1;  // 3D front buffer
+constexpr uint8_t kBufferBack = 2;  // 3D back buffer (3D buffers are 1..254)
 constexpr uint8_t kBufferSurface = 255;  // display surface
 
 // A drawing surface. A memory bitmap is one block "%dx%dx%d" holding this
 // record, then a ShapeHeader for the same pixels (`pixels` points at it, so
 // a bitmap is also a shape), then the rows.
 struct WIND {
-    uint32_t tag;           // kWindTag, kWindFreedTag once freed
+    uint32_t tag;  // kWindTag, kWindFreedTag once freed
     int32_t width, height;  // size in pixels
-    int32_t x0, y0, x1, y1; // clip rectangle, half-open
-    uint8_t depth;          // bits per pixel: 1, 4, 8, 15, 16, 24 or 32
-    uint8_t format;         // ShapeFormat code of the depth
-    uint8_t buffer;         // kBuffer* above
-    uint8_t *pixels;        // base of the offsets: a bitmap's ShapeHeader, or the first pixel
-    int32_t pitch;          // bytes from one row to the next
-    int32_t *rows;          // rows[y]: byte offset of row y from pixels
-    int32_t *columns;       // columns[x]: byte offset of column x within a row
-    void *surface;          // display surface of a surface target, else null
+    int32_t x0, y0, x1, y1;  // clip rectangle, half-open
+    uint8_t depth;  // bits per pixel: 1, 4, 8, 15, 16, 24 or 32
+    uint8_t format;  // ShapeFormat code of the depth
+    uint8_t buffer;  // kBuffer* above
+    uint8_t *pixels;  // base of the offsets: a bitmap's ShapeHeader, or the first pixel
+    int32_t pitch;  // bytes from one row to the next
+    int32_t *rows;  // rows[y]: byte offset of row y from pixels
+    int32_t *columns;  // columns[x]: byte offset of column x within a row
+    void *surface;  // display surface of a surface target, else null
 };
 
 // Words of the "rowtbl" pool.
 constexpr int32_t Raster_gRowPoolSize = 14336;
 
-extern int32_t Raster_gScreenWidth;   // 640
+extern int32_t Raster_gScreenWidth;  // 640
 extern int32_t Raster_gScreenHeight;  // 480
-extern int32_t Raster_gScreenDepth;   // 16: also the depth of newwindowdefault
-extern int32_t Raster_gScreenOpen;    // 1 once the graphics start-up built the screen buffers
+extern int32_t Raster_gScreenDepth;  // 16: also the depth of newwindowdefault
+extern int32_t Raster_gScreenOpen;  // 1 once the graphics start-up built the screen buffers
 
 extern WIND Raster_gFrontWindow;  // 3D front buffer
-extern WIND Raster_gBackWindow;   // 3D back buffer
-extern WIND Raster_gWindow;       // the current target (a copy)
+extern WIND Raster_gBackWindow;  // 3D back buffer
+extern WIND Raster_gWindow;  // the current target (a copy)
 extern WIND *Raster_gScratchWindow;  // 8x8 bitmap that takes drawing to unlockable targets
 
-extern uint32_t Raster_gPalette[256];   // 0xAARRGGBB
-extern uint8_t Raster_gColourUsed[256]; // entries the nearest-colour search may pick (0..253)
-extern uint8_t *Raster_gInverseTable;   // optional 32768-byte 15-bit colour -> index table
+extern uint32_t Raster_gPalette[256];  // 0xAARRGGBB
+extern uint8_t Raster_gColourUsed[256];  // entries the nearest-colour search may pick (0..253)
+extern uint8_t *Raster_gInverseTable;  // optional 32768-byte 15-bit colour -> index table
 extern int32_t Raster_gPaletteChanges;
 
 // ShapeFormat code of a depth, 0 for an unsupported one.
@@ -114,4 +114,3 @@ void restorescreenstate(const WIND saved[2]);
 // Writes the current target's clip rectangle as a TGA image; the file
 // layer's result, 0 when there is no memory for the image.
 int32_t savewindowtga(const char *name);
-

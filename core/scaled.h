@@ -28,10 +28,10 @@ void setscalesource(const int32_t *map, int32_t pixelbytes);
 
 // One destination row of count pixels from a source row.
 using ScaleRow = void (*)(const void *srcrow, void *dst, int32_t count);
-void scalerow(const void *srcrow, void *dst, int32_t count);     // 16 pixels per round, 32-bit stores
-void scalerowfast(const void *srcrow, void *dst, int32_t count); // 8 pixels per round, 32-bit stores
+void scalerow(const void *srcrow, void *dst, int32_t count);  // 16 pixels per round, 32-bit stores
+void scalerowfast(const void *srcrow, void *dst, int32_t count);  // 8 pixels per round, 32-bit stores
 void scalerowmmx(const void *srcrow, void *dst, int32_t count);  // 64-bit stores, 8-aligned
-void scalerowpal16(const void *srcrow, void *dst, int32_t count); // 8-bit indices to Raster_gPalette16 colours
+void scalerowpal16(const void *srcrow, void *dst, int32_t count);  // 8-bit indices to Raster_gPalette16 colours
 
 // The shape scaled to |width| x |height| at (x, y); a negative width or
 // height mirrors. Targets of 8, 15, 16 and 32 bits.

@@ -66,8 +66,7 @@ uint32_t keyed565(uint32_t c) {
 uint32_t keyed1555(uint32_t c) { return (c >> 24) < 64 ? 0 : 0x8000 | colour555(c); }
 
 uint32_t widen4444(uint32_t v) {
-    return ((v >> 12) & 15) * 0x11000000u | ((v >> 8) & 15) * 0x110000u | ((v >> 4) & 15) * 0x1100u |
-           (v & 15) * 0x11u;
+    return ((v >> 12) & 15) * 0x11000000u | ((v >> 8) & 15) * 0x110000u | ((v >> 4) & 15) * 0x1100u | (v & 15) * 0x11u;
 }
 uint32_t to4444(uint32_t c) {
     return (c >> 28) << 12 | ((c >> 20) & 15) << 8 | ((c >> 12) & 15) << 4 | ((c >> 4) & 15);
@@ -219,22 +218,21 @@ constexpr Cell to1555{map32to16<plain1555>, map32to16<keyed1555>, kShape1555};
 // the first step of a longer path.
 const Cell kCells[8][8] = {
     {same(copy4, kShape4), same(unpack4to8, kShape8), same(pal16from4, kShape1555), same(pal16from4, kShape565),
-     same(unpack4to8, kShape8), same(unpack4to8, kShape8), same(unpack4to8, kShape8),
-     same(pal16from4, kShape1555)},
+     same(unpack4to8, kShape8), same(unpack4to8, kShape8), same(unpack4to8, kShape8), same(pal16from4, kShape1555)},
     {same(pack8to4, kShape4), same(copy8, kShape8), same(pal16from8, kShape1555), same(pal16from8, kShape565),
      same(pal24from8, kShape24), same(pal32from8, kShape8888), same(pal32from8, kShape8888),
      same(pal16from8, kShape1555)},
-    {same(k1555to565, kShape565), same(k1555to565, kShape565), same(copy16, kShape1555),
-     same(k1555to565, kShape565), same(k1555to565, kShape565), same(k1555to8888, kShape8888),
-     same(k1555to8888, kShape8888), same(kSwap, kShapePad15)},
-    {same(nearest565to8, kShape8), same(nearest565to8, kShape8), same(k565to555, kShape1555),
-     same(copy16, kShape565), same(from565to24, kShape24), same(k565to8888, kShape8888),
-     same(k565to8888, kShape8888), same(k565to555, kShape1555)},
+    {same(k1555to565, kShape565), same(k1555to565, kShape565), same(copy16, kShape1555), same(k1555to565, kShape565),
+     same(k1555to565, kShape565), same(k1555to8888, kShape8888), same(k1555to8888, kShape8888),
+     same(kSwap, kShapePad15)},
+    {same(nearest565to8, kShape8), same(nearest565to8, kShape8), same(k565to555, kShape1555), same(copy16, kShape565),
+     same(from565to24, kShape24), same(k565to8888, kShape8888), same(k565to8888, kShape8888),
+     same(k565to555, kShape1555)},
     {same(from24to8888, kShape8888), same(from24to8888, kShape8888), same(from24to8888, kShape8888),
      same(from24to8888, kShape8888), same(copy24, kShape24), same(from24to8888, kShape8888),
      same(from24to8888, kShape8888), same(from24to8888, kShape8888)},
-    {to565, to565, to1555, to565, same(from8888to24, kShape24), same(copy32, kShape8888),
-     same(k8888to4444, kShape4444), to1555},
+    {to565, to565, to1555, to565, same(from8888to24, kShape24), same(copy32, kShape8888), same(k8888to4444, kShape4444),
+     to1555},
     {same(k4444to8888, kShape8888), same(k4444to8888, kShape8888), same(k4444to8888, kShape8888),
      same(k4444to8888, kShape8888), same(k4444to8888, kShape8888), same(k4444to8888, kShape8888),
      same(copy16, kShape4444), same(k4444to8888, kShape8888)},
@@ -264,9 +262,7 @@ bool palette8888(const ShapeHeader *pal, uint32_t *out) {
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t opaque = i == 255 ? 0 : 0xFF000000u;
         switch (code) {
-        case kPal24:
-            out[i] = opaque | uint32_t(e[3 * i]) << 16 | uint32_t(e[3 * i + 1]) << 8 | e[3 * i + 2];
-            break;
+        case kPal24: out[i] = opaque | uint32_t(e[3 * i]) << 16 | uint32_t(e[3 * i + 1]) << 8 | e[3 * i + 2]; break;
         case kPal666: {
             auto up = [](uint32_t v) { return std::min<uint32_t>((v * 255 + 32) / 63, 255); };
             out[i] = opaque | up(e[3 * i]) << 16 | up(e[3 * i + 1]) << 8 | up(e[3 * i + 2]);
@@ -371,19 +367,32 @@ ShapeFile *acceptfile(MemBlock *block) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // --- formats ---------------------------------------------------------------
 
 int32_t shapebits(uint8_t format) {
     switch (format & 0x7F) {
-    case kShape1: case kShapePad1: return 1;
-    case kShape4: case kShapePad4: return 4;
-    case kShape8: case kShapePad8: return 8;
-    case kShape1555: case kShapePad15: case kPal1555: return 15;
-    case kShape565: case kShape4444: case kPal565: return 16;
-    case kShape24: case kShapePad24: case kPal666: case kPal24: return 24;
-    case kShape8888: case kPal8888: case kPal565A: case kPal2E: return 32;
+    case kShape1:
+    case kShapePad1: return 1;
+    case kShape4:
+    case kShapePad4: return 4;
+    case kShape8:
+    case kShapePad8: return 8;
+    case kShape1555:
+    case kShapePad15:
+    case kPal1555: return 15;
+    case kShape565:
+    case kShape4444:
+    case kPal565: return 16;
+    case kShape24:
+    case kShapePad24:
+    case kPal666:
+    case kPal24: return 24;
+    case kShape8888:
+    case kPal8888:
+    case kPal565A:
+    case kPal2E: return 32;
     default: return 0;  // 0x23 and 0x7C count no bits
     }
 }
@@ -394,20 +403,28 @@ bool ispaletteformat(uint8_t format) {
 
 int32_t paletteentrybytes(uint8_t format) {
     switch (format) {
-    case kPal666: case kPal24: return 3;
-    case kPal15Swapped: case kPal565: case kPal1555: return 2;
-    case kPal8888: case kPal565A: case kPal2E: return 4;
+    case kPal666:
+    case kPal24: return 3;
+    case kPal15Swapped:
+    case kPal565:
+    case kPal1555: return 2;
+    case kPal8888:
+    case kPal565A:
+    case kPal2E: return 4;
     default: return 0;
     }
 }
 
 int32_t formatindex(uint8_t format) {
     switch (format & 0x7F) {
-    case kShape4: case kShapePad4: return 0;
-    case kShape8: case kShapePad8: return 1;
+    case kShape4:
+    case kShapePad4: return 0;
+    case kShape8:
+    case kShapePad8: return 1;
     case kShape1555: return 2;
     case kShape565: return 3;
-    case kShape24: case kShapePad24: return 4;
+    case kShape24:
+    case kShapePad24: return 4;
     case kShape8888: return 5;
     case kShape4444: return 6;
     case kShapePad15: return 7;
@@ -517,7 +534,7 @@ ShapeHeader *findattachment(const ShapeHeader *shape, bool (*wanted)(uint8_t)) {
     return nullptr;
 }
 bool isrect(uint8_t format) { return format == kShapeRect; }
-} // namespace
+}  // namespace
 
 ShapeHeader *shapepalette(const ShapeHeader *shape) { return findattachment(shape, ispaletteformat); }
 
@@ -583,8 +600,7 @@ const uint32_t *shapepalette565a(const ShapeHeader *shape, uint32_t *buffer) {
     const uint8_t *e = paletteentries(pal);
     buffer[255] = 0;
     for (int32_t i = 0; i < paletteused(pal); ++i)
-        buffer[i] = shapeformat(pal) == kPal565A ? ld32(e + 4 * i)
-                                                  : (colours[i] & 0xFF000000u) | colour565(colours[i]);
+        buffer[i] = shapeformat(pal) == kPal565A ? ld32(e + 4 * i) : (colours[i] & 0xFF000000u) | colour565(colours[i]);
     return buffer;
 }
 
@@ -624,8 +640,8 @@ ShapeHeader *convertshape(const ShapeHeader *shape, uint8_t target, int32_t keye
         const int64_t size = int64_t(sizeof(ShapeHeader)) + int64_t(pitch) * height + 4;
         char name[16];
         std::snprintf(name, sizeof name, "%dto%d", frombits, tobits);
-        auto *block = size <= INT32_MAX ? static_cast<uint8_t *>(allocmem(name, int32_t(size), Mem_gAllocFlags))
-                                        : nullptr;
+        auto *block =
+            size <= INT32_MAX ? static_cast<uint8_t *>(allocmem(name, int32_t(size), Mem_gAllocFlags)) : nullptr;
         if (!block) {
             freemem(made);
             return nullptr;

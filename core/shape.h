@@ -17,36 +17,36 @@
 static_assert(std::endian::native == std::endian::little, "shape layouts are read in place");
 
 // ShapeFormat codes.
-constexpr uint8_t kShape1 = 0x79;      // 1-bit
-constexpr uint8_t kShape4 = 0x7A;      // 4-bit palette indices, first pixel in the low nibble
-constexpr uint8_t kShape8 = 0x7B;      // 8-bit palette indices
-constexpr uint8_t kShape1555 = 0x7E;   // 1-5-5-5, top bit set for opaque
-constexpr uint8_t kShape565 = 0x78;    // 5-6-5
-constexpr uint8_t kShape24 = 0x7F;     // B, G, R bytes
-constexpr uint8_t kShape8888 = 0x7D;   // bytes B, G, R, A
-constexpr uint8_t kShape4444 = 0x6D;   // alpha 12-15, red 8-11, green 4-7, blue 0-3
-constexpr uint8_t kShapePad4 = 0x40;   // the padded formats: rows rounded to 16 bits
+constexpr uint8_t kShape1 = 0x79;  // 1-bit
+constexpr uint8_t kShape4 = 0x7A;  // 4-bit palette indices, first pixel in the low nibble
+constexpr uint8_t kShape8 = 0x7B;  // 8-bit palette indices
+constexpr uint8_t kShape1555 = 0x7E;  // 1-5-5-5, top bit set for opaque
+constexpr uint8_t kShape565 = 0x78;  // 5-6-5
+constexpr uint8_t kShape24 = 0x7F;  // B, G, R bytes
+constexpr uint8_t kShape8888 = 0x7D;  // bytes B, G, R, A
+constexpr uint8_t kShape4444 = 0x6D;  // alpha 12-15, red 8-11, green 4-7, blue 0-3
+constexpr uint8_t kShapePad4 = 0x40;  // the padded formats: rows rounded to 16 bits
 constexpr uint8_t kShapePad8 = 0x41;
 constexpr uint8_t kShapePad15 = 0x42;  // 1-5-5-5 with red and blue swapped
 constexpr uint8_t kShapePad24 = 0x43;
 constexpr uint8_t kShapePad1 = 0x44;
-constexpr uint8_t kPal666 = 0x22;      // palette: R, G, B bytes of 6-bit values
-constexpr uint8_t kPal15Swapped = 0x23; // palette: 1-5-5-5, red and blue swapped
-constexpr uint8_t kPal24 = 0x24;       // palette: R, G, B bytes
-constexpr uint8_t kPal565 = 0x29;      // palette: 5-6-5
-constexpr uint8_t kPal8888 = 0x2A;     // palette: B, G, R, A
-constexpr uint8_t kPal565A = 0x2C;     // palette: 5-6-5 low half, alpha in the top byte
-constexpr uint8_t kPal1555 = 0x2D;     // palette: 1-5-5-5
-constexpr uint8_t kPal2E = 0x2E;       // palette kind recognised, never converted
-constexpr uint8_t kShapeRect = 0x7C;   // rectangle attachment: 32-bit values from byte 8
+constexpr uint8_t kPal666 = 0x22;  // palette: R, G, B bytes of 6-bit values
+constexpr uint8_t kPal15Swapped = 0x23;  // palette: 1-5-5-5, red and blue swapped
+constexpr uint8_t kPal24 = 0x24;  // palette: R, G, B bytes
+constexpr uint8_t kPal565 = 0x29;  // palette: 5-6-5
+constexpr uint8_t kPal8888 = 0x2A;  // palette: B, G, R, A
+constexpr uint8_t kPal565A = 0x2C;  // palette: 5-6-5 low half, alpha in the top byte
+constexpr uint8_t kPal1555 = 0x2D;  // palette: 1-5-5-5
+constexpr uint8_t kPal2E = 0x2E;  // palette kind recognised, never converted
+constexpr uint8_t kShapeRect = 0x7C;  // rectangle attachment: 32-bit values from byte 8
 
 constexpr uint32_t kConvertedTag = 0x43534850;  // "CSHP", big-endian, after converted pixels
 
 // The 16-byte header in front of every shape and attachment. Headers sit at
 // any byte offset inside a file, so the record is byte-aligned.
 struct __attribute__((packed)) ShapeHeader {
-    uint32_t code;      // format in bits 0-7, next attachment offset (signed) in bits 8-31
-    uint16_t width;     // pixels (a palette: its entry count)
+    uint32_t code;  // format in bits 0-7, next attachment offset (signed) in bits 8-31
+    uint16_t width;  // pixels (a palette: its entry count)
     uint16_t height;
     int16_t xcentre, ycentre;
     uint32_t position;  // x in bits 0-11, y in bits 16-27 (signed 12-bit); other bits are flags
@@ -73,7 +73,7 @@ void setshapepos(ShapeHeader *s, int32_t x, int32_t y);
 
 // A loaded shape file: 16 bytes of header, then count entries of 8 bytes.
 struct __attribute__((packed)) ShapeEntry {
-    uint32_t name;    // four characters, compared as one 32-bit value
+    uint32_t name;  // four characters, compared as one 32-bit value
     uint32_t offset;  // of the entry's ShapeHeader from the file's start
 };
 static_assert(sizeof(ShapeEntry) == 8);

@@ -17,14 +17,14 @@ using RowFunction = void (*)(const void *src, void *dst, int32_t count);
 
 // Conversion modes of a table.
 constexpr int32_t kSpanConvertToTarget = 0;  // convert to the target's format
-constexpr int32_t kSpanStraight = 2;         // converters write straight into the target
-constexpr int32_t kSpanBlend = 3;            // convert into the working format and blend
+constexpr int32_t kSpanStraight = 2;  // converters write straight into the target
+constexpr int32_t kSpanBlend = 3;  // convert into the working format and blend
 
 struct SpanTable {
     RowFunction row4, row8, row15, row16, row24, row32;
     RowFunction fixedrow;  // replaces the choice by depth; null when none
     int32_t mode;
-    uint8_t working;       // ShapeFormat the source must be in; 0 = the target's format
+    uint8_t working;  // ShapeFormat the source must be in; 0 = the target's format
 };
 
 extern SpanTable Raster_gTranslucentSpans;

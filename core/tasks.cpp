@@ -6,7 +6,7 @@ namespace {
 
 struct TaskTable {
     TimerTask slots[TIMER_TASK_SLOTS]{};
-    std::atomic<uint32_t> lastPoll{0};   // Timer_gPollTicks seen by the last poll
+    std::atomic<uint32_t> lastPoll{0};  // Timer_gPollTicks seen by the last poll
 };
 
 TaskTable &table() {
@@ -34,7 +34,7 @@ TimerTask *claimSlot(TaskTable &t, TaskFunction fn) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void addtask(TaskFunction fn, int32_t period, int32_t delay) {
     if (fn == nullptr)

@@ -12,8 +12,8 @@ constexpr int32_t TIMER_TASK_SLOTS = 16;
 
 struct TimerTask {
     std::atomic<TaskFunction> fn;  // 0: a free slot
-    std::atomic<int32_t> period;   // in ticks
-    std::atomic<uint32_t> due;     // next due value of Timer_gPollTicks
+    std::atomic<int32_t> period;  // in ticks
+    std::atomic<uint32_t> due;  // next due value of Timer_gPollTicks
     std::atomic<bool> running;
 };
 

@@ -41,8 +41,7 @@ void pushFree(CriticalPool &pool, CriticalRecord *record) {
 
 // Called with the pool's lock held; the records are never given back.
 void refillPool(CriticalPool &pool) {
-    auto *records =
-        static_cast<CriticalRecord *>(pagecalloc(sizeof(CriticalRecord) * CRITICAL_POOL_REFILL));
+    auto *records = static_cast<CriticalRecord *>(pagecalloc(sizeof(CriticalRecord) * CRITICAL_POOL_REFILL));
     if (records == nullptr)
         return;
     for (int32_t i = CRITICAL_POOL_REFILL - 1; i >= 0; --i)
@@ -67,7 +66,7 @@ OsWaitHandle threadHandle(ThreadRecord *thread, bool *opened) {
     return thread->handle;
 }
 
-} // namespace
+}  // namespace
 
 void threadinit() {
     std::call_once(threadInitOnce(), [] {
@@ -82,9 +81,8 @@ void threadinit() {
 
 int32_t threadcreate(ThreadEntry entry, int32_t stacksize, int32_t level, ThreadRecord *record) {
     uint32_t id = 0;
-    OsWaitHandle handle =
-        platformCreateThread(nullptr, static_cast<uint32_t>(stacksize), threadTrampoline,
-                             reinterpret_cast<void *>(entry), OsCreateSuspended, &id);
+    OsWaitHandle handle = platformCreateThread(nullptr, static_cast<uint32_t>(stacksize), threadTrampoline,
+                                               reinterpret_cast<void *>(entry), OsCreateSuspended, &id);
     if (handle == 0)
         return 0;
     threadinit();
@@ -150,9 +148,7 @@ int32_t eventpoll(EventHandle event) { return osWaitForObject(event, 0) == 0 ? 1
 
 EventHandle eventwait(EventHandle object) { return waitobjects(1, &object, OsInfinite); }
 
-EventHandle eventwaitany(int32_t n, const EventHandle *objects) {
-    return waitobjects(n, objects, OsInfinite);
-}
+EventHandle eventwaitany(int32_t n, const EventHandle *objects) { return waitobjects(n, objects, OsInfinite); }
 
 void eventclose(EventHandle handle) { osCloseObject(handle); }
 

@@ -10,8 +10,8 @@
 struct ThreadRecord {
     OsWaitHandle handle;
     int32_t stacksize;  // as asked, 0 for the default
-    int32_t level;      // priority level -3..3
-    int32_t reserved;   // always 0
+    int32_t level;  // priority level -3..3
+    int32_t reserved;  // always 0
     uint32_t threadid;
 };
 

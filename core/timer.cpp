@@ -27,11 +27,11 @@ struct TimerState {
     ThreadRecord thread{};
     std::atomic<uint32_t> threadId{0};
     OsWaitHandle staleHandle = 0;  // of a thread that stopped itself
-    std::atomic<int32_t> running{0};    // the rate while the timer runs
+    std::atomic<int32_t> running{0};  // the rate while the timer runs
     std::atomic<bool> tickTimerStarted{false};
     std::atomic<TimerCallback> callbacks[TIMER_CALLBACK_SLOTS]{};
     std::atomic<bool> dispatching{false};  // the timer thread is calling callbacks
-    std::mutex editing;                    // one table change at a time
+    std::mutex editing;  // one table change at a time
     std::atomic<uint32_t> deadline{0};
     std::atomic<uint32_t> lastElapsed{0};
     std::once_flag exitRegistration;
@@ -98,7 +98,7 @@ void timerThread() {
         Timer_gRate = 0;
 }
 
-} // namespace
+}  // namespace
 
 void starttimer(int32_t rate) {
     TimerState &s = state();

@@ -26,7 +26,7 @@ void readexactly(udffhandle *handle, void *dst, int32_t n) {
         udfffatal(kReadFailedLine, "Udff_Read - cannot read %s\n", handle->name);
 }
 
-} // namespace
+}  // namespace
 
 udffhandle *Udff_Opena(const char *name, const void *image, int32_t must) {
     Debug_gSourceFile = kSourceName;

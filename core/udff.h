@@ -10,8 +10,8 @@
 
 // A block tagged "udffhandle" from the top of the main heap. In memory only.
 struct udffhandle {
-    uint8_t inmemory;        // 1 reads from the image, 0 from the file
-    WinFileHandle file;      // file-backed handles
+    uint8_t inmemory;  // 1 reads from the image, 0 from the file
+    WinFileHandle file;  // file-backed handles
     const uint8_t *readptr;  // the next byte of the image
     char name[WINFILE_MAX_NAME + 1];  // the file's name, for the message of a failed read
 };

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "memory.h"
+#include "platform/userpath.h"
 #include "tasks.h"
 #include "thread.h"
-#include "platform/userpath.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ int32_t effectiveblocksize(uint32_t flags, int32_t blocksize) {
         return std::max(blocksize, 0);
     if (blocksize <= WINFILE_BLOCK_ROUNDING)
         return WINFILE_BLOCK_ROUNDING;
-    int64_t rounded = (int64_t(blocksize) + WINFILE_BLOCK_ROUNDING - 1) / WINFILE_BLOCK_ROUNDING *
-                      WINFILE_BLOCK_ROUNDING;
+    int64_t rounded =
+        (int64_t(blocksize) + WINFILE_BLOCK_ROUNDING - 1) / WINFILE_BLOCK_ROUNDING * WINFILE_BLOCK_ROUNDING;
     return int32_t(std::min<int64_t>(rounded, std::numeric_limits<int32_t>::max() / WINFILE_BLOCK_ROUNDING *
                                                   WINFILE_BLOCK_ROUNDING));
 }
@@ -188,7 +188,8 @@ bool writechunk(WinFileEntry &e, const uint8_t *src, int32_t want, uint32_t *put
 // Moves n bytes in chunks of max(4096, block size) with move(done, want,
 // &moved), polling between chunks; a failed or short chunk ends the transfer.
 // The bytes moved.
-template <typename Move> int32_t inchunks(WinFileEntry &e, int32_t n, Move move) {
+template <typename Move>
+int32_t inchunks(WinFileEntry &e, int32_t n, Move move) {
     const bool mainthread = ismainthread(THREAD_MAIN) != 0;
     const int32_t chunk = chunksize(e);
     const uint32_t opens = e.opens;
@@ -208,13 +209,14 @@ template <typename Move> int32_t inchunks(WinFileEntry &e, int32_t n, Move move)
 }
 
 // Runs op on the entry of an open file under the file lock; fail for a bad handle.
-template <typename Result, typename Op> Result onentry(WinFileHandle handle, Result fail, Op op) {
+template <typename Result, typename Op>
+Result onentry(WinFileHandle handle, Result fail, Op op) {
     Locked guard(files().filelock);
     WinFileEntry *e = entryof(handle);
     return e ? op(*e) : fail;
 }
 
-} // namespace
+}  // namespace
 
 void initwinfiles(int32_t n) {
     WinFiles &f = files();
@@ -249,10 +251,9 @@ int32_t openwinfile(const char *name, uint32_t flags, int32_t blocksize, WinFile
 
     Locked guard(f.filelock);
     WinFileEntry &e = f.table[slot];
-    uint32_t share = ((flags & WINFILE_SHAREREAD) ? OsShareRead : 0) |
-                     ((flags & WINFILE_SHAREWRITE) ? OsShareWrite : 0);
-    OsHandle os = platformCreateFile(name, accessof(flags), share, nullptr, creationof(flags),
-                                     attributesof(flags), 0);
+    uint32_t share =
+        ((flags & WINFILE_SHAREREAD) ? OsShareRead : 0) | ((flags & WINFILE_SHAREWRITE) ? OsShareWrite : 0);
+    OsHandle os = platformCreateFile(name, accessof(flags), share, nullptr, creationof(flags), attributesof(flags), 0);
     int64_t size = os == OsInvalidHandle ? -1 : osGetFileSize(os);
     // Positions and sizes are 32-bit: a larger file cannot be used.
     if (size < 0 || size > std::numeric_limits<int32_t>::max()) {

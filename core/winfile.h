@@ -15,16 +15,16 @@
 using WinFileHandle = int32_t;
 
 // Open flags.
-constexpr uint32_t WINFILE_READ = 0x001;        // the file must exist
+constexpr uint32_t WINFILE_READ = 0x001;  // the file must exist
 constexpr uint32_t WINFILE_WRITE = 0x002;
 constexpr uint32_t WINFILE_SHAREREAD = 0x004;
 constexpr uint32_t WINFILE_SHAREWRITE = 0x008;
-constexpr uint32_t WINFILE_CREATE = 0x010;      // without READ: with TRUNCATE create always, alone create new
-constexpr uint32_t WINFILE_TRUNCATE = 0x020;    // without READ: alone truncate existing
+constexpr uint32_t WINFILE_CREATE = 0x010;  // without READ: with TRUNCATE create always, alone create new
+constexpr uint32_t WINFILE_TRUNCATE = 0x020;  // without READ: alone truncate existing
 constexpr uint32_t WINFILE_EXACTBLOCK = 0x100;  // block size as given; else rounded up to 2048s
 constexpr uint32_t WINFILE_SEQUENTIAL = 0x200;
 constexpr uint32_t WINFILE_WRITETHROUGH = 0x400;  // only when writing without reading
-constexpr uint32_t WINFILE_MAPPED = 0x800;        // the whole file mapped; read access added
+constexpr uint32_t WINFILE_MAPPED = 0x800;  // the whole file mapped; read access added
 
 // The system's open modes.
 constexpr uint32_t WINFILE_MODE_OPEN = 0x305;
@@ -43,14 +43,14 @@ constexpr int32_t WINFILE_CHUNK_TRIES = 16;
 
 // One slot of the table. In memory only.
 struct WinFileEntry {
-    OsHandle os;        // -1 free, 0 while being opened, else the open file
-    uint32_t flags;     // the open flags (MAPPED cleared when mapping failed)
+    OsHandle os;  // -1 free, 0 while being opened, else the open file
+    uint32_t flags;  // the open flags (MAPPED cleared when mapping failed)
     int32_t blocksize;  // seeks round down to a multiple of it (0: no rounding)
-    OsHandle mapping;   // 0 when not mapped
-    uint8_t *view;      // 0 when not mapped
+    OsHandle mapping;  // 0 when not mapped
+    uint8_t *view;  // 0 when not mapped
     int32_t position;
-    int32_t size;       // taken at open, raised by writes past it
-    uint32_t opens;     // +1 at every open of the slot: tells a reopened slot from the file it held
+    int32_t size;  // taken at open, raised by writes past it
+    uint32_t opens;  // +1 at every open of the slot: tells a reopened slot from the file it held
 };
 
 // Makes the table of n entries (64 for 0), all free, when there is none yet.
@@ -70,8 +70,7 @@ int32_t tellwinfile(WinFileHandle handle);
 // Ends the file at length and moves the position there.
 int32_t truncwinfile(WinFileHandle handle, int32_t length);
 // Each out-pointer may be null; the last argument is not used.
-int32_t getinfowinfile(WinFileHandle handle, uint32_t *flags, int32_t *blocksize, int32_t *size,
-                       void *unused);
+int32_t getinfowinfile(WinFileHandle handle, uint32_t *flags, int32_t *blocksize, int32_t *size, void *unused);
 // The first byte of a mapped file, else 0.
 void *mapptrwinfile(WinFileHandle handle);
 // Hold the file lock across several calls (re-entrant).

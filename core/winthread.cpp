@@ -107,7 +107,8 @@ void queueRepeated(int32_t keyCode, int32_t lParam) {
 
 int32_t onfocusgained(DisplayObject *display, void *window, uint32_t, uint32_t, int32_t, int32_t *) {
     if (isGameWindow(window)) {
-        if (FocusCallback callback = focusCallback.load()) callback(1);
+        if (FocusCallback callback = focusCallback.load())
+            callback(1);
         std::atomic_ref<int32_t>(display->active).store(1);
     }
     return 0;
@@ -115,7 +116,8 @@ int32_t onfocusgained(DisplayObject *display, void *window, uint32_t, uint32_t, 
 
 int32_t onfocuslost(DisplayObject *, void *window, uint32_t, uint32_t, int32_t, int32_t *) {
     if (isGameWindow(window)) {
-        if (FocusCallback callback = focusCallback.load()) callback(0);
+        if (FocusCallback callback = focusCallback.load())
+            callback(0);
         clearkeysdown();
     }
     return 0;
@@ -133,7 +135,8 @@ int32_t onkeydown(DisplayObject *, void *, uint32_t message, uint32_t wParam, in
         return 1;
     }
     int32_t keyCode = translatekey(message, wParam);
-    if (!keyCode) return 0;
+    if (!keyCode)
+        return 0;
     queueRepeated(keyCode, lParam);
     return 1;
 }
@@ -215,13 +218,14 @@ void windowThreadMain() {
 // the handle reads 0; SDL keeps no lock over its window list, so the next
 // window is made only once that thread has ended.
 void endWindowThread() {
-    if (!windowThread.handle) return;
+    if (!windowThread.handle)
+        return;
     waitPolling([] { return osWaitForObject(windowThread.handle, 0) != OsWaitTimeout; });
     osCloseObject(windowThread.handle);
     windowThread.handle = 0;
 }
 
-} // namespace
+}  // namespace
 
 // ---- window ----
 
@@ -247,7 +251,8 @@ WindowHandle openwindow(int32_t, int32_t, int32_t mode) {
 
     Display_gObject.windowed = static_cast<uint8_t>(mode);
     std::atomic_ref<int32_t>(Display_gObject.active).store(1);
-    if (!threadcreate(windowThreadMain, 0, 1, &windowThread)) return nullptr;
+    if (!threadcreate(windowThreadMain, 0, 1, &windowThread))
+        return nullptr;
     waitPolling([] { return startEvent.load() != 0; });
 
     hw3dopenwindow(1, 2, 1);
@@ -258,7 +263,8 @@ WindowHandle openwindow(int32_t, int32_t, int32_t mode) {
 }
 
 void closewindow() {
-    if (!windowHandle()) return;
+    if (!windowHandle())
+        return;
     postwindowmessage(kWmCloseRequest, 0, 0);
     waitPolling([] { return windowHandle() == nullptr; });
 }
@@ -270,7 +276,8 @@ int32_t setmessagehandler(uint32_t message, MessageHandlerFn handler) {
     bool found = false;
     int32_t at = findHandler(message, &found);
     if (!handler) {
-        if (!found) return 0;
+        if (!found)
+            return 0;
         std::memmove(&handlers[at], &handlers[at + 1], sizeof handlers[0] * (handlerCount - at - 1));
         --handlerCount;
         return 1;
@@ -279,7 +286,8 @@ int32_t setmessagehandler(uint32_t message, MessageHandlerFn handler) {
         handlers[at].handler = handler;
         return 1;
     }
-    if (handlerCount >= kMessageHandlerCapacity) return 0;
+    if (handlerCount >= kMessageHandlerCapacity)
+        return 0;
     std::memmove(&handlers[at + 1], &handlers[at], sizeof handlers[0] * (handlerCount - at));
     handlers[at] = {message, handler};
     ++handlerCount;
@@ -296,7 +304,8 @@ MessageHandlerFn getmessagehandler(uint32_t message) {
 int32_t windowproc(SDL_Window *window, uint32_t message, uint32_t wParam, int32_t lParam) {
     MessageHandlerFn handler = getmessagehandler(message);
     int32_t result = 0;
-    if (handler && handler(&Display_gObject, window, message, wParam, lParam, &result)) return result;
+    if (handler && handler(&Display_gObject, window, message, wParam, lParam, &result))
+        return result;
     // After a re-opening the platform's window is the new one: the thread of
     // the old window destroys its own, not the one that replaced it.
     SDL_Window *platformWindow = std::atomic_ref<SDL_Window *>(Platform_gWindow).load();
@@ -310,15 +319,14 @@ int32_t windowproc(SDL_Window *window, uint32_t message, uint32_t wParam, int32_
 
 int32_t postwindowmessage(uint32_t message, int32_t lParam, uint32_t wParam) {
     SDL_Window *window = windowHandle();
-    if (!window) return 0;
+    if (!window)
+        return 0;
     return winPostMessage(window, message, wParam, lParam) ? 1 : 0;
 }
 
 void setfocuscallback(FocusCallback callback) { focusCallback = callback; }
 
-int32_t windowactive() {
-    return windowHandle() && std::atomic_ref<int32_t>(Display_gObject.active).load() ? 1 : 0;
-}
+int32_t windowactive() { return windowHandle() && std::atomic_ref<int32_t>(Display_gObject.active).load() ? 1 : 0; }
 
 WindowHandle getwindowhandle() { return windowHandle(); }
 
@@ -329,7 +337,8 @@ void keyqueueinit() { sharedcritical(keyLock); }
 void keyqueueput(int32_t keyCode, int32_t scanCode, int32_t extended) {
     CriticalRecord *cs = sharedcritical(keyLock);
     entercritical(cs);
-    if (keyWritten - keyRead >= static_cast<uint32_t>(kKeyQueueSize)) ++keyRead;
+    if (keyWritten - keyRead >= static_cast<uint32_t>(kKeyQueueSize))
+        ++keyRead;
     keyRing[keyWritten % kKeyQueueSize] = {static_cast<uint8_t>(extended), static_cast<uint8_t>(scanCode),
                                            static_cast<uint16_t>(keyCode)};
     ++keyWritten;
@@ -348,20 +357,24 @@ KeyCode keyqueueget() {
         ++keyRead;
         leavecritical(cs);
         int32_t keyCode = entry.keyCode ? entry.keyCode : scantokey(entry.scanCode, entry.extended) & 0xFFFF;
-        if (keyCode) return static_cast<int32_t>(entry.scanCode) << 16 | keyCode;
+        if (keyCode)
+            return static_cast<int32_t>(entry.scanCode) << 16 | keyCode;
     }
 }
 
 void setrawkeymode(int32_t on) { rawKeyMode = on; }
 
 void clearkeysdown() {
-    for (int32_t scan = 0; scan < kKeysDownSize; ++scan) setKeyDown(scan, 0);
+    for (int32_t scan = 0; scan < kKeysDownSize; ++scan)
+        setKeyDown(scan, 0);
 }
 
 int32_t translatekey(uint32_t message, uint32_t virtualKey) {
     constexpr uint32_t kWmSysKeyDown = 0x104;
-    if (message != kWmKeyDown && message != kWmSysKeyDown) return 0;
-    if (virtualKey >= 0x70 && virtualKey <= 0x79) return static_cast<int32_t>(0x3B + virtualKey - 0x70) << 8;
+    if (message != kWmKeyDown && message != kWmSysKeyDown)
+        return 0;
+    if (virtualKey >= 0x70 && virtualKey <= 0x79)
+        return static_cast<int32_t>(0x3B + virtualKey - 0x70) << 8;
     switch (virtualKey) {
     case 0x21: return 0x4900;
     case 0x22: return 0x5100;

@@ -25,8 +25,8 @@ struct Background {
     ThreadRecord thread{};
     OsWaitHandle staleHandle = 0;
     std::atomic<uint32_t> threadId{0};  // of the thread that is meant to run
-    std::atomic<bool> ready{false};     // its event exists
-    std::atomic<uint32_t> generation{0}; // +1 per start: an older thread ends
+    std::atomic<bool> ready{false};  // its event exists
+    std::atomic<uint32_t> generation{0};  // +1 per start: an older thread ends
 };
 
 Background &background() {
@@ -128,7 +128,7 @@ void stopWorkerIf(bool onlyWhenEmpty) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void setbackgroundtask(BackgroundTask fn) {
     Background &b = background();

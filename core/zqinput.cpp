@@ -66,13 +66,16 @@ using JoystickGuard = std::lock_guard<std::recursive_mutex>;
 InputDevice *joystick(int32_t n) { return n >= 0 && n < kInputMaxJoysticks ? g.joysticks[n] : nullptr; }
 
 InputDevice *device(InputDeviceId id) {
-    if (id == kInputMouse) return g.mouse;
-    if (id == kInputSecondDevice) return g.second;
+    if (id == kInputMouse)
+        return g.mouse;
+    if (id == kInputSecondDevice)
+        return g.second;
     return joystick(id);
 }
 
 void release(InputDevice *&dev) {
-    if (!dev) return;
+    if (!dev)
+        return;
     dev->table->Unacquire(dev);
     dev->table->Release(dev);
     dev = nullptr;
@@ -80,14 +83,16 @@ void release(InputDevice *&dev) {
 
 void clearEffectSlots() {
     std::memset(zqInput_gEffects, 0, sizeof zqInput_gEffects);
-    for (ForceEffectSlot &slot : zqInput_gEffects) slot.joystick = -1;
+    for (ForceEffectSlot &slot : zqInput_gEffects)
+        slot.joystick = -1;
 }
 
 int32_t enumCallback(const InputDeviceInstance *instance, void *root) { return zqInput_AddJoystick(instance, root); }
 
 int32_t acquireOne(InputDeviceId id) {
     InputDevice *dev = device(id);
-    if (!dev) return 0;
+    if (!dev)
+        return 0;
     return zqInput_CheckResult(static_cast<uint32_t>(dev->table->Acquire(dev)), id);
 }
 
@@ -99,17 +104,20 @@ void probeJoystick(int32_t n) {
     InputDeviceCaps caps{};
     caps.size = sizeof caps;
     dev->table->GetCapabilities(dev, &caps);
-    if (caps.flags & kInputCapsForceFeedback) zqInput_gForceMask |= 1u << n;
+    if (caps.flags & kInputCapsForceFeedback)
+        zqInput_gForceMask |= 1u << n;
     uint8_t object[kInputObjectInfoSize];
     uint32_t found = 0;
     for (uint32_t b = 0; b < 32 && found < caps.buttons; ++b) {
-        if (dev->table->GetObjectInfo(dev, object, kButtonObjectBase + b, kByOffset) != 0) continue;
+        if (dev->table->GetObjectInfo(dev, object, kButtonObjectBase + b, kByOffset) != 0)
+            continue;
         info.buttons |= 1u << b;
         ++found;
     }
     found = 0;
     for (uint32_t a = 0; a < 6 && found < caps.axes; ++a) {
-        if (dev->table->GetObjectInfo(dev, object, kAxisOffsets[a], kByOffset) != 0) continue;
+        if (dev->table->GetObjectInfo(dev, object, kAxisOffsets[a], kByOffset) != 0)
+            continue;
         info.axes |= 1u << a;
         ++found;
     }
@@ -118,21 +126,27 @@ void probeJoystick(int32_t n) {
 const JoystickInfo *joystickInfo(int32_t n, uint32_t *buttons, uint32_t *axes) {
     InputDevice *dev = joystick(n);
     if (!dev) {
-        if (buttons) *buttons = 0;
-        if (axes) *axes = 0;
+        if (buttons)
+            *buttons = 0;
+        if (axes)
+            *axes = 0;
         return nullptr;
     }
     acquireOne(static_cast<InputDeviceId>(n));
     JoystickInfo &info = g.info[n];
-    if (info.buttons == 0 && info.axes == 0) probeJoystick(n);
-    if (buttons) *buttons = info.buttons;
-    if (axes) *axes = info.axes;
+    if (info.buttons == 0 && info.axes == 0)
+        probeJoystick(n);
+    if (buttons)
+        *buttons = info.buttons;
+    if (axes)
+        *axes = info.axes;
     return &info;
 }
 
 int32_t cursorHandler(DisplayObject *display, void *window, uint32_t message, uint32_t wParam, int32_t lParam,
                       int32_t *result) {
-    if (g.previousCursorHandler) g.previousCursorHandler(display, window, message, wParam, lParam, result);
+    if (g.previousCursorHandler)
+        g.previousCursorHandler(display, window, message, wParam, lParam, result);
     return 1;
 }
 
@@ -141,7 +155,8 @@ template <typename Fn>
 void forJoysticks(int32_t n, Fn fn) {
     if (n == kInputAllJoysticks) {
         for (int32_t j = 0; j < kInputMaxJoysticks; ++j)
-            if (g.joysticks[j]) fn(j, g.joysticks[j]);
+            if (g.joysticks[j])
+                fn(j, g.joysticks[j]);
     } else if (InputDevice *dev = joystick(n)) {
         fn(n, dev);
     }
@@ -153,14 +168,16 @@ void sendCommand(int32_t n, uint32_t command) {
 }
 
 ForceEffectSlot *usedSlot(int32_t slot) {
-    if (slot < 0 || slot >= kInputEffectSlots) return nullptr;
+    if (slot < 0 || slot >= kInputEffectSlots)
+        return nullptr;
     ForceEffectSlot &s = zqInput_gEffects[slot];
     return s.joystick >= 0 && s.effect ? &s : nullptr;
 }
 
 template <typename T>
 bool store(T &field, const T &value) {
-    if (std::memcmp(&field, &value, sizeof field) == 0) return false;
+    if (std::memcmp(&field, &value, sizeof field) == 0)
+        return false;
     field = value;
     return true;
 }
@@ -172,23 +189,29 @@ uint32_t fillParams(ForceEffectSlot &slot, const ForceEffectDesc &desc) {
     uint32_t duration = desc.durationMs == kForceEndless
                             ? kInputInfinite
                             : static_cast<uint32_t>(std::clamp(desc.durationMs, 0, kForceMaxDurationMs)) * 1000;
-    if (store(slot.params.duration, duration)) changed |= kParamDuration;
+    if (store(slot.params.duration, duration))
+        changed |= kParamDuration;
     uint32_t gain = static_cast<uint32_t>(std::clamp(desc.gain, 0, 10000));
-    if (store(slot.params.gain, gain)) changed |= kParamGain;
+    if (store(slot.params.gain, gain))
+        changed |= kParamGain;
     uint32_t trigger = desc.triggerButton >= 0 && desc.triggerButton < 32
                            ? kButtonObjectBase + static_cast<uint32_t>(desc.triggerButton)
                            : kInputInfinite;
-    if (store(slot.params.triggerButton, trigger)) changed |= kParamTrigger;
+    if (store(slot.params.triggerButton, trigger))
+        changed |= kParamTrigger;
     int32_t direction = std::clamp(desc.directionDeg, 0, 360) * 100;
-    if (store(slot.directions[0], direction)) changed |= kParamDirection;
+    if (store(slot.directions[0], direction))
+        changed |= kParamDirection;
 
     InputEnvelope envelope{sizeof(InputEnvelope), static_cast<uint32_t>(std::clamp(desc.attackLevel, 0, 10000)),
                            static_cast<uint32_t>(std::max(desc.attackMs, 0)) * 1000,
                            static_cast<uint32_t>(std::clamp(desc.fadeLevel, 0, 10000)),
                            static_cast<uint32_t>(std::max(desc.fadeMs, 0)) * 1000};
     bool hasEnvelope = desc.attackLevel || desc.attackMs || desc.fadeLevel || desc.fadeMs;
-    if (!hasEnvelope) envelope = {};
-    if (store(slot.envelope, envelope)) changed |= kParamEnvelope;
+    if (!hasEnvelope)
+        envelope = {};
+    if (store(slot.envelope, envelope))
+        changed |= kParamEnvelope;
     slot.params.envelope = hasEnvelope ? &slot.envelope : nullptr;
 
     decltype(slot.typeSpecific) specific;
@@ -214,7 +237,8 @@ uint32_t fillParams(ForceEffectSlot &slot, const ForceEffectDesc &desc) {
                                      std::clamp(desc.deadBand, 0, 10000)};
         slot.params.typeSpecificSize = sizeof(InputCondition) * slot.params.axisCount;
     }
-    if (store(slot.typeSpecific, specific)) changed |= kParamTypeSpecific;
+    if (store(slot.typeSpecific, specific))
+        changed |= kParamTypeSpecific;
     slot.params.typeSpecific = &slot.typeSpecific;
     return changed;
 }
@@ -229,10 +253,11 @@ bool effectKindGuid(int32_t kind, InputGuid &guid) {
     }
 }
 
-} // namespace
+}  // namespace
 
 int32_t zqInput_Init() {
-    if (g.root) return 0;
+    if (g.root)
+        return 0;
     std::fill(std::begin(g.joysticks), std::end(g.joysticks), nullptr);
     std::memset(g.info, 0, sizeof g.info);
     g.joystickCount = 0;
@@ -242,7 +267,8 @@ int32_t zqInput_Init() {
 
 void zqInput_Shutdown() {
     JoystickGuard guard(g.joystickLock);
-    if (g.mouseEvent) eventclose(g.mouseEvent);
+    if (g.mouseEvent)
+        eventclose(g.mouseEvent);
     g.mouseEvent = 0;
     // The cursor hook goes with the mouse; left in place, a later start
     // would take it for the earlier handler and call itself.
@@ -251,8 +277,10 @@ void zqInput_Shutdown() {
     g.previousCursorHandler = nullptr;
     release(g.mouse);
     release(g.second);
-    for (InputDevice *&dev : g.joysticks) release(dev);
-    if (g.root) g.root->table->Release(g.root);
+    for (InputDevice *&dev : g.joysticks)
+        release(dev);
+    if (g.root)
+        g.root->table->Release(g.root);
     g.root = nullptr;
     g.joystickCount = 0;
     zqInput_gForceMask = 0;
@@ -263,22 +291,27 @@ void zqInput_Shutdown() {
 
 int32_t zqInput_EnumJoysticks() {
     JoystickGuard guard(g.joystickLock);
-    if (g.enumerated) return g.joystickCount;
-    if (!g.root) zqInput_Init();
-    if (!g.root) return g.joystickCount;
+    if (g.enumerated)
+        return g.joystickCount;
+    if (!g.root)
+        zqInput_Init();
+    if (!g.root)
+        return g.joystickCount;
     g.enumerated = true;
     if (g.joystickCount == 0) {
         g.root->table->EnumDevices(g.root, kInputDevTypeJoystick, enumCallback, g.root, 0);
         zqInput_GetJoystickInfo(kInputAllJoysticks, nullptr, nullptr);
     }
-    if (g.joystickCount > 0) zqInput_Acquire(kInputAllJoysticks);
+    if (g.joystickCount > 0)
+        zqInput_Acquire(kInputAllJoysticks);
     return g.joystickCount;
 }
 
 int32_t zqInput_AddJoystick(const InputDeviceInstance *instance, void *root) {
     JoystickGuard guard(g.joystickLock);
     int32_t n = g.joystickCount;
-    if (n >= kInputMaxJoysticks || !instance) return 1;  // no slot left: ignored
+    if (n >= kInputMaxJoysticks || !instance)
+        return 1;  // no slot left: ignored
     auto *rootCell = static_cast<InputRoot *>(root);
     JoystickInfo &info = g.info[n];
     info = {};
@@ -288,7 +321,8 @@ int32_t zqInput_AddJoystick(const InputDeviceInstance *instance, void *root) {
     info.name[sizeof info.name - 1] = 0;
 
     InputDevice *created = nullptr;
-    if (rootCell->table->CreateDevice(rootCell, &instance->instance, &created, nullptr) != 0 || !created) return 1;
+    if (rootCell->table->CreateDevice(rootCell, &instance->instance, &created, nullptr) != 0 || !created)
+        return 1;
     if (created->table->SetDataFormat(created, kJoystickFormat) != 0) {
         created->table->Release(created);
         return 1;
@@ -313,7 +347,8 @@ int32_t zqInput_Acquire(InputDeviceId id) {
         return zqInput_Acquire(kInputMouse) + zqInput_Acquire(kInputSecondDevice) + zqInput_Acquire(kInputAllJoysticks);
     if (id == kInputAllJoysticks) {
         int32_t total = 0;
-        for (int32_t n = 0; n < kInputMaxJoysticks; ++n) total += acquireOne(static_cast<InputDeviceId>(n));
+        for (int32_t n = 0; n < kInputMaxJoysticks; ++n)
+            total += acquireOne(static_cast<InputDeviceId>(n));
         return total;
     }
     return acquireOne(id);
@@ -335,7 +370,8 @@ void zqInput_Unacquire(InputDeviceId id) {
 int32_t zqInput_SetCooperativeLevel(InputDeviceId id, uint32_t flags) {
     JoystickGuard guard(g.joystickLock);
     WindowHandle window = zqInput_gWindowQuery();
-    if (!window) return 0;
+    if (!window)
+        return 0;
     if (id == kInputAllJoysticks) {
         forJoysticks(id, [&](int32_t, InputDevice *dev) { dev->table->SetCooperativeLevel(dev, window, flags); });
         return 1;
@@ -345,17 +381,21 @@ int32_t zqInput_SetCooperativeLevel(InputDeviceId id, uint32_t flags) {
 }
 
 int32_t zqInput_CheckResult(uint32_t code, int32_t device) {
-    if (code == 0 || code == 1) return 1;
-    if (code == kInputErrInvalidArg || code == kInputErrAccessDenied) return 0;
+    if (code == 0 || code == 1)
+        return 1;
+    if (code == kInputErrInvalidArg || code == kInputErrAccessDenied)
+        return 0;
     FATALERROR("Unknown Error acquiring device %d\n", device);
     return 0;
 }
 
 const JoystickInfo *zqInput_GetJoystickInfo(InputDeviceId id, uint32_t *buttons, uint32_t *axes) {
     JoystickGuard guard(g.joystickLock);
-    if (id != kInputAllJoysticks) return joystickInfo(id, buttons, axes);
+    if (id != kInputAllJoysticks)
+        return joystickInfo(id, buttons, axes);
     const JoystickInfo *info = nullptr;
-    for (int32_t n = kInputMaxJoysticks - 1; n >= 0; --n) info = joystickInfo(n, buttons, axes);
+    for (int32_t n = kInputMaxJoysticks - 1; n >= 0; --n)
+        info = joystickInfo(n, buttons, axes);
     return info;
 }
 
@@ -364,36 +404,49 @@ int32_t zqInput_ReadJoystick(InputDeviceId id, uint32_t *buttons, int32_t *x, in
     JoystickGuard guard(g.joystickLock);
     InputDevice *dev = joystick(id);
     if (!dev) {
-        if (buttons) *buttons = 0;
-        if (pov) *pov = 0;
+        if (buttons)
+            *buttons = 0;
+        if (pov)
+            *pov = 0;
         return 0;
     }
     dev->table->Poll(dev);
     JoystickState state{};
     auto code = static_cast<uint32_t>(dev->table->GetState(dev, sizeof state, &state));
     if (code != 0) {
-        if (lostOrUnacquired(code)) zqInput_Acquire(id);
+        if (lostOrUnacquired(code))
+            zqInput_Acquire(id);
         return 0;
     }
     if (buttons) {
         uint32_t mask = 0;
         for (int b = 0; b < 32; ++b)
-            if (state.buttons[b] & 0x80) mask |= 1u << b;
+            if (state.buttons[b] & 0x80)
+                mask |= 1u << b;
         *buttons = mask;
     }
-    if (x) *x = state.x;
-    if (y) *y = state.y;
-    if (z) *z = state.z;
-    if (rz) *rz = state.rz;
-    if (slider0) *slider0 = state.sliders[0];
-    if (slider1) *slider1 = state.sliders[1];
-    if (pov) *pov = state.pov[0];
+    if (x)
+        *x = state.x;
+    if (y)
+        *y = state.y;
+    if (z)
+        *z = state.z;
+    if (rz)
+        *rz = state.rz;
+    if (slider0)
+        *slider0 = state.sliders[0];
+    if (slider1)
+        *slider1 = state.sliders[1];
+    if (pov)
+        *pov = state.pov[0];
     return 1;
 }
 
 int32_t zqInput_InitMouse() {
-    if (!g.root) zqInput_Init();
-    if (!g.root) return 0;
+    if (!g.root)
+        zqInput_Init();
+    if (!g.root)
+        return 0;
     if (!g.mouse) {
         InputGuid id{{kInputGuidSysMouse, 0, 0, 0}};
         if (g.root->table->CreateDevice(g.root, &id, &g.mouse, nullptr) != 0 || !g.mouse) {
@@ -419,12 +472,13 @@ void zqInput_ReadMouse(int32_t *buttons, int32_t *x, int32_t *y) {
     int32_t pressed = 0;
     InputBufferedEvent events[kMouseBufferSize];
     uint32_t count = kMouseBufferSize;
-    uint32_t code = g.mouse ? static_cast<uint32_t>(g.mouse->table->GetData(g.mouse, sizeof(InputBufferedEvent),
-                                                                            events, &count, 0))
-                            : kInputErrNotAcquired;
+    uint32_t code =
+        g.mouse ? static_cast<uint32_t>(g.mouse->table->GetData(g.mouse, sizeof(InputBufferedEvent), events, &count, 0))
+                : kInputErrNotAcquired;
     if (code != 0) {
         zqInput_gMouseHeld = 0;
-        if (g.mouse && lostOrUnacquired(code)) zqInput_Acquire(kInputMouse);
+        if (g.mouse && lostOrUnacquired(code))
+            zqInput_Acquire(kInputMouse);
         count = 0;
     }
     for (uint32_t i = 0; i < std::min(count, kMouseBufferSize); ++i) {
@@ -445,10 +499,14 @@ void zqInput_ReadMouse(int32_t *buttons, int32_t *x, int32_t *y) {
         }
     }
     int32_t bits = zqInput_gMouseHeld | pressed;
-    if (buttons) *buttons = bits;
-    if (x) *x = zqInput_gMouseX;
-    if (y) *y = zqInput_gMouseY;
-    if (g.clickHook && pressed) g.clickHook(bits);
+    if (buttons)
+        *buttons = bits;
+    if (x)
+        *x = zqInput_gMouseX;
+    if (y)
+        *y = zqInput_gMouseY;
+    if (g.clickHook && pressed)
+        g.clickHook(bits);
 }
 
 void zqInput_SetMouseBounds(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
@@ -475,10 +533,12 @@ int32_t zqInput_CreateEffect(int32_t n, const ForceEffectDesc *desc) {
     JoystickGuard guard(g.joystickLock);
     InputDevice *dev = joystick(n);
     InputGuid kind;
-    if (!dev || !desc || !(zqInput_gForceMask & (1u << n)) || !effectKindGuid(desc->kind, kind)) return -1;
+    if (!dev || !desc || !(zqInput_gForceMask & (1u << n)) || !effectKindGuid(desc->kind, kind))
+        return -1;
     auto *free = std::find_if(std::begin(zqInput_gEffects), std::end(zqInput_gEffects),
                               [](const ForceEffectSlot &s) { return s.joystick < 0; });
-    if (free == std::end(zqInput_gEffects)) return -1;
+    if (free == std::end(zqInput_gEffects))
+        return -1;
     ForceEffectSlot &slot = *free;
     std::memset(&slot, 0, sizeof slot);
     slot.kind = desc->kind;
@@ -504,11 +564,15 @@ int32_t zqInput_CreateEffect(int32_t n, const ForceEffectDesc *desc) {
 void zqInput_SetEffectParams(int32_t slotNumber, int32_t mode, const ForceEffectDesc *desc) {
     JoystickGuard guard(g.joystickLock);
     ForceEffectSlot *slot = usedSlot(slotNumber);
-    if (!slot || !desc) return;
+    if (!slot || !desc)
+        return;
     uint32_t changed = fillParams(*slot, *desc);
-    if (changed) slot->effect->table->SetParameters(slot->effect, &slot->params, changed);
-    if ((mode == 1 || mode == 2) && !slot->playing) zqInput_StartEffect(slotNumber);
-    if (mode == 3 && !changed) slot->effect->table->Download(slot->effect);
+    if (changed)
+        slot->effect->table->SetParameters(slot->effect, &slot->params, changed);
+    if ((mode == 1 || mode == 2) && !slot->playing)
+        zqInput_StartEffect(slotNumber);
+    if (mode == 3 && !changed)
+        slot->effect->table->Download(slot->effect);
 }
 
 void zqInput_StartEffect(int32_t slotNumber) {
@@ -527,18 +591,21 @@ void zqInput_StopEffect(int32_t slotNumber) {
 
 void zqInput_UnloadEffect(int32_t slotNumber) {
     JoystickGuard guard(g.joystickLock);
-    if (ForceEffectSlot *slot = usedSlot(slotNumber)) slot->effect->table->Unload(slot->effect);
+    if (ForceEffectSlot *slot = usedSlot(slotNumber))
+        slot->effect->table->Unload(slot->effect);
 }
 
 void zqInput_SetForceGain(int32_t n, int32_t percent) {
     JoystickGuard guard(g.joystickLock);
     forJoysticks(n, [percent](int32_t j, InputDevice *dev) {
         for (ForceEffectSlot &slot : zqInput_gEffects)
-            if (slot.joystick == j && slot.effect) slot.effect->table->Unload(slot.effect);
+            if (slot.joystick == j && slot.effect)
+                slot.effect->table->Unload(slot.effect);
         InputPropertyDword gain{sizeof(InputPropertyDword), 16, 0, 0, static_cast<uint32_t>(percent * 100)};
         dev->table->SetProperty(dev, kInputPropFfGain, &gain);
         for (ForceEffectSlot &slot : zqInput_gEffects)
-            if (slot.joystick == j && slot.effect) slot.effect->table->Download(slot.effect);
+            if (slot.joystick == j && slot.effect)
+                slot.effect->table->Download(slot.effect);
     });
 }
 
@@ -548,7 +615,8 @@ void zqInput_ActuatorsOn(int32_t n) {
     JoystickGuard guard(g.joystickLock);
     for (int32_t s = 0; s < kInputEffectSlots; ++s) {
         const ForceEffectSlot &slot = zqInput_gEffects[s];
-        if (slot.joystick >= 0 && (n == kInputAllJoysticks || slot.joystick == n)) zqInput_StopEffect(s);
+        if (slot.joystick >= 0 && (n == kInputAllJoysticks || slot.joystick == n))
+            zqInput_StopEffect(s);
     }
     sendCommand(n, kInputCmdActuatorsOn);
 }
@@ -559,8 +627,10 @@ void zqInput_ContinueEffects(int32_t n) { sendCommand(n, kInputCmdContinue); }
 
 uint32_t zqInput_ResetForceFeedback() {
     JoystickGuard guard(g.joystickLock);
-    if (!g.enumerated) zqInput_EnumJoysticks();
+    if (!g.enumerated)
+        zqInput_EnumJoysticks();
     for (int32_t n = 0; n < kInputMaxJoysticks; ++n)
-        if (g.joysticks[n] && (zqInput_gForceMask & (1u << n))) sendCommand(n, kInputCmdReset);
+        if (g.joysticks[n] && (zqInput_gForceMask & (1u << n)))
+            sendCommand(n, kInputCmdReset);
     return zqInput_gForceMask;
 }

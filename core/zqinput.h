@@ -25,8 +25,8 @@ inline constexpr uint32_t kInputErrNotAcquired = 0x8007000C;
 
 struct JoystickInfo {
     uint32_t buttons;  // bit b = button b present
-    uint32_t axes;     // bits 0..5 = X, Y, Z, Rz, slider 0, slider 1
-    uint8_t kind;      // 1 joystick, 2 wheel, 4 gamepad
+    uint32_t axes;  // bits 0..5 = X, Y, Z, Rz, slider 0, slider 1
+    uint8_t kind;  // 1 joystick, 2 wheel, 4 gamepad
     char name[80];
 };
 
@@ -37,23 +37,23 @@ inline constexpr uint8_t kJoystickKindPad = 4;
 // The game's description of a force effect.
 inline constexpr int32_t kForceKindConstant = 0;  // directional jolt, axes X and Y
 inline constexpr int32_t kForceKindPeriodic = 3;  // rumble, axis X
-inline constexpr int32_t kForceKindSpring = 9;    // centring spring, axis X
+inline constexpr int32_t kForceKindSpring = 9;  // centring spring, axis X
 inline constexpr int32_t kForceEndless = 0xFFFFFF;
 inline constexpr int32_t kForceMaxDurationMs = 1500;
 
 struct ForceEffectDesc {
     int32_t kind;
-    int32_t durationMs;      // at most 1500, kForceEndless for no end
-    int32_t directionDeg;    // 0..360
-    int32_t gain;            // 0..10000
-    int32_t triggerButton;   // -1 none
-    int32_t magnitude;       // constant and periodic, -10000..10000
-    int32_t offset;          // periodic offset, spring centre
-    int32_t periodUs;        // periodic
-    int32_t phase;           // periodic, hundredths of degrees
+    int32_t durationMs;  // at most 1500, kForceEndless for no end
+    int32_t directionDeg;  // 0..360
+    int32_t gain;  // 0..10000
+    int32_t triggerButton;  // -1 none
+    int32_t magnitude;  // constant and periodic, -10000..10000
+    int32_t offset;  // periodic offset, spring centre
+    int32_t periodUs;  // periodic
+    int32_t phase;  // periodic, hundredths of degrees
     int32_t positiveCoefficient, negativeCoefficient;  // spring
-    int32_t positiveSaturation, negativeSaturation;    // spring
-    int32_t deadBand;                                  // spring
+    int32_t positiveSaturation, negativeSaturation;  // spring
+    int32_t deadBand;  // spring
     int32_t attackLevel, attackMs, fadeLevel, fadeMs;  // envelope, used when any is non-zero
 };
 

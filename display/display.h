@@ -2,6 +2,6 @@
 // Each module's own header is included here as the module is built.
 #pragma once
 
+#include "color.h"
 #include "hw3d.h"
 #include "initgrf.h"
-#include "color.h"

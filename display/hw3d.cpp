@@ -54,20 +54,26 @@ HardwareRecord hardware;
 // A float truncated toward zero; NaN and values beyond 32 bits are clamped
 // rather than converted out of range.
 int32_t truncatedLevel(float level) {
-    if (!(level == level)) return 0;
-    if (level >= 2147483520.0f) return INT32_MAX;
-    if (level <= -2147483648.0f) return INT32_MIN;
+    if (!(level == level))
+        return 0;
+    if (level >= 2147483520.0f)
+        return INT32_MAX;
+    if (level <= -2147483648.0f)
+        return INT32_MIN;
     return static_cast<int32_t>(level);
 }
 
-} // namespace
+}  // namespace
 
 int32_t hw3dinit() {
-    for (int i = 0; i < 256; ++i) layer.colourFloats[i] = static_cast<float>(i);
+    for (int i = 0; i < 256; ++i)
+        layer.colourFloats[i] = static_cast<float>(i);
     rastInit();
     hardware = {};
-    if (!rastQueryHardware(&hardware)) return 0;
-    if (!hw3dselectboard(0) || hardware.boardCount == 0) return 0;
+    if (!rastQueryHardware(&hardware))
+        return 0;
+    if (!hw3dselectboard(0) || hardware.boardCount == 0)
+        return 0;
     layer.flags = kFlagInitialised;
     registerExitCallback(shutdownAtExit);
     return hardware.boardCount;
@@ -82,7 +88,8 @@ int32_t hw3dshutdown() {
 }
 
 int32_t hw3dselectboard(int32_t board) {
-    if (board >= hardware.boardCount) return 0;
+    if (board >= hardware.boardCount)
+        return 0;
     rastSelectBoard(board);
     return 1;
 }
@@ -94,7 +101,8 @@ int32_t hw3dopenwindow(int32_t resolution, int32_t colourBuffers, int32_t depthB
     // the device opens on the window the platform made.
     SDL_Window *window = std::atomic_ref<SDL_Window *>(Platform_gWindow).load();
     int32_t opened = rastWinOpen(window, code, 0, 0, 0, colourBuffers, depthBuffers);
-    if (!opened) return 0;
+    if (!opened)
+        return 0;
 
     hw3dtexfreeall();
     rastTexCombineFunction(0, 1);
@@ -126,7 +134,8 @@ int32_t hw3dopenwindow(int32_t resolution, int32_t colourBuffers, int32_t depthB
 }
 
 void hw3dclosewindow() {
-    if (!(layer.flags & kFlagWindowOpen)) return;
+    if (!(layer.flags & kFlagWindowOpen))
+        return;
     rastWinClose();
     layer.flags &= ~kFlagWindowOpen;
 }
@@ -167,8 +176,10 @@ void hw3dclear() { rastBufferClear(layer.clearColour, 0, layer.clearDepth); }
 void hw3dswap() { rastBufferSwap(layer.swapInterval); }
 
 int32_t hw3dquery(int32_t kind) {
-    if (kind == 1) return rastBufferNumPending();
-    if (kind == 2) return static_cast<int32_t>(0xFFFF - ((rastStatus() >> 12) & 0xFFFF));
+    if (kind == 1)
+        return rastBufferNumPending();
+    if (kind == 2)
+        return static_cast<int32_t>(0xFFFF - ((rastStatus() >> 12) & 0xFFFF));
     rastIdle();
     return 0;
 }
@@ -176,7 +187,8 @@ int32_t hw3dquery(int32_t kind) {
 void hw3dclipwindow(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { rastClipWindow(x0, y0, x1, y1); }
 
 int32_t hw3dsetstate(int32_t state, intptr_t argument) {
-    if (state == 1) return hw3dtexselect(reinterpret_cast<Hw3dTexture *>(argument));
+    if (state == 1)
+        return hw3dtexselect(reinterpret_cast<Hw3dTexture *>(argument));
     int32_t value = static_cast<int32_t>(argument);
     switch (state) {
     case 2: rastCullMode(value); return 1;
@@ -184,12 +196,14 @@ int32_t hw3dsetstate(int32_t state, intptr_t argument) {
     case 4: layer.clearColour = static_cast<uint32_t>(value); return 1;
     case 6: rastDitherMode(value ? 2 : 0); return 1;
     case 8:
-        if (value < 0 || value > 2) return 0;
+        if (value < 0 || value > 2)
+            return 0;
         rastChromakeyMode(value == 1 ? 1 : 0);
         rastAlphaTestFunction(value == 0 ? 7 : 4);
         return 1;
     case 10:
-        if (value < 0 || value > 2) return 0;
+        if (value < 0 || value > 2)
+            return 0;
         if (value == 0) {
             rastDepthBufferFunction(7);
             rastDepthMask(0);

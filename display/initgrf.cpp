@@ -28,18 +28,22 @@ CriticalRecord *closeGraphicsOnAbort() {
 }
 
 void releaseTables(WIND &target) {
-    if (target.rows) freerowtable(target.rows);
-    if (target.columns) freerowtable(target.columns);
+    if (target.rows)
+        freerowtable(target.rows);
+    if (target.columns)
+        freerowtable(target.columns);
     target.rows = nullptr;
     target.columns = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int32_t opendisplay(int32_t mode) {
-    if (displayOpen) return 1;
+    if (displayOpen)
+        return 1;
     displaylock();
-    if (!openwindow(640, 480, mode)) return 0;
+    if (!openwindow(640, 480, mode))
+        return 0;
     if (!displayExitRegistered) {
         registerExitCallback(closeDisplayAtExit);
         displayExitRegistered = true;
@@ -50,15 +54,18 @@ int32_t opendisplay(int32_t mode) {
 }
 
 int32_t closedisplay(int32_t closeWindow) {
-    if (!displayOpen) return 0;
+    if (!displayOpen)
+        return 0;
     hw3dshutdown();
-    if (closeWindow) closewindow();
+    if (closeWindow)
+        closewindow();
     displayOpen = false;
     return 0;
 }
 
 void closegraphics() {
-    if (!Raster_gScreenOpen) return;
+    if (!Raster_gScreenOpen)
+        return;
     lockwindow(nullptr);
     closedisplay(1);
     Raster_gScreenOpen = 0;
@@ -66,15 +73,21 @@ void closegraphics() {
 }
 
 int32_t initgraphics(int32_t width, int32_t height, int32_t depth) {
-    if (width == 0) width = 640;
-    if (width == -1) width = 1024;
-    if (height == 0) height = 480;
-    if (height == -1) height = 768;
-    if (depth == 0 || depth == -1 || depth == 15) depth = 16;
+    if (width == 0)
+        width = 640;
+    if (width == -1)
+        width = 1024;
+    if (height == 0)
+        height = 480;
+    if (height == -1)
+        height = 768;
+    if (depth == 0 || depth == -1 || depth == 15)
+        depth = 16;
     setscreensize(width, height, depth);
     if (!Raster_gScreenOpen) {
         // A screen without its window stays closed, so the start-up stops.
-        if (!opendisplay(Raster_gScreenFlags & 1)) return 0;
+        if (!opendisplay(Raster_gScreenFlags & 1))
+            return 0;
         registerExitCallback(closegraphics);
         Debug_gAbortLockHook = closeGraphicsOnAbort;
     }
@@ -82,6 +95,7 @@ int32_t initgraphics(int32_t width, int32_t height, int32_t depth) {
     releaseTables(Raster_gBackWindow);
     Raster_gScreenOpen = 1;
     makescreenwindow(kBufferFront, nullptr, &Raster_gFrontWindow);
-    if (kScreenBuffers > 1) makescreenwindow(kBufferBack, nullptr, &Raster_gBackWindow);
+    if (kScreenBuffers > 1)
+        makescreenwindow(kBufferBack, nullptr, &Raster_gBackWindow);
     return 1;
 }

@@ -10,13 +10,13 @@
 #include <SDL.h>
 
 struct WinMessage {
-    uint32_t window;   // always 0
+    uint32_t window;  // always 0
     uint32_t message;
     uint32_t wParam;
     int32_t lParam;
-    uint32_t time;     // always 0
-    int32_t pointX;    // always 0
-    int32_t pointY;    // always 0
+    uint32_t time;  // always 0
+    int32_t pointX;  // always 0
+    int32_t pointY;  // always 0
 };
 static_assert(sizeof(WinMessage) == 28);
 

@@ -14,8 +14,8 @@
 #include "startup.h"
 
 const InputHapticOps kInputSdlHapticOps = {
-    SDL_HapticOpen,       SDL_HapticOpenFromJoystick, SDL_HapticClose,   SDL_HapticQuery, SDL_HapticNewEffect,
-    SDL_HapticUpdateEffect, SDL_HapticRunEffect,       SDL_HapticStopEffect, SDL_HapticStopAll, SDL_HapticSetGain,
+    SDL_HapticOpen,         SDL_HapticOpenFromJoystick, SDL_HapticClose,      SDL_HapticQuery,   SDL_HapticNewEffect,
+    SDL_HapticUpdateEffect, SDL_HapticRunEffect,        SDL_HapticStopEffect, SDL_HapticStopAll, SDL_HapticSetGain,
 };
 InputHapticOps Platform_gHapticOps = kInputSdlHapticOps;
 
@@ -57,8 +57,8 @@ struct InputDeviceObject {
     int32_t effectCount;
     uint32_t lastX;
     InputEffectObject **effects;
-    bool escapeDown;          // latch of the Escape button
-    bool mouseButtonDown;     // the left button at the previous mouse read
+    bool escapeDown;  // latch of the Escape button
+    bool mouseButtonDown;  // the left button at the previous mouse read
     int32_t reportedX, reportedY;  // the mouse position last reported
     InputDevice *cell;
 };
@@ -88,7 +88,8 @@ const int32_t *buttonsRow(uint32_t index) { return index < 2 ? Config_gJoystickB
 int32_t axisShift(uint32_t index) { return index < 2 ? Config_gAxisValueShift[index] : 0; }
 
 SDL_Haptic *openHaptic(SDL_Joystick *joystick) {
-    if (Config_gForceFeedbackDevice >= 0) return Platform_gHapticOps.open(Config_gForceFeedbackDevice);
+    if (Config_gForceFeedbackDevice >= 0)
+        return Platform_gHapticOps.open(Config_gForceFeedbackDevice);
     SDL_Haptic *haptic = Platform_gHapticOps.openFromJoystick(joystick);
     return haptic ? haptic : Platform_gHapticOps.open(0);
 }
@@ -97,7 +98,8 @@ SDL_Haptic *openHaptic(SDL_Joystick *joystick) {
 
 int32_t inputEffectSetParameters(InputEffect *self, const InputEffectParams *params, uint32_t) {
     InputEffectObject *effect = objectOf<InputEffectObject>(self);
-    if (!effect->haptic || !params) return 0;
+    if (!effect->haptic || !params)
+        return 0;
     uint16_t type = effect->description.type;
     inputConvertEffect(effect->kind, type, *params, *effect->lastX, effect->description);
     if (Platform_gHapticOps.updateEffect(effect->haptic, effect->id, &effect->description) >= 0 &&
@@ -108,7 +110,8 @@ int32_t inputEffectSetParameters(InputEffect *self, const InputEffectParams *par
 
 int32_t inputEffectStart(InputEffect *self, uint32_t iterations, uint32_t) {
     InputEffectObject *effect = objectOf<InputEffectObject>(self);
-    if (effect->kind == kInputEffectSquare) Platform_gHapticOps.runEffect(effect->haptic, effect->id, iterations);
+    if (effect->kind == kInputEffectSquare)
+        Platform_gHapticOps.runEffect(effect->haptic, effect->id, iterations);
     return 0;
 }
 
@@ -134,28 +137,33 @@ void closeDeviceHaptic(InputDeviceObject *device) {
         device->effects[i]->haptic = nullptr;
         device->effects[i]->id = -1;
     }
-    if (device->haptic) Platform_gHapticOps.close(device->haptic);
+    if (device->haptic)
+        Platform_gHapticOps.close(device->haptic);
     device->haptic = nullptr;
 }
 
 void freeDevice(InputDeviceObject *device) {
     closeDeviceHaptic(device);
-    for (int32_t i = 0; i < device->effectCount; ++i) freeEffect(device->effects[i]);
+    for (int32_t i = 0; i < device->effectCount; ++i)
+        freeEffect(device->effects[i]);
     std::free(device->effects);
-    if (device->joystick) SDL_JoystickClose(device->joystick);
+    if (device->joystick)
+        SDL_JoystickClose(device->joystick);
     delete device->cell;
     delete device;
 }
 
 int32_t inputDeviceQueryInterface(InputDevice *self, const InputGuid *, InputDevice **out) {
     ++objectOf<InputDeviceObject>(self)->refCount;
-    if (out) *out = self;
+    if (out)
+        *out = self;
     return 0;
 }
 
 int32_t inputDeviceGetCapabilities(InputDevice *self, InputDeviceCaps *caps) {
     InputDeviceObject *device = objectOf<InputDeviceObject>(self);
-    if (!isJoystick(device) || !caps) return 0;
+    if (!isJoystick(device) || !caps)
+        return 0;
     std::memset(caps, 0, sizeof *caps);
     caps->flags = device->haptic ? kInputCapsForceFeedback : 0;
     caps->axes = 4;
@@ -177,7 +185,8 @@ int32_t inputDeviceSetEventNotification(InputDevice *, void *) { return 0; }
 int32_t inputDeviceSetCooperativeLevel(InputDevice *, void *, uint32_t) { return 0; }
 
 int32_t inputDeviceGetObjectInfo(InputDevice *, void *out, uint32_t, uint32_t) {
-    if (out) std::memset(out, 0, kInputObjectInfoSize);
+    if (out)
+        std::memset(out, 0, kInputObjectInfoSize);
     return 0;
 }
 
@@ -196,21 +205,26 @@ int32_t inputDeviceSendEffectCommand(InputDevice *self, uint32_t command) {
 // Makes the SDL effect from the stored description on the device's haptic;
 // a spring only when the setting asks for it, otherwise its id stays -1.
 void makeSdlEffect(InputDeviceObject *device, InputEffectObject *effect) {
-    if (effect->kind == kInputEffectSpring && Config_gUseSpringEffect == 0) return;
+    if (effect->kind == kInputEffectSpring && Config_gUseSpringEffect == 0)
+        return;
     effect->id = Platform_gHapticOps.newEffect(device->haptic, &effect->description);
-    if (effect->id >= 0) effect->haptic = device->haptic;
+    if (effect->id >= 0)
+        effect->haptic = device->haptic;
 }
 
 // A joystick that went away is opened again in place, with its effects.
 bool reopenIfUnplugged(InputDeviceObject *device) {
-    if (SDL_JoystickGetAttached(device->joystick)) return true;
+    if (SDL_JoystickGetAttached(device->joystick))
+        return true;
     closeDeviceHaptic(device);
     SDL_JoystickClose(device->joystick);
     device->joystick = SDL_JoystickOpen(static_cast<int>(device->instance.words[1]));
-    if (!device->joystick) return false;
+    if (!device->joystick)
+        return false;
     if (device->effectCount > 0) {
         device->haptic = openHaptic(device->joystick);
-        for (int32_t i = 0; i < device->effectCount; ++i) makeSdlEffect(device, device->effects[i]);
+        for (int32_t i = 0; i < device->effectCount; ++i)
+            makeSdlEffect(device, device->effects[i]);
     }
     return true;
 }
@@ -220,7 +234,7 @@ void pushEscapeKey(Uint32 type) {
     event.type = type;
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;  // 41
-    event.key.keysym.sym = SDLK_ESCAPE;               // 27
+    event.key.keysym.sym = SDLK_ESCAPE;  // 27
     SDL_PushEvent(&event);
 }
 
@@ -229,7 +243,8 @@ bool sdlButton(SDL_Joystick *joystick, int32_t button) {
 }
 
 int32_t sdlAxis(SDL_Joystick *joystick, int32_t axis) {
-    if (axis < 0 || axis >= SDL_JoystickNumAxes(joystick)) return 0;
+    if (axis < 0 || axis >= SDL_JoystickNumAxes(joystick))
+        return 0;
     return SDL_JoystickGetAxis(joystick, axis);
 }
 
@@ -239,13 +254,16 @@ void readButtons(InputDeviceObject *device, uint32_t index, JoystickState &state
     if (index == 0 && Config_gEscButton >= 0 && Config_gEscButton < n) {
         escape = Config_gEscButton;
         bool down = SDL_JoystickGetButton(device->joystick, escape) != 0;
-        if (down != device->escapeDown) pushEscapeKey(down ? SDL_KEYDOWN : SDL_KEYUP);
+        if (down != device->escapeDown)
+            pushEscapeKey(down ? SDL_KEYDOWN : SDL_KEYUP);
         device->escapeDown = down;
     }
     const int32_t *row = buttonsRow(index);
     for (int b = 0; b < n; ++b) {
-        if (row[b] == escape) continue;
-        if (sdlButton(device->joystick, row[b])) state.buttons[b] = 0x80;
+        if (row[b] == escape)
+            continue;
+        if (sdlButton(device->joystick, row[b]))
+            state.buttons[b] = 0x80;
     }
 }
 
@@ -256,26 +274,32 @@ void readAxes(InputDeviceObject *device, uint32_t index, JoystickState &state) {
     for (int i = 0; i < m; ++i) {
         int32_t v = sdlAxis(device->joystick, row[i]) + 0x8000;
         int32_t half = row[4 + i];
-        if (half > 0) v = (v >> 1) + 0x8000;
-        else if (half < 0) v = 0xFFFF - (v >> 1);
+        if (half > 0)
+            v = (v >> 1) + 0x8000;
+        else if (half < 0)
+            v = 0xFFFF - (v >> 1);
         *gameAxes[i] = v;
     }
     device->lastX = static_cast<uint32_t>(state.x);
     int32_t shift = axisShift(index);
     if (shift != 0) {
-        if (state.x <= 0x7FFF) state.x -= shift;
-        else if (state.x > 0x8000) state.x += shift;
+        if (state.x <= 0x7FFF)
+            state.x -= shift;
+        else if (state.x > 0x8000)
+            state.x += shift;
         state.x = std::clamp(state.x, 0, 0xFFFF);
     }
 }
 
 int32_t inputDeviceGetState(InputDevice *self, uint32_t size, void *out) {
     InputDeviceObject *device = objectOf<InputDeviceObject>(self);
-    if (!isJoystick(device) || !out || size != sizeof(JoystickState)) return 0;
+    if (!isJoystick(device) || !out || size != sizeof(JoystickState))
+        return 0;
     auto &state = *static_cast<JoystickState *>(out);
     state.x = state.y = state.z = state.rx = state.ry = state.rz = 0x7FFF;
     std::memset(state.buttons, 0, sizeof state.buttons);
-    if (!reopenIfUnplugged(device)) return 0;
+    if (!reopenIfUnplugged(device))
+        return 0;
     uint32_t index = device->instance.words[1];
     readButtons(device, index, state);
     readAxes(device, index, state);
@@ -284,12 +308,14 @@ int32_t inputDeviceGetState(InputDevice *self, uint32_t size, void *out) {
 
 int32_t inputDeviceGetData(InputDevice *self, uint32_t, InputBufferedEvent *buffer, uint32_t *count, uint32_t) {
     InputDeviceObject *device = objectOf<InputDeviceObject>(self);
-    if (!isMouse(device) || !buffer || !count || *count < 3) return 0;
+    if (!isMouse(device) || !buffer || !count || *count < 3)
+        return 0;
     std::memset(buffer, 0, *count * sizeof *buffer);
     buffer[0].offset = kInputOfsX;
     buffer[1].offset = kInputOfsY;
     buffer[2].offset = kInputOfsButton0;
-    for (uint32_t i = 3; i < *count; ++i) buffer[i].offset = kInputOfsZ;
+    for (uint32_t i = 3; i < *count; ++i)
+        buffer[i].offset = kInputOfsZ;
 
     if (zqInput_gMouseX != device->reportedX || zqInput_gMouseY != device->reportedY) {
         // The game placed its cursor: the real pointer follows it.
@@ -318,16 +344,28 @@ int32_t inputDeviceGetData(InputDevice *self, uint32_t, InputBufferedEvent *buff
 }
 
 int32_t inputDeviceCreateEffect(InputDevice *self, const InputGuid *kindId, const InputEffectParams *params,
-                           InputEffect **out, void *) {
+                                InputEffect **out, void *) {
     InputDeviceObject *device = objectOf<InputDeviceObject>(self);
     auto *effect = new InputEffectObject{};
     effect->refCount = 1;
     effect->flag = kEffectFlag;
-    effect->table = {emptySlot, emptySlot, emptySlot, emptySlot, emptySlot, emptySlot, inputEffectSetParameters,
-                     inputEffectStart, inputEffectStop, emptySlot, inputEffectDownload, inputEffectUnload, emptySlot};
+    effect->table = {emptySlot,
+                     emptySlot,
+                     emptySlot,
+                     emptySlot,
+                     emptySlot,
+                     emptySlot,
+                     inputEffectSetParameters,
+                     inputEffectStart,
+                     inputEffectStop,
+                     emptySlot,
+                     inputEffectDownload,
+                     inputEffectUnload,
+                     emptySlot};
     effect->id = -1;
     effect->lastX = &device->lastX;
-    if (kindId) effect->kindId = *kindId;
+    if (kindId)
+        effect->kindId = *kindId;
     effect->cell = new InputEffect{&effect->table};
 
     unsigned int supported = device->haptic ? Platform_gHapticOps.query(device->haptic) : 0;
@@ -345,8 +383,7 @@ int32_t inputDeviceCreateEffect(InputDevice *self, const InputGuid *kindId, cons
         effect->kind = kInputEffectSpring;
         sdlType = (supported & SDL_HAPTIC_SPRING) ? SDL_HAPTIC_SPRING : SDL_HAPTIC_CONSTANT;
         break;
-    default:
-        effect->kind = kInputEffectOther;
+    default: effect->kind = kInputEffectOther;
     }
     effect->description.type = sdlType;
     if (params && effect->kind != kInputEffectOther)
@@ -361,7 +398,8 @@ int32_t inputDeviceCreateEffect(InputDevice *self, const InputGuid *kindId, cons
     }
     device->effects = grown;
     device->effects[device->effectCount++] = effect;
-    if (out) *out = effect->cell;
+    if (out)
+        *out = effect->cell;
     return 0;
 }
 
@@ -404,7 +442,8 @@ InputDeviceObject *newDevice(const InputGuid &instance) {
 // --- root ------------------------------------------------------------------
 
 int32_t inputRootCreateDevice(InputRoot *, const InputGuid *id, InputDevice **out, void *) {
-    if (!id || (id->words[0] != kInputGuidJoystick && id->words[0] != kInputGuidSysMouse)) return -1;
+    if (!id || (id->words[0] != kInputGuidJoystick && id->words[0] != kInputGuidSysMouse))
+        return -1;
     InputDeviceObject *device = newDevice(*id);
     if (id->words[0] == kInputGuidJoystick) {
         device->joystick = SDL_JoystickOpen(static_cast<int>(id->words[1]));
@@ -414,24 +453,28 @@ int32_t inputRootCreateDevice(InputRoot *, const InputGuid *id, InputDevice **ou
         }
         device->haptic = openHaptic(device->joystick);
     }
-    if (out) *out = device->cell;
+    if (out)
+        *out = device->cell;
     return 0;
 }
 
 void enumJoysticks(InputEnumCallback callback, void *reference) {
     int count = SDL_NumJoysticks();
     for (int index = 0; index < count; ++index) {
-        if (index == Platform_gExcludedJoystick) continue;
+        if (index == Platform_gExcludedJoystick)
+            continue;
         InputDeviceInstance instance{};
         instance.size = sizeof instance;
         instance.instance.words[0] = kInputGuidJoystick;
         instance.instance.words[1] = static_cast<uint32_t>(index);
-        if (callback(&instance, reference) == 0) return;
+        if (callback(&instance, reference) == 0)
+            return;
     }
 }
 
 int32_t inputRootEnumDevices(InputRoot *, uint32_t devType, InputEnumCallback callback, void *reference, uint32_t) {
-    if (devType == kInputDevTypeJoystick && callback) enumJoysticks(callback, reference);
+    if (devType == kInputDevTypeJoystick && callback)
+        enumJoysticks(callback, reference);
     return 0;
 }
 
@@ -439,7 +482,8 @@ int32_t inputObjectRelease(void *self) {
     auto *table = *static_cast<char **>(self);
     auto *refCount = reinterpret_cast<int32_t *>(table - kTableOffset);
     int32_t flag = refCount[1];
-    if (--*refCount > 0 || flag == kEffectFlag) return 0;  // effects go with their device
+    if (--*refCount > 0 || flag == kEffectFlag)
+        return 0;  // effects go with their device
     if (flag == kDeviceFlag) {
         freeDevice(objectOf<InputDeviceObject>(static_cast<InputDevice *>(self)));
     } else {
@@ -463,7 +507,8 @@ Uint32 lengthMs(uint32_t microseconds) {
     return microseconds == kInputInfinite ? SDL_HAPTIC_INFINITY : microseconds / 1000;
 }
 Uint16 time16(uint32_t microseconds) {
-    return microseconds == kInputInfinite ? 0xFFFF : static_cast<Uint16>(std::min<uint32_t>(microseconds / 1000, 0xFFFF));
+    return microseconds == kInputInfinite ? 0xFFFF
+                                          : static_cast<Uint16>(std::min<uint32_t>(microseconds / 1000, 0xFFFF));
 }
 
 void convertSquare(const InputEffectParams &params, SDL_HapticPeriodic &periodic) {
@@ -514,7 +559,8 @@ void convertSpring(const InputEffectParams &params, SDL_HapticCondition &conditi
 // in proportion to the last X value's displacement.
 void convertEmulatedSpring(const InputEffectParams &params, uint32_t lastX, SDL_HapticConstant &constant) {
     auto *axis = static_cast<const InputCondition *>(params.typeSpecific);
-    if (params.axisCount == 0 || !axis) return;
+    if (params.axisCount == 0 || !axis)
+        return;
     int64_t d = static_cast<int64_t>(lastX) * 20000 / 65535 - 10000 - axis->offset;
     int64_t f = d * (d > 0 ? axis->positiveCoefficient : axis->negativeCoefficient);
     constant.direction.type = SDL_HAPTIC_CARTESIAN;
@@ -523,25 +569,22 @@ void convertEmulatedSpring(const InputEffectParams &params, uint32_t lastX, SDL_
     constant.length = lengthMs(params.duration);
 }
 
-} // namespace
+}  // namespace
 
 void inputConvertEffect(uint16_t kind, uint16_t sdlType, const InputEffectParams &params, uint32_t lastX,
                         SDL_HapticEffect &effect) {
     std::memset(&effect, 0, sizeof effect);
     effect.type = sdlType;
     switch (kind) {
-    case kInputEffectSquare:
-        convertSquare(params, effect.periodic);
-        break;
-    case kInputEffectConstant:
-        convertConstant(params, sdlType, effect);
-        break;
+    case kInputEffectSquare: convertSquare(params, effect.periodic); break;
+    case kInputEffectConstant: convertConstant(params, sdlType, effect); break;
     case kInputEffectSpring:
-        if (sdlType == SDL_HAPTIC_SPRING) convertSpring(params, effect.condition);
-        else convertEmulatedSpring(params, lastX, effect.constant);
+        if (sdlType == SDL_HAPTIC_SPRING)
+            convertSpring(params, effect.condition);
+        else
+            convertEmulatedSpring(params, lastX, effect.constant);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -552,13 +595,15 @@ int32_t inputCreateRoot(void *, uint32_t, InputRoot **out, void *) {
     root->table = {emptySlot, emptySlot, inputObjectRelease, inputRootCreateDevice, inputRootEnumDevices,
                    emptySlot, emptySlot, emptySlot};
     root->cell = new InputRoot{&root->table};
-    if (out) *out = root->cell;
+    if (out)
+        *out = root->cell;
     return 0;
 }
 
 int32_t numJoysticks() {
     int count = SDL_NumJoysticks();
-    if (count < 0) return 0;
+    if (count < 0)
+        return 0;
     return Platform_gExcludedJoystick >= 0 && Platform_gExcludedJoystick < count ? count - 1 : count;
 }
 
@@ -573,7 +618,8 @@ InputPictureRect inputPictureRect() {
 namespace {
 
 int32_t toGame(double pixel, double offset, double extent, int32_t size) {
-    if (extent <= 1) return 0;
+    if (extent <= 1)
+        return 0;
     double v = (pixel - offset) * (size - 1) / (extent - 1) + 0.5;
     return std::clamp(static_cast<int32_t>(std::floor(v)), 0, size - 1);
 }
@@ -583,7 +629,7 @@ int toWindow(int32_t game, double offset, double extent, int32_t size, double sc
     return static_cast<int>(pixel / scale + 0.5);
 }
 
-} // namespace
+}  // namespace
 
 void inputWindowToGame(int windowX, int windowY, int32_t *gameX, int32_t *gameY) {
     double scale = Platform_gPixelScale.load();
@@ -594,7 +640,8 @@ void inputWindowToGame(int windowX, int windowY, int32_t *gameX, int32_t *gameY)
 
 void inputGameToWindow(int32_t gameX, int32_t gameY, int *windowX, int *windowY) {
     double scale = Platform_gPixelScale.load();
-    if (scale <= 0) scale = 1;
+    if (scale <= 0)
+        scale = 1;
     InputPictureRect r = inputPictureRect();
     *windowX = toWindow(gameX, r.offsetX, r.width, 640, scale);
     *windowY = toWindow(gameY, r.offsetY, r.height, 480, scale);

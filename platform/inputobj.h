@@ -96,7 +96,7 @@ struct InputEnvelope {
     uint32_t attackLevel;
     uint32_t attackTime;  // microseconds
     uint32_t fadeLevel;
-    uint32_t fadeTime;    // microseconds
+    uint32_t fadeTime;  // microseconds
 };
 
 struct InputConstantForce {
@@ -106,7 +106,7 @@ struct InputConstantForce {
 struct InputPeriodic {
     uint32_t magnitude;
     int32_t offset;
-    uint32_t phase;   // hundredths of degrees
+    uint32_t phase;  // hundredths of degrees
     uint32_t period;  // microseconds
 };
 

@@ -17,12 +17,12 @@ enum class OsKind { File, Mapping, Search };
 struct OsObject {
     explicit OsObject(OsKind k) : kind(k) {}
     OsKind kind;
-    int fd = -1;              // file and mapping (a mapping owns a duplicate)
-    int64_t size = 0;         // mapping
+    int fd = -1;  // file and mapping (a mapping owns a duplicate)
+    int64_t size = 0;  // mapping
     OsMapProtect protect = OsMapProtect::ReadOnly;
-    DIR *dir = nullptr;       // search
-    std::string folder;       // search: the POSIX folder searched
-    std::string pattern;      // search: the name pattern
+    DIR *dir = nullptr;  // search
+    std::string folder;  // search: the POSIX folder searched
+    std::string pattern;  // search: the name pattern
 };
 
 OsObject *objectOf(OsHandle handle, OsKind kind) {
@@ -162,7 +162,8 @@ bool globMatch(const char *p, const char *n) {
 // Moves n bytes with op (a read or a write) until all are moved, op moves
 // none (the end of the file) or it fails. 1, or 0 on failure; the count
 // moved in *done either way.
-template <typename Op> int transfer(OsHandle file, uint32_t n, uint32_t *done, Op op) {
+template <typename Op>
+int transfer(OsHandle file, uint32_t n, uint32_t *done, Op op) {
     if (done)
         *done = 0;
     OsObject *object = objectOf(file, OsKind::File);
@@ -184,7 +185,7 @@ template <typename Op> int transfer(OsHandle file, uint32_t n, uint32_t *done, O
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 std::string osNativePath(const char *name) {
     std::string path(name ? name : "");
@@ -195,7 +196,7 @@ std::string osNativePath(const char *name) {
         return path;
 
     std::string out = path[0] == '/' ? "/" : "";
-    bool resolving = true; // false once a component matched nothing
+    bool resolving = true;  // false once a component matched nothing
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
@@ -220,8 +221,7 @@ std::string osNativePath(const char *name) {
     return out;
 }
 
-OsHandle osCreateFile(const char *name, uint32_t access, uint32_t, OsCreation creation,
-                      uint32_t flags) {
+OsHandle osCreateFile(const char *name, uint32_t access, uint32_t, OsCreation creation, uint32_t flags) {
     bool truncates = creation == OsCreation::CreateAlways || creation == OsCreation::TruncateExisting;
     if (truncates && !(access & OsAccessWrite)) {
         errno = EACCES;

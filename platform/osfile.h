@@ -22,11 +22,11 @@ constexpr uint32_t OsShareRead = 0x1;
 constexpr uint32_t OsShareWrite = 0x2;
 
 enum class OsCreation {
-    CreateNew,        // fails when the file exists
-    CreateAlways,     // creates or truncates
-    OpenExisting,     // fails when the file is missing
-    OpenAlways,       // opens, creating when missing
-    TruncateExisting, // fails when missing; truncates (needs write access)
+    CreateNew,  // fails when the file exists
+    CreateAlways,  // creates or truncates
+    OpenExisting,  // fails when the file is missing
+    OpenAlways,  // opens, creating when missing
+    TruncateExisting,  // fails when missing; truncates (needs write access)
 };
 
 // Attribute and flag bits.
@@ -52,8 +52,7 @@ struct OsFindData {
 // folder. Components that match nothing stay as given (a file to be created).
 std::string osNativePath(const char *name);
 
-OsHandle osCreateFile(const char *name, uint32_t access, uint32_t share, OsCreation creation,
-                      uint32_t flags);
+OsHandle osCreateFile(const char *name, uint32_t access, uint32_t share, OsCreation creation, uint32_t flags);
 // 1 on success (n bytes or fewer were transferred, count in *done), 0 on failure.
 int osReadFile(OsHandle file, void *buffer, uint32_t n, uint32_t *done);
 int osWriteFile(OsHandle file, const void *buffer, uint32_t n, uint32_t *done);

@@ -161,10 +161,8 @@ bool validPriority(int32_t priority) {
     case OsPriorityNormal:
     case OsPriorityAboveNormal:
     case OsPriorityHighest:
-    case OsPriorityTimeCritical:
-        return true;
-    default:
-        return false;
+    case OsPriorityTimeCritical: return true;
+    default: return false;
     }
 }
 
@@ -213,8 +211,7 @@ public:
         while (!waiter_.woken) {
             if (deadline == nullptr) {
                 pthread_cond_wait(&waiter_.cond, &kernel().mutex);
-            } else if (pthread_cond_timedwait(&waiter_.cond, &kernel().mutex, deadline) ==
-                       ETIMEDOUT) {
+            } else if (pthread_cond_timedwait(&waiter_.cond, &kernel().mutex, deadline) == ETIMEDOUT) {
                 return false;
             }
         }
@@ -316,7 +313,7 @@ uint64_t maskFromSet(const cpu_set_t &set) {
     return mask;
 }
 
-} // namespace
+}  // namespace
 
 OsWaitHandle osCreateEvent(bool manualReset, bool initiallySet) {
     KernelLock lock;
@@ -385,12 +382,10 @@ uint32_t osWaitForObjects(uint32_t n, const OsWaitHandle *handles, uint32_t time
     }
 }
 
-uint32_t osWaitForObject(OsWaitHandle object, uint32_t timeoutMs) {
-    return osWaitForObjects(1, &object, timeoutMs);
-}
+uint32_t osWaitForObject(OsWaitHandle object, uint32_t timeoutMs) { return osWaitForObjects(1, &object, timeoutMs); }
 
-OsWaitHandle osCreateThread(uint32_t stackSize, OsThreadStart start, void *parameter,
-                            uint32_t flags, uint32_t *threadId) {
+OsWaitHandle osCreateThread(uint32_t stackSize, OsThreadStart start, void *parameter, uint32_t flags,
+                            uint32_t *threadId) {
     if (start == nullptr)
         return 0;
     pthread_attr_t attr;
@@ -532,8 +527,6 @@ void osDeleteCriticalSection(OsCriticalSection *section) { pthread_mutex_destroy
 
 void osEnterCriticalSection(OsCriticalSection *section) { pthread_mutex_lock(&section->mutex); }
 
-bool osTryEnterCriticalSection(OsCriticalSection *section) {
-    return pthread_mutex_trylock(&section->mutex) == 0;
-}
+bool osTryEnterCriticalSection(OsCriticalSection *section) { return pthread_mutex_trylock(&section->mutex) == 0; }
 
 void osLeaveCriticalSection(OsCriticalSection *section) { pthread_mutex_unlock(&section->mutex); }

@@ -37,7 +37,7 @@ constexpr int32_t OsPriorityTimeCritical = 15;
 
 // Events.
 OsWaitHandle osCreateEvent(bool manualReset, bool initiallySet);
-int32_t osSetEvent(OsWaitHandle event);    // 1, or 0 for a bad handle
+int32_t osSetEvent(OsWaitHandle event);  // 1, or 0 for a bad handle
 int32_t osResetEvent(OsWaitHandle event);
 // Closes an event or a thread handle (the thread itself runs on); 1 or 0.
 int32_t osCloseObject(OsWaitHandle object);
@@ -53,8 +53,8 @@ uint32_t osWaitForObject(OsWaitHandle object, uint32_t timeoutMs);
 using OsThreadStart = uint32_t (*)(void *parameter);
 // Starts start(parameter) on a new thread (stack size 0: the default); the
 // thread id goes to *threadId when it is not null. 0 on failure.
-OsWaitHandle osCreateThread(uint32_t stackSize, OsThreadStart start, void *parameter,
-                            uint32_t flags, uint32_t *threadId);
+OsWaitHandle osCreateThread(uint32_t stackSize, OsThreadStart start, void *parameter, uint32_t flags,
+                            uint32_t *threadId);
 // The suspend count before the call (a thread runs at 0), or -1.
 int32_t osResumeThread(OsWaitHandle thread);
 // 1 for one of the seven priority values on a valid handle, else 0. The

@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <numbers>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-#include "startup.h"
 #include "gamewindow.h"
+#include "startup.h"
 
 int32_t Platform_gBatchCount = 0;
 uint8_t Platform_gTextureMemory[kRastTextureMemorySize];
@@ -37,42 +37,40 @@ constexpr size_t kLfbBytes = size_t(kRastLfbWidth) * kRastLfbHeight * 2;
 constexpr int32_t kLfbStride = kLogicalWidth * 2;
 constexpr int kFogLookupSize = 65536;
 
-const char *const kVertexShader =
-    "#version 110\n"
-    "attribute vec4 aPosition;\n"
-    "attribute vec4 aTexCoord;\n"
-    "attribute vec4 aColor;\n"
-    "attribute float aFog;\n"
-    "uniform mat4 uMatrix;\n"
-    "varying vec4 vTexCoord;\n"
-    "varying vec4 vColor;\n"
-    "varying float vFog;\n"
-    "void main() {\n"
-    "    vTexCoord = aTexCoord;\n"
-    "    vColor = aColor;\n"
-    "    vFog = aFog;\n"
-    "    gl_Position = uMatrix * aPosition;\n"
-    "}\n";
+const char *const kVertexShader = "#version 110\n"
+                                  "attribute vec4 aPosition;\n"
+                                  "attribute vec4 aTexCoord;\n"
+                                  "attribute vec4 aColor;\n"
+                                  "attribute float aFog;\n"
+                                  "uniform mat4 uMatrix;\n"
+                                  "varying vec4 vTexCoord;\n"
+                                  "varying vec4 vColor;\n"
+                                  "varying float vFog;\n"
+                                  "void main() {\n"
+                                  "    vTexCoord = aTexCoord;\n"
+                                  "    vColor = aColor;\n"
+                                  "    vFog = aFog;\n"
+                                  "    gl_Position = uMatrix * aPosition;\n"
+                                  "}\n";
 
 // Texels are stored blue first; the .bgra swizzle restores them.
-const char *const kFragmentShader =
-    "#version 110\n"
-    "uniform sampler2D uTextureSampler;\n"
-    "uniform float uTextureEnabled;\n"
-    "uniform float uFogEnabled;\n"
-    "uniform vec4 uFogColor;\n"
-    "uniform float uGamma;\n"
-    "varying vec4 vTexCoord;\n"
-    "varying vec4 vColor;\n"
-    "varying float vFog;\n"
-    "void main() {\n"
-    "    vec4 texel = uTextureEnabled *\n"
-    "        texture2D(uTextureSampler, (vTexCoord.st / 256.0) / vTexCoord.q);\n"
-    "    vec4 colour = vColor * ((1.0 - uTextureEnabled) + texel.bgra);\n"
-    "    if (colour.a <= 16.0 / 255.0) discard;\n"
-    "    colour = mix(uFogColor, colour, 1.0 - (1.0 - vFog) * uFogEnabled);\n"
-    "    gl_FragColor = vec4(pow(colour.rgb, vec3(1.0 / uGamma)), colour.a);\n"
-    "}\n";
+const char *const kFragmentShader = "#version 110\n"
+                                    "uniform sampler2D uTextureSampler;\n"
+                                    "uniform float uTextureEnabled;\n"
+                                    "uniform float uFogEnabled;\n"
+                                    "uniform vec4 uFogColor;\n"
+                                    "uniform float uGamma;\n"
+                                    "varying vec4 vTexCoord;\n"
+                                    "varying vec4 vColor;\n"
+                                    "varying float vFog;\n"
+                                    "void main() {\n"
+                                    "    vec4 texel = uTextureEnabled *\n"
+                                    "        texture2D(uTextureSampler, (vTexCoord.st / 256.0) / vTexCoord.q);\n"
+                                    "    vec4 colour = vColor * ((1.0 - uTextureEnabled) + texel.bgra);\n"
+                                    "    if (colour.a <= 16.0 / 255.0) discard;\n"
+                                    "    colour = mix(uFogColor, colour, 1.0 - (1.0 - vFog) * uFogEnabled);\n"
+                                    "    gl_FragColor = vec4(pow(colour.rgb, vec3(1.0 / uGamma)), colour.a);\n"
+                                    "}\n";
 
 // The entry points of OpenGL 2.0 that are not exported by every GL library.
 struct GlProcs {
@@ -140,25 +138,25 @@ bool loadProcs(GlProcs &gl) {
         void **slot;
     };
     const Entry entries[] = {
-        {"glGetShaderiv", reinterpret_cast<void**>(&gl.GetShaderiv)},
-        {"glGetProgramiv", reinterpret_cast<void**>(&gl.GetProgramiv)},
-        {"glGetShaderInfoLog", reinterpret_cast<void**>(&gl.GetShaderInfoLog)},
-        {"glGetProgramInfoLog", reinterpret_cast<void**>(&gl.GetProgramInfoLog)},
-        {"glCreateShader", reinterpret_cast<void**>(&gl.CreateShader)},
-        {"glShaderSource", reinterpret_cast<void**>(&gl.ShaderSource)},
-        {"glCompileShader", reinterpret_cast<void**>(&gl.CompileShader)},
-        {"glCreateProgram", reinterpret_cast<void**>(&gl.CreateProgram)},
-        {"glAttachShader", reinterpret_cast<void**>(&gl.AttachShader)},
-        {"glLinkProgram", reinterpret_cast<void**>(&gl.LinkProgram)},
-        {"glGetAttribLocation", reinterpret_cast<void**>(&gl.GetAttribLocation)},
-        {"glGetUniformLocation", reinterpret_cast<void**>(&gl.GetUniformLocation)},
-        {"glUseProgram", reinterpret_cast<void**>(&gl.UseProgram)},
-        {"glUniform1i", reinterpret_cast<void**>(&gl.Uniform1i)},
-        {"glUniformMatrix4fv", reinterpret_cast<void**>(&gl.UniformMatrix4fv)},
-        {"glVertexAttribPointer", reinterpret_cast<void**>(&gl.VertexAttribPointer)},
-        {"glUniform4f", reinterpret_cast<void**>(&gl.Uniform4f)},
-        {"glUniform1f", reinterpret_cast<void**>(&gl.Uniform1f)},
-        {"glEnableVertexAttribArray", reinterpret_cast<void**>(&gl.EnableVertexAttribArray)},
+        {"glGetShaderiv", reinterpret_cast<void **>(&gl.GetShaderiv)},
+        {"glGetProgramiv", reinterpret_cast<void **>(&gl.GetProgramiv)},
+        {"glGetShaderInfoLog", reinterpret_cast<void **>(&gl.GetShaderInfoLog)},
+        {"glGetProgramInfoLog", reinterpret_cast<void **>(&gl.GetProgramInfoLog)},
+        {"glCreateShader", reinterpret_cast<void **>(&gl.CreateShader)},
+        {"glShaderSource", reinterpret_cast<void **>(&gl.ShaderSource)},
+        {"glCompileShader", reinterpret_cast<void **>(&gl.CompileShader)},
+        {"glCreateProgram", reinterpret_cast<void **>(&gl.CreateProgram)},
+        {"glAttachShader", reinterpret_cast<void **>(&gl.AttachShader)},
+        {"glLinkProgram", reinterpret_cast<void **>(&gl.LinkProgram)},
+        {"glGetAttribLocation", reinterpret_cast<void **>(&gl.GetAttribLocation)},
+        {"glGetUniformLocation", reinterpret_cast<void **>(&gl.GetUniformLocation)},
+        {"glUseProgram", reinterpret_cast<void **>(&gl.UseProgram)},
+        {"glUniform1i", reinterpret_cast<void **>(&gl.Uniform1i)},
+        {"glUniformMatrix4fv", reinterpret_cast<void **>(&gl.UniformMatrix4fv)},
+        {"glVertexAttribPointer", reinterpret_cast<void **>(&gl.VertexAttribPointer)},
+        {"glUniform4f", reinterpret_cast<void **>(&gl.Uniform4f)},
+        {"glUniform1f", reinterpret_cast<void **>(&gl.Uniform1f)},
+        {"glEnableVertexAttribArray", reinterpret_cast<void **>(&gl.EnableVertexAttribArray)},
     };
     bool all = true;
     for (const Entry &e : entries) {
@@ -172,13 +170,16 @@ bool isOpen() { return g.context != nullptr; }
 
 // Colour and fog values become bytes; out-of-range and NaN values clamp.
 uint8_t toByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 255.0f) return 255;
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 255.0f)
+        return 255;
     return static_cast<uint8_t>(v);
 }
 
 void drawBatch() {
-    if (Platform_gBatchCount == 0) return;
+    if (Platform_gBatchCount == 0)
+        return;
     glDrawArrays(GL_TRIANGLES, 0, 3 * Platform_gBatchCount);
     ++g.stats.batchDraws;
     g.stats.lastBatchTriangles = static_cast<uint32_t>(Platform_gBatchCount);
@@ -230,7 +231,8 @@ void makeTexture(GLuint name, int side) {
 }
 
 void makePalettedTextures() {
-    for (GLuint &name : g.palettedName) name = 0;
+    for (GLuint &name : g.palettedName)
+        name = 0;
     for (int i = 0; i < kPremadePalettedCount; ++i) {
         const int32_t lod = i + 3;  // 32x32 .. 2x2
         g.palettedName[lod] = kFirstPalettedName + i;
@@ -293,7 +295,8 @@ void buildProgram() {
 void enableArrays() {
     const GLint attributes[] = {g.loc.aPosition, g.loc.aTexCoord, g.loc.aColor, g.loc.aFog};
     for (GLint a : attributes) {
-        if (a >= 0) g.gl.EnableVertexAttribArray(a);
+        if (a >= 0)
+            g.gl.EnableVertexAttribArray(a);
     }
     pointAtBatch();
 }
@@ -309,7 +312,8 @@ void computeClipState(int w, int h) {
     ClipState &c = g.clip;
     c.scaleX = w / double(kLogicalWidth);
     c.scaleY = h / double(kLogicalHeight);
-    if (Config_gKeepAspectRatio) c.scaleX = c.scaleY = std::min(c.scaleX, c.scaleY);
+    if (Config_gKeepAspectRatio)
+        c.scaleX = c.scaleY = std::min(c.scaleX, c.scaleY);
     const RastPictureRect picture = rastPictureRect(w, h);
     c.offsetX = picture.x;
     c.offsetY = picture.y;
@@ -323,30 +327,46 @@ void setMatrix(float minX, float minY, float maxX, float maxY) {
     const float spanX = maxX > minX ? maxX - minX : 1.0f;
     const float spanY = maxY > minY ? maxY - minY : 1.0f;
     const float m[16] = {
-        2.0f / spanX, 0, 0, 0,
-        0, -2.0f / spanY, 0, 0,
-        0, 0, -2.0f, 0,
-        -1.0f - 2.0f * minX / spanX, 1.0f + 2.0f * minY / spanY, 1.0f, 1.0f,
+        2.0f / spanX,
+        0,
+        0,
+        0,
+        0,
+        -2.0f / spanY,
+        0,
+        0,
+        0,
+        0,
+        -2.0f,
+        0,
+        -1.0f - 2.0f * minX / spanX,
+        1.0f + 2.0f * minY / spanY,
+        1.0f,
+        1.0f,
     };
     g.gl.UniformMatrix4fv(g.loc.uMatrix, 1, GL_FALSE, m);
 }
 
 // A clear reaches the depth buffer also while depth writes are off.
 void clearColourAndDepth() {
-    if (!g.depthWrites) glDepthMask(GL_TRUE);
+    if (!g.depthWrites)
+        glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!g.depthWrites) glDepthMask(GL_FALSE);
+    if (!g.depthWrites)
+        glDepthMask(GL_FALSE);
 }
 
 void clearRect(int x, int y, int w, int h) {
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0)
+        return;
     glScissor(x, y, w, h);
     clearColourAndDepth();
 }
 
 void clearLetterboxBars() {
     const ClipState &c = g.clip;
-    if (!Config_gKeepAspectRatio || (c.offsetX <= 0 && c.offsetY <= 0)) return;
+    if (!Config_gKeepAspectRatio || (c.offsetX <= 0 && c.offsetY <= 0))
+        return;
     int w, h;
     windowPixels(w, h);
     GLint box[4];
@@ -370,10 +390,11 @@ bool validLod(int32_t largeLod) { return largeLod >= 0 && largeLod <= kMaxLod; }
 // A download or source fits when its texture, or the texture name kept in
 // its place, lies wholly inside the memory.
 bool fitsTextureMemory(uint32_t address, const RastTexInfo *info) {
-    if (!info || !validLod(info->largeLod)) return false;
-    uint32_t bytes = rastTexMemRequired(info->smallLod, info->largeLod, info->aspectRatio,
-                                        info->format);
-    if (info->format != kRastTexPalettised8) bytes = std::max<uint32_t>(bytes, sizeof(GLuint));
+    if (!info || !validLod(info->largeLod))
+        return false;
+    uint32_t bytes = rastTexMemRequired(info->smallLod, info->largeLod, info->aspectRatio, info->format);
+    if (info->format != kRastTexPalettised8)
+        bytes = std::max<uint32_t>(bytes, sizeof(GLuint));
     return address <= kRastTextureMemorySize && bytes <= kRastTextureMemorySize - address;
 }
 
@@ -385,9 +406,7 @@ GLuint storedName(uint32_t address) {
 
 bool handedOut(GLuint name) { return name >= kFirstDownloadName && name < g.nextName; }
 
-uint8_t bgraByte(uint32_t field, int bits) {
-    return static_cast<uint8_t>(field << (8 - bits));
-}
+uint8_t bgraByte(uint32_t field, int bits) { return static_cast<uint8_t>(field << (8 - bits)); }
 
 uint32_t packBgra(uint8_t b, uint8_t gr, uint8_t r, uint8_t a) {
     // Byte order in memory: blue, green, red, alpha.
@@ -399,16 +418,15 @@ uint32_t convertTexel(int32_t format, const uint8_t *data, int i) {
     switch (format) {
     case kRastTexRgb565:
         std::memcpy(&t, data + 2 * i, 2);
-        return packBgra(bgraByte(t & 0x1F, 5), bgraByte((t >> 5) & 0x3F, 6),
-                        bgraByte(t >> 11, 5), 255);
+        return packBgra(bgraByte(t & 0x1F, 5), bgraByte((t >> 5) & 0x3F, 6), bgraByte(t >> 11, 5), 255);
     case kRastTexArgb1555:
         std::memcpy(&t, data + 2 * i, 2);
-        return packBgra(bgraByte(t & 0x1F, 5), bgraByte((t >> 5) & 0x1F, 5),
-                        bgraByte((t >> 10) & 0x1F, 5), (t & 0x8000) ? 255 : 0);
+        return packBgra(bgraByte(t & 0x1F, 5), bgraByte((t >> 5) & 0x1F, 5), bgraByte((t >> 10) & 0x1F, 5),
+                        (t & 0x8000) ? 255 : 0);
     case kRastTexArgb4444:
         std::memcpy(&t, data + 2 * i, 2);
-        return packBgra(bgraByte(t & 0xF, 4), bgraByte((t >> 4) & 0xF, 4),
-                        bgraByte((t >> 8) & 0xF, 4), bgraByte(t >> 12, 4));
+        return packBgra(bgraByte(t & 0xF, 4), bgraByte((t >> 4) & 0xF, 4), bgraByte((t >> 8) & 0xF, 4),
+                        bgraByte(t >> 12, 4));
     case kRastTexAlphaIntensity44: {
         const uint8_t v = data[i];
         const uint8_t intensity = static_cast<uint8_t>((v & 0xF) * 17);
@@ -417,19 +435,16 @@ uint32_t convertTexel(int32_t format, const uint8_t *data, int i) {
     case kRastTexAlphaPalette88: {
         std::memcpy(&t, data + 2 * i, 2);
         const uint8_t index = t & 0xFF;
-        const uint32_t rgb = Platform_gPalette ? Platform_gPalette[index] & 0xFFFFFF
-                                               : packBgra(index, index, index, 0);
+        const uint32_t rgb = Platform_gPalette ? Platform_gPalette[index] & 0xFFFFFF : packBgra(index, index, index, 0);
         return rgb | uint32_t(t >> 8) << 24;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
 bool convertibleFormat(int32_t format) {
-    return format == kRastTexRgb565 || format == kRastTexArgb1555 ||
-           format == kRastTexArgb4444 || format == kRastTexAlphaIntensity44 ||
-           format == kRastTexAlphaPalette88;
+    return format == kRastTexRgb565 || format == kRastTexArgb1555 || format == kRastTexArgb4444 ||
+           format == kRastTexAlphaIntensity44 || format == kRastTexAlphaPalette88;
 }
 
 GLuint palettedTextureName(int32_t largeLod) {
@@ -442,40 +457,48 @@ GLuint palettedTextureName(int32_t largeLod) {
 }
 
 void sourcePalettised(uint32_t address, const RastTexInfo *info) {
-    if (!Platform_gPalette) return;
+    if (!Platform_gPalette)
+        return;
     const int32_t n = textureSide(info->largeLod);
     glBindTexture(GL_TEXTURE_2D, palettedTextureName(info->largeLod));
     const uint8_t *texels = &Platform_gTextureMemory[address];
-    for (int i = 0; i < n * n; ++i) g.texels[i] = Platform_gPalette[texels[i]];
+    for (int i = 0; i < n * n; ++i)
+        g.texels[i] = Platform_gPalette[texels[i]];
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
 }
 
 }  // namespace
 
 RastPictureRect rastPictureRect(int w, int h) {
-    if (!Config_gKeepAspectRatio) return {0, 0, w, h};
+    if (!Config_gKeepAspectRatio)
+        return {0, 0, w, h};
     const double s = std::min(w / double(kLogicalWidth), h / double(kLogicalHeight));
     return {static_cast<int>(w / 2.0 - 320.0 * s), static_cast<int>(h / 2.0 - 240.0 * s),
             static_cast<int>(640.0 * s + 0.5), static_cast<int>(480.0 * s + 0.5)};
 }
 
 int32_t rastWinOpen(SDL_Window *window, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-    if (!window) return 0;
-    if (isOpen()) rastShutdown();
+    if (!window)
+        return 0;
+    if (isOpen())
+        rastShutdown();
     g.context = SDL_GL_CreateContext(window);
-    if (!g.context) return 0;
+    if (!g.context)
+        return 0;
     g.window = window;
     int dw = 0, dh = 0, ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     SDL_GetWindowSize(window, &ww, &wh);
-    if (ww > 0 && wh > 0) Platform_gPixelScale = (double(dw) / ww + double(dh) / wh) / 2.0;
+    if (ww > 0 && wh > 0)
+        Platform_gPixelScale = (double(dw) / ww + double(dh) / wh) / 2.0;
     std::atomic_ref<int32_t>(Config_gWindowWidth).store(dw);
     std::atomic_ref<int32_t>(Config_gWindowHeight).store(dh);
     if (!loadProcs(g.gl)) {
         rastShutdown();
         return 0;
     }
-    if (Config_gVSync >= 0) SDL_GL_SetSwapInterval(Config_gVSync);
+    if (Config_gVSync >= 0)
+        SDL_GL_SetSwapInterval(Config_gVSync);
     glEnable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -498,7 +521,8 @@ void rastWinClose() {}
 void rastInit() {}
 
 void rastShutdown() {
-    if (g.context) SDL_GL_DeleteContext(g.context);
+    if (g.context)
+        SDL_GL_DeleteContext(g.context);
     g.context = nullptr;
     g.window = nullptr;
     Platform_gPalette = nullptr;
@@ -509,7 +533,7 @@ void rastShutdown() {
     g.lfbScratch = nullptr;
 }
 
-int32_t rastQueryHardware(void*) { return 1; }
+int32_t rastQueryHardware(void *) { return 1; }
 void rastSelectBoard(int32_t) {}
 void rastRenderBuffer(int32_t) {}
 void rastIdle() {}
@@ -517,7 +541,8 @@ int32_t rastBufferNumPending() { return 0; }
 uint32_t rastStatus() { return 0x0FFFF03F; }
 
 void rastClipWindow(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     int w, h;
     windowPixels(w, h);
     computeClipState(w, h);
@@ -538,16 +563,18 @@ void rastClipWindow(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY) {
 }
 
 void rastBufferClear(uint32_t colour, uint8_t, uint16_t depth) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     drawBatch();
-    glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
-                 (colour & 0xFF) / 255.0f, ((colour >> 24) & 0xFF) / 255.0f);
+    glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
+                 ((colour >> 24) & 0xFF) / 255.0f);
     glClearDepth(depth / 65535.0);
     clearColourAndDepth();
 }
 
 void rastBufferSwap(int32_t) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     drawBatch();
     if (Platform_gViewportDirty) {
         rastClipWindow(0, 0, kLogicalWidth, kLogicalHeight);
@@ -558,17 +585,20 @@ void rastBufferSwap(int32_t) {
 }
 
 void rastDrawTriangle(const RastVertex *a, const RastVertex *b, const RastVertex *c) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     const int first = Platform_gBatchCount * 3;
     queueVertex(first, *a);
     queueVertex(first + 1, *b);
     queueVertex(first + 2, *c);
-    if (++Platform_gBatchCount == kRastBatchTriangles) drawBatch();
+    if (++Platform_gBatchCount == kRastBatchTriangles)
+        drawBatch();
 }
 
 // Texture coordinates and fog of a line come from the batch's first entries.
 void rastDrawLine(const RastVertex *a, const RastVertex *b) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     drawBatch();
     convertPositionAndColour(*a, &g.linePositions[0], &g.lineColours[0]);
     convertPositionAndColour(*b, &g.linePositions[3], &g.lineColours[4]);
@@ -579,14 +609,18 @@ void rastDrawLine(const RastVertex *a, const RastVertex *b) {
 }
 
 void rastAlphaBlendFunction(int32_t, int32_t rgbDestination, int32_t, int32_t) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     drawBatch();
-    if (rgbDestination == 4) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    if (rgbDestination == 5) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (rgbDestination == 4)
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    if (rgbDestination == 5)
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void rastColorCombine(int32_t, int32_t, int32_t, int32_t other, int32_t) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     drawBatch();
     g.gl.Uniform1f(g.loc.uTextureEnabled, other == 1 ? 1.0f : 0.0f);
 }
@@ -603,33 +637,40 @@ void rastDepthBufferFunction(int32_t) {}
 void rastDepthBufferMode(int32_t) {}
 
 void rastDepthMask(int32_t enable) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     drawBatch();
     g.depthWrites = enable ? GL_TRUE : GL_FALSE;
     glDepthMask(g.depthWrites);
 }
 
 void rastFogColor(uint32_t colour) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     drawBatch();
     setUniformColour(g.loc.uFogColor, colour);
 }
 
 void rastFogMode(int32_t mode) {
-    if (!isOpen()) return;
-    if (mode == 0) g.gl.Uniform1f(g.loc.uFogEnabled, 0.0f);
-    if (mode == kRastFogModeTable) g.gl.Uniform1f(g.loc.uFogEnabled, 1.0f);
+    if (!isOpen())
+        return;
+    if (mode == 0)
+        g.gl.Uniform1f(g.loc.uFogEnabled, 0.0f);
+    if (mode == kRastFogModeTable)
+        g.gl.Uniform1f(g.loc.uFogEnabled, 1.0f);
 }
 
 // Entry i covers w from b(i) = floor(2^(i/4)) up to b(i + 1) - 1, rising
 // linearly towards entry i + 1 (a 65th entry of 255 closes the table).
 void rastFogTable(const RastFogTable table) {
     int32_t bound[65];
-    for (int i = 0; i < 64; ++i) bound[i] = static_cast<int32_t>(std::floor(std::pow(2.0, i / 4.0)));
+    for (int i = 0; i < 64; ++i)
+        bound[i] = static_cast<int32_t>(std::floor(std::pow(2.0, i / 4.0)));
     bound[64] = kFogLookupSize;
     for (int i = 1; i < 64; ++i) {
         const int32_t from = bound[i], to = bound[i + 1];
-        if (from >= to) continue;
+        if (from >= to)
+            continue;
         const int32_t f0 = table[i];
         const int32_t f1 = i + 1 < 64 ? table[i + 1] : 255;
         for (int32_t w = from; w < to; ++w)
@@ -648,23 +689,29 @@ void rastFogGenerateExp(RastFogTable table, float density) {
 
 uint8_t rastFogLookup(float oow) {
     const float w = 1.0f / oow;
-    if (!(w > 0.0f)) return g.fogLookup[0];
-    if (w >= float(kFogLookupSize - 1)) return g.fogLookup[kFogLookupSize - 1];
+    if (!(w > 0.0f))
+        return g.fogLookup[0];
+    if (w >= float(kFogLookupSize - 1))
+        return g.fogLookup[kFogLookupSize - 1];
     return g.fogLookup[static_cast<int32_t>(w)];
 }
 
 void rastGamma(float gamma) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     g.gl.Uniform1f(g.loc.uGamma, gamma);
 }
 
 int32_t rastLfbLock(int32_t type, int32_t, int32_t, int32_t, int32_t, RastLfbInfo *info) {
-    if (!info) return 0;
+    if (!info)
+        return 0;
     *info = RastLfbInfo{};
-    if (type != kRastLfbWrite) return 0;
+    if (type != kRastLfbWrite)
+        return 0;
     std::free(g.lfbScratch);
     g.lfbScratch = std::calloc(1, kLfbBytes);
-    if (!g.lfbScratch) return 0;
+    if (!g.lfbScratch)
+        return 0;
     info->pointer = g.lfbScratch;
     info->strideInBytes = kLfbStride;
     return 1;
@@ -680,21 +727,23 @@ uint32_t rastTexMinAddress(int32_t) { return 0; }
 uint32_t rastTexMaxAddress(int32_t) { return kRastTextureMemorySize; }
 
 uint32_t rastTexMemRequired(int32_t, int32_t largeLod, int32_t, int32_t format) {
-    if (!validLod(largeLod)) return 0;
+    if (!validLod(largeLod))
+        return 0;
     const uint32_t side = uint32_t(textureSide(largeLod));
-    const bool wide = format == kRastTexRgb565 || format == kRastTexArgb1555 ||
-                      format == kRastTexArgb4444;
+    const bool wide = format == kRastTexRgb565 || format == kRastTexArgb1555 || format == kRastTexArgb4444;
     return side * side * (wide ? 2 : 1);
 }
 
 void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo *info) {
-    if (!fitsTextureMemory(address, info) || !info->data) return;
+    if (!fitsTextureMemory(address, info) || !info->data)
+        return;
     const int32_t n = textureSide(info->largeLod);
     if (info->format == kRastTexPalettised8) {
         std::memcpy(&Platform_gTextureMemory[address], info->data, size_t(n) * n);
         return;
     }
-    if (!isOpen() || !convertibleFormat(info->format)) return;
+    if (!isOpen() || !convertibleFormat(info->format))
+        return;
     drawBatch();
     GLuint name = storedName(address);
     if (handedOut(name)) {
@@ -705,19 +754,23 @@ void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo *inf
         glBindTexture(GL_TEXTURE_2D, name);
         setTextureParameters();
     }
-    const auto *data = static_cast<const uint8_t*>(info->data);
-    for (int i = 0; i < n * n; ++i) g.texels[i] = convertTexel(info->format, data, i);
+    const auto *data = static_cast<const uint8_t *>(info->data);
+    for (int i = 0; i < n * n; ++i)
+        g.texels[i] = convertTexel(info->format, data, i);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
 }
 
 void rastTexDownloadTable(int32_t, int32_t type, const void *data) {
-    if (type == kRastTableTypePalette) Platform_gPalette = static_cast<const uint32_t*>(data);
+    if (type == kRastTableTypePalette)
+        Platform_gPalette = static_cast<const uint32_t *>(data);
 }
 
 void rastTexSource(int32_t, uint32_t address, uint32_t, const RastTexInfo *info) {
-    if (!isOpen()) return;
+    if (!isOpen())
+        return;
     drawBatch();
-    if (!fitsTextureMemory(address, info)) return;
+    if (!fitsTextureMemory(address, info))
+        return;
     if (info->format == kRastTexPalettised8) {
         sourcePalettised(address, info);
         return;

@@ -21,11 +21,11 @@ struct RastTmuVertex {
 
 struct RastVertex {
     float x, y;  // screen pixels plus kRastSnapBias
-    float z;     // not read
+    float z;  // not read
     float r, g, b;  // 0..255
-    float ooz;   // not read
-    float a;     // 0..255
-    float oow;   // 1 / w: selects the fog amount and is the depth
+    float ooz;  // not read
+    float a;  // 0..255
+    float oow;  // 1 / w: selects the fog amount and is the depth
     RastTmuVertex tmu[2];  // unit 0 is read; unit 1 is not
 };
 static_assert(sizeof(RastVertex) == 60);
@@ -42,7 +42,7 @@ enum : int32_t {
 
 struct RastTexInfo {
     int32_t smallLod;
-    int32_t largeLod;     // the texture is 256 >> largeLod texels square
+    int32_t largeLod;  // the texture is 256 >> largeLod texels square
     int32_t aspectRatio;  // not used
     int32_t format;
     const void *data;
@@ -83,9 +83,8 @@ struct RastPictureRect {
 };
 RastPictureRect rastPictureRect(int w, int h);
 
-int32_t rastWinOpen(SDL_Window *window, int32_t resolution, int32_t refresh,
-                    int32_t colourFormat, int32_t origin, int32_t colourBuffers,
-                    int32_t auxBuffers);
+int32_t rastWinOpen(SDL_Window *window, int32_t resolution, int32_t refresh, int32_t colourFormat, int32_t origin,
+                    int32_t colourBuffers, int32_t auxBuffers);
 void rastWinClose();
 void rastInit();
 void rastShutdown();
@@ -103,12 +102,9 @@ void rastBufferSwap(int32_t interval);
 void rastDrawTriangle(const RastVertex *a, const RastVertex *b, const RastVertex *c);
 void rastDrawLine(const RastVertex *a, const RastVertex *b);
 
-void rastAlphaBlendFunction(int32_t rgbSource, int32_t rgbDestination,
-                            int32_t alphaSource, int32_t alphaDestination);
-void rastColorCombine(int32_t function, int32_t factor, int32_t local, int32_t other,
-                      int32_t invert);
-void rastAlphaCombine(int32_t function, int32_t factor, int32_t local, int32_t other,
-                      int32_t invert);
+void rastAlphaBlendFunction(int32_t rgbSource, int32_t rgbDestination, int32_t alphaSource, int32_t alphaDestination);
+void rastColorCombine(int32_t function, int32_t factor, int32_t local, int32_t other, int32_t invert);
+void rastAlphaCombine(int32_t function, int32_t factor, int32_t local, int32_t other, int32_t invert);
 void rastAlphaTestFunction(int32_t compare);
 void rastAlphaTestReference(uint8_t value);
 void rastChromakeyMode(int32_t mode);
@@ -126,30 +122,27 @@ void rastFogTable(const RastFogTable table);
 void rastFogGenerateExp(RastFogTable table, float density);
 void rastGamma(float gamma);
 
-int32_t rastLfbLock(int32_t type, int32_t buffer, int32_t writeMode, int32_t origin,
-                    int32_t pixelPipeline, RastLfbInfo *info);
+int32_t rastLfbLock(int32_t type, int32_t buffer, int32_t writeMode, int32_t origin, int32_t pixelPipeline,
+                    RastLfbInfo *info);
 int32_t rastLfbUnlock(int32_t type, int32_t buffer);
 
 uint32_t rastTexMinAddress(int32_t unit);
 uint32_t rastTexMaxAddress(int32_t unit);
-uint32_t rastTexMemRequired(int32_t smallLod, int32_t largeLod, int32_t aspect,
-                            int32_t format);
-void rastTexDownload(int32_t unit, uint32_t address, uint32_t evenOdd,
-                     const RastTexInfo *info);
+uint32_t rastTexMemRequired(int32_t smallLod, int32_t largeLod, int32_t aspect, int32_t format);
+void rastTexDownload(int32_t unit, uint32_t address, uint32_t evenOdd, const RastTexInfo *info);
 void rastTexDownloadTable(int32_t unit, int32_t type, const void *data);
 void rastTexSource(int32_t unit, uint32_t address, uint32_t evenOdd, const RastTexInfo *info);
 void rastTexClampMode(int32_t unit, int32_t sMode, int32_t tMode);
 void rastTexFilterMode(int32_t unit, int32_t minFilter, int32_t magFilter);
-void rastTexCombine(int32_t unit, int32_t rgbFunction, int32_t rgbFactor,
-                    int32_t alphaFunction, int32_t alphaFactor, int32_t rgbInvert,
-                    int32_t alphaInvert);
+void rastTexCombine(int32_t unit, int32_t rgbFunction, int32_t rgbFactor, int32_t alphaFunction, int32_t alphaFactor,
+                    int32_t rgbInvert, int32_t alphaInvert);
 void rastTexCombineFunction(int32_t unit, int32_t function);
 void rastTexMipMapMode(int32_t unit, int32_t mode, int32_t blend);
 
 // Counts of the draw calls made since the context was opened; for tests and
 // benchmarks.
 struct RastDrawStats {
-    uint32_t batchDraws;      // glDrawArrays of queued triangles
+    uint32_t batchDraws;  // glDrawArrays of queued triangles
     uint32_t lastBatchTriangles;
     uint32_t lineDraws;
 };

@@ -29,7 +29,7 @@ void readTemplate(FILE *stream, RecordEntry *entries) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void readRecordEntry(FILE *stream, RecordEntry *entry) {
     // At the end of the stream nothing is read and the name stays as it was.

@@ -8,16 +8,16 @@
 
 // One entry of a records file: 20 bytes, little-endian, no gaps.
 struct RecordEntry {
-    char name[10]; // NUL-padded
+    char name[10];  // NUL-padded
     int16_t car;
-    int32_t time; // 1/64 s
+    int32_t time;  // 1/64 s
     int32_t flag;
 };
 static_assert(sizeof(RecordEntry) == 20);
 static_assert(offsetof(RecordEntry, car) == 10 && offsetof(RecordEntry, time) == 12 &&
               offsetof(RecordEntry, flag) == 16);
 
-constexpr int RecordEntryCount = 31; // the best lap, then three groups of ten
+constexpr int RecordEntryCount = 31;  // the best lap, then three groups of ten
 constexpr int RecordsFileSize = RecordEntryCount * static_cast<int>(sizeof(RecordEntry));
 static_assert(RecordsFileSize == 620);
 

@@ -37,7 +37,8 @@ int32_t translateErrno(int e) {
 }
 
 // Records the error of a failed system call and passes its result on.
-template <typename T> T noteResult(T result) {
+template <typename T>
+T noteResult(T result) {
     t_lastError = result < 0 ? translateErrno(errno) : kSockErrNone;
     return result;
 }
@@ -76,8 +77,8 @@ int sendDatagram(Socket s, const std::vector<uint8_t> &buf, uint32_t address, ui
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = address;
-    return noteResult(static_cast<int>(
-        sendto(s, buf.data(), buf.size(), flags, reinterpret_cast<sockaddr *>(&to), sizeof to)));
+    return noteResult(
+        static_cast<int>(sendto(s, buf.data(), buf.size(), flags, reinterpret_cast<sockaddr *>(&to), sizeof to)));
 }
 
 bool translateOption(int32_t level, int32_t option, int *sysLevel, int *sysOption) {
@@ -93,7 +94,7 @@ bool translateOption(int32_t level, int32_t option, int *sysLevel, int *sysOptio
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int32_t sockStartup(uint16_t version, SockStartupInfo *info) {
     if (info) {
@@ -166,7 +167,7 @@ void putInetAddress(const sockaddr_in &from, void *address, int32_t *length) {
     std::memcpy(address, &out, sizeof out);
     *length = sizeof out;
 }
-} // namespace
+}  // namespace
 
 Socket sockAccept(Socket s, void *address, int32_t *length) {
     sockaddr_in from{};
@@ -215,8 +216,7 @@ int32_t sockSetSockOpt(Socket s, int32_t level, int32_t option, const void *valu
 
 int32_t sockSendTo(Socket s, const void *data, int32_t length, int32_t flags, const void *address,
                    int32_t addressLength) {
-    if (length < 0 || (length > 0 && !data) || !address ||
-        addressLength < static_cast<int32_t>(sizeof(IpxAddress)))
+    if (length < 0 || (length > 0 && !data) || !address || addressLength < static_cast<int32_t>(sizeof(IpxAddress)))
         return fail(kSockErrOther);
     IpxAddress to;
     std::memcpy(&to, address, sizeof to);
@@ -236,8 +236,7 @@ int32_t sockSendTo(Socket s, const void *data, int32_t length, int32_t flags, co
     return sent >= kIpxHeader ? sent - kIpxHeader : sent;
 }
 
-int32_t sockRecvFrom(Socket s, void *buffer, int32_t length, int32_t flags, void *address,
-                     int32_t *addressLength) {
+int32_t sockRecvFrom(Socket s, void *buffer, int32_t length, int32_t flags, void *address, int32_t *addressLength) {
     if (length < 0 || (length > 0 && !buffer))
         return fail(kSockErrOther);
     std::vector<uint8_t> buf(static_cast<size_t>(length) + kIpxHeader);
@@ -245,8 +244,7 @@ int32_t sockRecvFrom(Socket s, void *buffer, int32_t length, int32_t flags, void
     socklen_t fromLen = sizeof from;
     // MSG_TRUNC reports the datagram's real length, so one too long for the
     // caller is refused rather than silently cut.
-    const int got = noteResult(static_cast<int>(recvfrom(s, buf.data(), buf.size(),
-                                                         translateFlags(flags) | MSG_TRUNC,
+    const int got = noteResult(static_cast<int>(recvfrom(s, buf.data(), buf.size(), translateFlags(flags) | MSG_TRUNC,
                                                          reinterpret_cast<sockaddr *>(&from), &fromLen)));
     if (got <= kIpxHeader)
         return got < 0 ? got : fail(kSockErrOther);
@@ -297,7 +295,7 @@ int pollMilliseconds(const SockTimeout *timeout) {
         return 0;
     return int(std::min<int64_t>((us + 999) / 1000, INT32_MAX));
 }
-} // namespace
+}  // namespace
 
 int32_t sockSelect(SockSet *read, SockSet *write, SockSet *except, const SockTimeout *timeout) {
     // poll has no limit on descriptor numbers, unlike select's fixed sets.

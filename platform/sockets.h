@@ -47,10 +47,10 @@ enum SockError : int32_t {
 #pragma pack(push, 1)
 // The 14-byte IPX socket address.
 struct IpxAddress {
-    uint16_t family;     // 6
+    uint16_t family;  // 6
     uint8_t network[4];  // network number
-    uint8_t node[6];     // peer's IPv4 address (network order), then 0, 0
-    uint16_t socket;     // in the byte order the game gives it
+    uint8_t node[6];  // peer's IPv4 address (network order), then 0, 0
+    uint16_t socket;  // in the byte order the game gives it
 };
 #pragma pack(pop)
 static_assert(sizeof(IpxAddress) == 14, "IpxAddress is 14 bytes on the wire");
@@ -67,7 +67,7 @@ static_assert(sizeof(InetAddress) == 16, "InetAddress is 16 bytes");
 
 struct SockStartupInfo {
     uint16_t version;
-    uint16_t maxDatagram; // largest IPX payload the emulation carries
+    uint16_t maxDatagram;  // largest IPX payload the emulation carries
 };
 
 // A set of sockets for sockSelect.
@@ -92,8 +92,7 @@ int32_t sockGetSockName(Socket s, void *address, int32_t *length);
 int32_t sockSetSockOpt(Socket s, int32_t level, int32_t option, const void *value, int32_t length);
 int32_t sockSendTo(Socket s, const void *data, int32_t length, int32_t flags, const void *address,
                    int32_t addressLength);
-int32_t sockRecvFrom(Socket s, void *buffer, int32_t length, int32_t flags, void *address,
-                     int32_t *addressLength);
+int32_t sockRecvFrom(Socket s, void *buffer, int32_t length, int32_t flags, void *address, int32_t *addressLength);
 int32_t sockSend(Socket s, const void *data, int32_t length, int32_t flags);
 int32_t sockRecv(Socket s, void *buffer, int32_t length, int32_t flags);
 int32_t sockSelect(SockSet *read, SockSet *write, SockSet *except, const SockTimeout *timeout);

@@ -84,7 +84,7 @@ void setUp(int32_t grantedFrames, bool interpolated) {
     g_sound.passBytes = roundUpToBlock(std::max(grantedFrames, 1)) * kSoundFrameBytes;
 }
 
-} // namespace
+}  // namespace
 
 int32_t soundGetVersion() { return 0x60002; }
 

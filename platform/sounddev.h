@@ -13,8 +13,7 @@ constexpr int32_t kSoundBlockFrames = 256;
 constexpr int32_t kSoundFrameBytes = 4;
 
 int32_t soundGetVersion();
-int32_t soundSetCallbacks(SoundFillCallback fill, void *second, void *third,
-                          SoundServiceCallback service, void *fifth);
+int32_t soundSetCallbacks(SoundFillCallback fill, void *second, void *third, SoundServiceCallback service, void *fifth);
 int32_t soundGetCaps();
 int32_t soundOpen();
 void soundService();

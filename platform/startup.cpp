@@ -57,8 +57,10 @@ int32_t nextExitCallback;
 // A decimal integer as the C library's atoi reads it, saturated to 32 bits.
 int32_t integerValue(const char *text) {
     long long value = std::strtoll(text, nullptr, 10);
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
     return static_cast<int32_t>(value);
 }
 
@@ -76,21 +78,22 @@ int32_t msaaValue(const char *text) {
 }
 
 void readAxes(const char *text, int32_t *row) {
-    std::sscanf(text, "%d,%d,%d,%d:%d,%d,%d,%d", &row[0], &row[1], &row[2], &row[3], &row[4],
-                &row[5], &row[6], &row[7]);
+    std::sscanf(text, "%d,%d,%d,%d:%d,%d,%d,%d", &row[0], &row[1], &row[2], &row[3], &row[4], &row[5], &row[6],
+                &row[7]);
 }
 
 void readButtons(const char *text, int32_t *row) {
-    std::sscanf(text, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &row[0], &row[1], &row[2],
-                &row[3], &row[4], &row[5], &row[6], &row[7], &row[8], &row[9], &row[10],
-                &row[11], &row[12], &row[13], &row[14]);
+    std::sscanf(text, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &row[0], &row[1], &row[2], &row[3], &row[4],
+                &row[5], &row[6], &row[7], &row[8], &row[9], &row[10], &row[11], &row[12], &row[13], &row[14]);
 }
 
 void readBroadcast(const char *text) {
     int a, b, c, d;
-    if (std::sscanf(text, "%d.%d.%d.%d", &a, &b, &c, &d) != 4) return;
+    if (std::sscanf(text, "%d.%d.%d.%d", &a, &b, &c, &d) != 4)
+        return;
     for (int part : {a, b, c, d})
-        if (part < 0 || part > 255) return;
+        if (part < 0 || part > 255)
+            return;
     Config_gBroadcastAddress = static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 |
                                static_cast<uint32_t>(c) << 16 | static_cast<uint32_t>(d) << 24;
 }
@@ -109,24 +112,29 @@ const ConfigKey kConfigKeys[] = {
     {"MSAA=", nullptr, [](const char *v, int32_t &msaa) { msaa = msaaValue(v); }},
     {"UseWindowSizeForFullScreen=", nullptr,
      [](const char *v, int32_t &) {
-         if (integerValue(v) != 0) Config_gFullScreenFlags = SDL_WINDOW_FULLSCREEN;
+         if (integerValue(v) != 0)
+             Config_gFullScreenFlags = SDL_WINDOW_FULLSCREEN;
      }},
     {"WindowSize=", nullptr,
      [](const char *v, int32_t &) { std::sscanf(v, "%dx%d", &Config_gWindowWidth, &Config_gWindowHeight); }},
     {"KeepAspectRatio=", nullptr, [](const char *v, int32_t &) { std::sscanf(v, "%d", &Config_gKeepAspectRatio); }},
-    {"Joystick0AxisValueShift=", nullptr, [](const char *v, int32_t &) { Config_gAxisValueShift[0] = axisShiftValue(v); }},
-    {"Joystick1AxisValueShift=", nullptr, [](const char *v, int32_t &) { Config_gAxisValueShift[1] = axisShiftValue(v); }},
+    {"Joystick0AxisValueShift=", nullptr,
+     [](const char *v, int32_t &) { Config_gAxisValueShift[0] = axisShiftValue(v); }},
+    {"Joystick1AxisValueShift=", nullptr,
+     [](const char *v, int32_t &) { Config_gAxisValueShift[1] = axisShiftValue(v); }},
     {"Joystick0Axes=", nullptr, [](const char *v, int32_t &) { readAxes(v, Config_gJoystickAxes[0]); }},
     {"Joystick1Axes=", nullptr, [](const char *v, int32_t &) { readAxes(v, Config_gJoystickAxes[1]); }},
     {"Joystick0Buttons=", nullptr, [](const char *v, int32_t &) { readButtons(v, Config_gJoystickButtons[0]); }},
     {"Joystick1Buttons=", nullptr, [](const char *v, int32_t &) { readButtons(v, Config_gJoystickButtons[1]); }},
     {"Joystick0EscButton=", nullptr, [](const char *v, int32_t &) { std::sscanf(v, "%d", &Config_gEscButton); }},
-    {"UseSpringForceFeedbackEffect=", nullptr, [](const char *v, int32_t &) { Config_gUseSpringEffect = integerValue(v); }},
+    {"UseSpringForceFeedbackEffect=", nullptr,
+     [](const char *v, int32_t &) { Config_gUseSpringEffect = integerValue(v); }},
     {"ForceFeedbackDevice=", nullptr, [](const char *v, int32_t &) { Config_gForceFeedbackDevice = integerValue(v); }},
     // The generic key wins whenever it gave a device, whatever the order.
     {"WindowsForceFeedbackDevice=", [] { return Config_gForceFeedbackDevice < 0; },
      [](const char *v, int32_t &) { Config_gForceFeedbackDevice = integerValue(v); }},
-    {"LinearSoundInterpolation=", nullptr, [](const char *v, int32_t &) { Config_gLinearSoundInterpolation = flagValue(v); }},
+    {"LinearSoundInterpolation=", nullptr,
+     [](const char *v, int32_t &) { Config_gLinearSoundInterpolation = flagValue(v); }},
     {"UseGlBleginGlEnd=", nullptr, [](const char *v, int32_t &) { Config_gUseGlBeginEnd = flagValue(v); }},
     {"Port1=", nullptr, [](const char *v, int32_t &) { Config_gPort1 = static_cast<uint16_t>(integerValue(v)); }},
     {"Port2=", nullptr, [](const char *v, int32_t &) { Config_gPort2 = static_cast<uint16_t>(integerValue(v)); }},
@@ -134,9 +142,11 @@ const ConfigKey kConfigKeys[] = {
 };
 
 void parseConfigLine(const char *line, int32_t &msaa) {
-    if (line[0] == ' ' || line[0] == '\0' || line[0] == '#') return;
+    if (line[0] == ' ' || line[0] == '\0' || line[0] == '#')
+        return;
     for (const ConfigKey &key : kConfigKeys) {
-        if (key.applies && !key.applies()) continue;
+        if (key.applies && !key.applies())
+            continue;
         size_t length = std::strlen(key.key);
         if (strncasecmp(line, key.key, length) == 0) {
             key.read(line + length, msaa);
@@ -147,7 +157,8 @@ void parseConfigLine(const char *line, int32_t &msaa) {
 
 void skipRestOfLine(std::FILE *file) {
     int c;
-    do c = std::getc(file);
+    do
+        c = std::getc(file);
     while (c != '\n' && c != EOF);
 }
 
@@ -160,12 +171,14 @@ void printBanner() {
 }
 
 void initSdl() {
-    if (SDL_Init(kSdlSubsystems) < 0) std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+    if (SDL_Init(kSdlSubsystems) < 0)
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
 }
 
 bool fileOpensForReading(const std::string &path) {
     std::FILE *file = std::fopen(path.c_str(), "r");
-    if (!file) return false;
+    if (!file)
+        return false;
     std::fclose(file);
     return true;
 }
@@ -181,7 +194,8 @@ void createFolders(const std::string &path) {
 // exists; an existing user file is never overwritten.
 void copyTemplate(const std::string &userConfig) {
     std::FILE *source = std::fopen(kTemplateName, "r");
-    if (!source) return;
+    if (!source)
+        return;
     if (!fileOpensForReading(userConfig)) {
         if (std::FILE *target = std::fopen(userConfig.c_str(), "w")) {
             char block[1024];
@@ -200,7 +214,8 @@ void copyTemplate(const std::string &userConfig) {
 // opens, which makes the folder active.
 std::FILE *openUserConfig() {
     std::string base = appDataFolder();
-    if (base.empty()) return nullptr;
+    if (base.empty())
+        return nullptr;
     std::string folder = base + "/.tarvex/";
     createFolders(folder.substr(0, folder.size() - 1));
     for (const char *sub : {"config", "save", "stats", "stats/prh", "tmptrk"})
@@ -208,12 +223,14 @@ std::FILE *openUserConfig() {
     std::string userConfig = folder + kConfigName;
     copyTemplate(userConfig);
     std::FILE *file = std::fopen(userConfig.c_str(), "r");
-    if (file) Platform_gUserFolder = strdup(folder.c_str());
+    if (file)
+        Platform_gUserFolder = strdup(folder.c_str());
     return file;
 }
 
 void setGlAttributes(int32_t msaa) {
-    for (const auto &[attribute, value] : msaaAttributes(msaa)) SDL_GL_SetAttribute(attribute, value);
+    for (const auto &[attribute, value] : msaaAttributes(msaa))
+        SDL_GL_SetAttribute(attribute, value);
 }
 
 void pinToFirstProcessor() {
@@ -223,7 +240,7 @@ void pinToFirstProcessor() {
     pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
-} // namespace
+}  // namespace
 
 void findExcludedJoystick() {
     int count = SDL_NumJoysticks();
@@ -239,10 +256,12 @@ void findExcludedJoystick() {
 std::string appDataFolder() {
     for (const char *name : {"AppData", "XDG_DATA_HOME"}) {
         const char *value = std::getenv(name);
-        if (value && *value) return value;
+        if (value && *value)
+            return value;
     }
     const char *home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share";
+    if (home && *home)
+        return std::string(home) + "/.local/share";
     return {};
 }
 
@@ -253,7 +272,8 @@ int32_t parseConfigFile(std::FILE *file) {
         size_t length = std::strlen(line);
         if (length == 0 || line[length - 1] != '\n') {
             // Too long for the buffer, or a last line without its newline.
-            if (length == sizeof line - 1) skipRestOfLine(file);
+            if (length == sizeof line - 1)
+                skipRestOfLine(file);
             continue;
         }
         line[length - 1] = '\0';
@@ -263,7 +283,8 @@ int32_t parseConfigFile(std::FILE *file) {
 }
 
 std::vector<std::pair<SDL_GLattr, int>> msaaAttributes(int32_t msaa) {
-    if (msaa == 0) return {};
+    if (msaa == 0)
+        return {};
     return {{SDL_GL_CONTEXT_MAJOR_VERSION, 2},
             {SDL_GL_CONTEXT_MINOR_VERSION, 0},
             {SDL_GL_MULTISAMPLEBUFFERS, msaa == 1 ? 0 : 1},
@@ -277,7 +298,8 @@ void startPlatform() {
     SDL_JoystickEventState(SDL_IGNORE);
     SDL_ShowCursor(SDL_DISABLE);
     std::FILE *config = openUserConfig();
-    if (!config) config = std::fopen(kConfigName, "r");
+    if (!config)
+        config = std::fopen(kConfigName, "r");
     if (config) {
         int32_t msaa = parseConfigFile(config);
         std::fclose(config);
@@ -285,12 +307,14 @@ void startPlatform() {
     } else {
         std::fprintf(stderr, "Cannot open configuration file \"%s\"\n", kConfigName);
     }
-    if (Config_gUseOnlyOneCPU) pinToFirstProcessor();
+    if (Config_gUseOnlyOneCPU)
+        pinToFirstProcessor();
 }
 
 int32_t registerExitCallback(ExitCallback callback) {
     int32_t before = exitCallbacks.count;
-    if (before < ExitCallbackList::kCapacity) exitCallbacks.callbacks[exitCallbacks.count++] = callback;
+    if (before < ExitCallbackList::kCapacity)
+        exitCallbacks.callbacks[exitCallbacks.count++] = callback;
     return before;
 }
 
@@ -304,7 +328,8 @@ void shutdownPlatform() {
     exitCallbacks.count = 0;
     nextExitCallback = 0;
     std::atomic_ref<SDL_Window *> window(Platform_gWindow);
-    for (int step = 0; step < kWindowWaitSteps && window.load(); ++step) SDL_Delay(10);
+    for (int step = 0; step < kWindowWaitSteps && window.load(); ++step)
+        SDL_Delay(10);
     std::free(Platform_gUserFolder);
     Platform_gUserFolder = nullptr;
 }

@@ -14,7 +14,7 @@ constexpr int32_t kLongestCatchUp = 1000;
 // Touched only on SDL's timer thread.
 TickPacing gPacing;
 
-} // namespace
+}  // namespace
 
 uint32_t paceTick(TickPacing &pacing, uint32_t period, uint32_t now) {
     if (period == kUnpacedPeriod)
@@ -51,8 +51,8 @@ uint32_t platformGetTicks() { return SDL_GetTicks(); }
 
 void platformDelay(uint32_t ms) { SDL_Delay(ms); }
 
-OsWaitHandle platformCreateThread(void *, uint32_t stackSize, OsThreadStart start, void *parameter,
-                                  uint32_t flags, uint32_t *threadId) {
+OsWaitHandle platformCreateThread(void *, uint32_t stackSize, OsThreadStart start, void *parameter, uint32_t flags,
+                                  uint32_t *threadId) {
     OsWaitHandle thread = osCreateThread(stackSize, start, parameter, flags, threadId);
     if (thread != 0 && Config_gUseOnlyOneCPU)
         osSetThreadAffinityMask(thread, 1);

@@ -42,5 +42,5 @@ void platformDelay(uint32_t ms);
 
 // Creates a thread (the security argument is unused) and, when the
 // configuration asks to use one processor, pins it to the first.
-OsWaitHandle platformCreateThread(void *security, uint32_t stackSize, OsThreadStart start,
-                                  void *parameter, uint32_t flags, uint32_t *threadId);
+OsWaitHandle platformCreateThread(void *security, uint32_t stackSize, OsThreadStart start, void *parameter,
+                                  uint32_t flags, uint32_t *threadId);

@@ -20,12 +20,9 @@ struct UserPathRule {
 };
 
 constexpr UserPathRule UserPathRules[] = {
-    {".\\fedata\\pc\\config\\", nullptr, false, "config"},
-    {".\\fedata\\pc\\save\\", nullptr, false, "save"},
-    {".\\gamedata\\tmptrk\\", nullptr, false, "tmptrk"},
-    {"replay.rpy", nullptr, true, "tmptrk"},
-    {".\\fedata\\pc\\stats\\prh\\", ".stf", false, "stats/prh"},
-    {".\\fedata\\pc\\stats\\", ".stf", false, "stats"},
+    {".\\fedata\\pc\\config\\", nullptr, false, "config"},       {".\\fedata\\pc\\save\\", nullptr, false, "save"},
+    {".\\gamedata\\tmptrk\\", nullptr, false, "tmptrk"},         {"replay.rpy", nullptr, true, "tmptrk"},
+    {".\\fedata\\pc\\stats\\prh\\", ".stf", false, "stats/prh"}, {".\\fedata\\pc\\stats\\", ".stf", false, "stats"},
 };
 
 bool endsWithFolded(const char *text, const char *suffix) {
@@ -39,8 +36,8 @@ const UserPathRule *ruleFor(const char *path) {
     if (!Platform_gUserFolder || !path)
         return nullptr;
     for (const UserPathRule &rule : UserPathRules) {
-        bool matches = rule.exact ? strcasecmp(path, rule.prefix) == 0
-                                  : strncasecmp(path, rule.prefix, strlen(rule.prefix)) == 0;
+        bool matches =
+            rule.exact ? strcasecmp(path, rule.prefix) == 0 : strncasecmp(path, rule.prefix, strlen(rule.prefix)) == 0;
         if (matches && (!rule.suffix || endsWithFolded(path, rule.suffix)))
             return &rule;
     }
@@ -69,7 +66,7 @@ char *copyOf(const char *path) { return path ? strdup(path) : nullptr; }
 // Frees a mapped name when the file call that used it returns.
 struct MappedName {
     char *name = nullptr;
-    bool escapes = false; // the rest would leave the per-user folder
+    bool escapes = false;  // the rest would leave the per-user folder
     ~MappedName() { free(name); }
 };
 
@@ -88,7 +85,7 @@ bool mapForFileCall(const char *path, MappedName &mapped) {
 
 bool isSerialPort(const char *name) { return name && strncasecmp(name, "\\\\.\\com", 7) == 0; }
 
-} // namespace
+}  // namespace
 
 char *joinUserPath(const char *subfolder, const char *rest) {
     const char *folder = Platform_gUserFolder ? Platform_gUserFolder : "";
@@ -107,8 +104,8 @@ char *mapUserPath(const char *path) {
     return mapped ? mapped : copyOf(path);
 }
 
-OsHandle platformCreateFile(const char *name, uint32_t access, uint32_t share, void *,
-                            OsCreation creation, uint32_t flags, OsHandle) {
+OsHandle platformCreateFile(const char *name, uint32_t access, uint32_t share, void *, OsCreation creation,
+                            uint32_t flags, OsHandle) {
     if (isSerialPort(name))
         return osCreateFile(name, access, share, creation, flags);
     MappedName mapped;

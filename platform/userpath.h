@@ -19,8 +19,8 @@ char *joinUserPath(const char *subfolder, const char *rest);
 // port and is passed unchanged; any other goes through the path map. A mapped
 // name whose rest holds a ".." component would leave the per-user folder and
 // fails as a missing file. The security and template arguments are unused.
-OsHandle platformCreateFile(const char *name, uint32_t access, uint32_t share, void *security,
-                            OsCreation creation, uint32_t flags, OsHandle templateFile);
+OsHandle platformCreateFile(const char *name, uint32_t access, uint32_t share, void *security, OsCreation creation,
+                            uint32_t flags, OsHandle templateFile);
 int platformDeleteFile(const char *name);
 int platformSetCurrentDirectory(const char *name);
 FILE *openUserFile(const char *path, const char *mode);

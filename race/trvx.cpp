@@ -27,7 +27,7 @@ void clearScreenOnce() {
     hw3dswap();
 }
 
-} // namespace
+}  // namespace
 
 void Trvx_Main() {
     Platform_GameStartup();
@@ -45,7 +45,8 @@ void Platform_GameStartup() {
     Raster_gScreenDepth = 16;
     initsystem();
     setmessagehandler(kWmPowerBroadcast, Platform_DenySuspend);
-    if (!Raster_gScreenOpen) platformExitProcess(0);
+    if (!Raster_gScreenOpen)
+        platformExitProcess(0);
     setemergencyquit(0);
     starttimer(kGameTickRate);
     Timer_gRate = kGameTickRate;
@@ -71,29 +72,34 @@ int32_t Platform_DenySuspend(DisplayObject *, void *, uint32_t, uint32_t wParam,
 
 namespace {
 
-constexpr int32_t kLowestGammaBits = 0x3F800000;   // 1.0
+constexpr int32_t kLowestGammaBits = 0x3F800000;  // 1.0
 constexpr int32_t kHighestGammaBits = 0x40133333;  // 2.3
 
-} // namespace
+}  // namespace
 
 void Platform_LoadGammaFile(const char *path, float *gamma) {
-    OsHandle file = platformCreateFile(path, OsAccessRead, OsShareRead, nullptr, OsCreation::OpenExisting,
-                                       OsAttrNormal, OsInvalidHandle);
-    if (file == OsInvalidHandle) return;
+    OsHandle file = platformCreateFile(path, OsAccessRead, OsShareRead, nullptr, OsCreation::OpenExisting, OsAttrNormal,
+                                       OsInvalidHandle);
+    if (file == OsInvalidHandle)
+        return;
     uint8_t bytes[4];
     uint32_t got = 0;
     bool read = osReadFile(file, bytes, sizeof bytes, &got) && got == sizeof bytes;
     osCloseHandle(file);
-    if (!read) return;
-    int32_t bits = static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-    if (bits < kLowestGammaBits || bits > kHighestGammaBits) return;
+    if (!read)
+        return;
+    int32_t bits =
+        static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    if (bits < kLowestGammaBits || bits > kHighestGammaBits)
+        return;
     *gamma = std::bit_cast<float>(bits);
 }
 
 bool Platform_SaveGammaFile(const char *path, float gamma) {
-    OsHandle file = platformCreateFile(path, OsAccessWrite, 0, nullptr, OsCreation::CreateAlways, OsAttrNormal,
-                                       OsInvalidHandle);
-    if (file == OsInvalidHandle) return false;
+    OsHandle file =
+        platformCreateFile(path, OsAccessWrite, 0, nullptr, OsCreation::CreateAlways, OsAttrNormal, OsInvalidHandle);
+    if (file == OsInvalidHandle)
+        return false;
     uint32_t bits = std::bit_cast<uint32_t>(gamma);
     const uint8_t bytes[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
                               static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};

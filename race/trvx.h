@@ -18,8 +18,8 @@ void Platform_GameStartup();
 
 // Handler of the power-broadcast message 0x218: claims every such message,
 // refusing the suspend and standby queries (event codes 0 and 1).
-int32_t Platform_DenySuspend(DisplayObject *display, void *window, uint32_t message, uint32_t wParam,
-                             int32_t lParam, int32_t *result);
+int32_t Platform_DenySuspend(DisplayObject *display, void *window, uint32_t message, uint32_t wParam, int32_t lParam,
+                             int32_t *result);
 constexpr int32_t kDenySuspendAnswer = 0x424D5144;
 
 // The gamma file: exactly 4 bytes, the display gamma as a little-endian

@@ -50,7 +50,7 @@ struct Lookup {
 
 const Lookup kLookups[] = {
     {"abc.bin", 0, 0}, {"ABC.BIN", 0, 0}, {"Abc.Bin", 0, 0},  // case folded, first of two wins
-    {"z", 0, 2},       {"Z", 0, 2},       {"zz", 0, -1},     {"abc", 0, -1}, {"abc.bin2", 0, -1}, {"", 0, -1},
+    {"z", 0, 2},       {"Z", 0, 2},       {"zz", 0, -1},     {"abc", 0, -1},   {"abc.bin2", 0, -1}, {"", 0, -1},
     {nullptr, 0, 0},   {nullptr, 1, 1},   {nullptr, 2, 2},   {nullptr, 3, -1}, {nullptr, -1, -1},
 };
 
@@ -146,8 +146,10 @@ TEST(Archive, StaysInsideThePack) {
 }
 
 TEST(Archive, WritersMakePacksTheLookupsRead) {
-    const std::vector<writers::PackMember> members = {
-        {"car.bin", Bytes(1000, 7)}, {"Shape.fsh", {1, 2, 3}}, {"empty", {}}, {"car.bin", {9}}};
+    const std::vector<writers::PackMember> members = {{"car.bin", Bytes(1000, 7)},
+                                                      {"Shape.fsh", {1, 2, 3}},
+                                                      {"empty", {}},
+                                                      {"car.bin", {9}}};
     for (auto write : {writers::writeBigf, writers::writeC0fb}) {
         const Bytes pack = write(members);
         uint32_t size = 0;
@@ -176,15 +178,16 @@ TEST(PackedData, PackedSize) {
         {{0x34, 0xFB, 0x00, 0x00, 0x09}, 9},
         {{0x46, 0xFB, 0x00, 0x00, 0x09}, 9},
         {{0x4A, 0xFB, 0x00, 0x00, 0x09}, 9},
-        {{0x4B, 0xFB, 0x00, 0x00, 0x09}, 9},                    // bit 0 is not part of the method
+        {{0x4B, 0xFB, 0x00, 0x00, 0x09}, 9},  // bit 0 is not part of the method
         {{0x11, 0xFB, 0x00, 0x00, 0x09, 0x00, 0x00, 0x05}, 9},  // bytes 2 to 4 whatever bit 0 says
-        {{0x10, 0xFA, 0x00, 0x00, 0x09}, 0},                    // second byte neither 0xFB nor 0x32
+        {{0x10, 0xFA, 0x00, 0x00, 0x09}, 0},  // second byte neither 0xFB nor 0x32
         {{0x10, 0x00, 0x00, 0x00, 0x09}, 0},
         {{0x12, 0xFB, 0x00, 0x00, 0x09}, 0},  // unknown method
         {{0x00, 0xFB, 0x00, 0x00, 0x09}, 0},
         {{0x10, 0xFB, 0x00, 0x00}, 0},  // shorter than a header
     };
-    for (const auto &c : cases) EXPECT_EQ(packedsize(c.header.data(), c.header.size()), c.size) << int(c.header[0]);
+    for (const auto &c : cases)
+        EXPECT_EQ(packedsize(c.header.data(), c.header.size()), c.size) << int(c.header[0]);
     EXPECT_EQ(packedsize(nullptr, 5), 0u);
 }
 
@@ -203,4 +206,4 @@ TEST(PackedData, UnpackDispatchesAndRefusesUnknownHeaders) {
     EXPECT_EQ(out, Bytes(data.size(), 0xEE));
 }
 
-} // namespace
+}  // namespace

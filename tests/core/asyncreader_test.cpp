@@ -283,7 +283,7 @@ TEST(LoadHook, RunsOnlyWithAHookAndARunningTimer) {
     Timer_gRate = savedRate;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -315,4 +315,4 @@ TEST(LoadHook, AnEarlierSignalDoesNotEndALaterWait) {
     osCloseObject(record.handle);
 }
 
-} // namespace
+}  // namespace

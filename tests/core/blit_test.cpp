@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -23,34 +23,35 @@ struct TestShape {
 
     TestShape(uint8_t format, int32_t bitsperpixel, int32_t width, int32_t height,
               const std::vector<uint32_t> &pixels = {})
-        : bits(bitsperpixel), pitch((width * stored(bitsperpixel) + 7) / 8)
-    {
+        : bits(bitsperpixel), pitch((width * stored(bitsperpixel) + 7) / 8) {
         bytes.assign(16 + size_t(pitch) * height, 0);
         ShapeHeader h{};
         h.code = format;
         h.width = uint16_t(width);
         h.height = uint16_t(height);
         std::memcpy(bytes.data(), &h, sizeof h);
-        for (size_t i = 0; i < pixels.size(); ++i) put(int32_t(i) % width, int32_t(i) / width, pixels[i]);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            put(int32_t(i) % width, int32_t(i) / width, pixels[i]);
     }
     void put(int32_t x, int32_t y, uint32_t v) { putpixel(bytes.data() + 16 + y * pitch, x, bits, v); }
 
-    static void putpixel(uint8_t *row, int32_t x, int32_t bits, uint32_t v)
-    {
+    static void putpixel(uint8_t *row, int32_t x, int32_t bits, uint32_t v) {
         if (bits == 4) {
             uint8_t &b = row[x / 2];
             b = uint8_t(x & 1 ? (b & 0x0F) | (v & 0x0F) << 4 : (b & 0xF0) | (v & 0x0F));
             return;
         }
         const int32_t n = stored(bits) / 8;
-        for (int32_t k = 0; k < n; ++k) row[x * n + k] = uint8_t(v >> (8 * k));
+        for (int32_t k = 0; k < n; ++k)
+            row[x * n + k] = uint8_t(v >> (8 * k));
     }
-    static uint32_t getpixel(const uint8_t *row, int32_t x, int32_t bits)
-    {
-        if (bits == 4) return (row[x / 2] >> (x & 1 ? 4 : 0)) & 0x0F;
+    static uint32_t getpixel(const uint8_t *row, int32_t x, int32_t bits) {
+        if (bits == 4)
+            return (row[x / 2] >> (x & 1 ? 4 : 0)) & 0x0F;
         const int32_t n = stored(bits) / 8;
         uint32_t v = 0;
-        for (int32_t k = 0; k < n; ++k) v |= uint32_t(row[x * n + k]) << (8 * k);
+        for (int32_t k = 0; k < n; ++k)
+            v |= uint32_t(row[x * n + k]) << (8 * k);
         return v;
     }
 };
@@ -58,20 +59,20 @@ struct TestShape {
 class Blit : public ::testing::Test {
 protected:
     void SetUp() override { startrasterlayer(); }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
         releasememory();
     }
 
     // A selected bitmap with every pixel set to fill.
-    static WIND *target(int32_t width, int32_t height, int32_t depth, uint32_t fill = 0)
-    {
+    static WIND *target(int32_t width, int32_t height, int32_t depth, uint32_t fill = 0) {
         WIND *w = newwindow(width, height, depth, 0);
         EXPECT_NE(w, nullptr);
-        if (!w) return nullptr;
+        if (!w)
+            return nullptr;
         for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) TestShape::putpixel(row(w, y), x, depth, fill);
+            for (int32_t x = 0; x < width; ++x)
+                TestShape::putpixel(row(w, y), x, depth, fill);
         EXPECT_EQ(selectwindow(w), 1);
         return w;
     }
@@ -80,8 +81,7 @@ protected:
     // One 8-8-8-8 source pixel drawn over a one-pixel target of dst: blended
     // at the level, or by its own alpha when level is kAlpha.
     static constexpr int32_t kAlpha = -1;
-    static uint32_t blendone(int32_t depth, uint32_t src, uint32_t dst, int32_t level)
-    {
+    static uint32_t blendone(int32_t depth, uint32_t src, uint32_t dst, int32_t level) {
         WIND *w = target(1, 1, depth, dst);
         TestShape s(kShape8888, 32, 1, 1, {src});
         if (level == kAlpha)
@@ -92,30 +92,30 @@ protected:
         freewindow(w);
         return out;
     }
-    static std::vector<uint32_t> image(const WIND *w)
-    {
+    static std::vector<uint32_t> image(const WIND *w) {
         std::vector<uint32_t> p;
         for (int32_t y = 0; y < w->height; ++y)
-            for (int32_t x = 0; x < w->width; ++x) p.push_back(at(w, x, y));
+            for (int32_t x = 0; x < w->width; ++x)
+                p.push_back(at(w, x, y));
         return p;
     }
 };
 
 // The image a plain per-pixel copy of the shape at (x, y) gives inside the
 // clip rectangle (x0, y0, x1, y1).
-std::vector<uint32_t> copiedimage(const std::vector<uint32_t> &before, int32_t width, const std::vector<uint32_t> &shape,
-                                  int32_t sw, int32_t x, int32_t y, const int32_t clip[4])
-{
+std::vector<uint32_t> copiedimage(const std::vector<uint32_t> &before, int32_t width,
+                                  const std::vector<uint32_t> &shape, int32_t sw, int32_t x, int32_t y,
+                                  const int32_t clip[4]) {
     std::vector<uint32_t> after = before;
     for (size_t i = 0; i < shape.size(); ++i) {
         const int32_t tx = x + int32_t(i) % sw, ty = y + int32_t(i) / sw;
-        if (tx >= clip[0] && tx < clip[2] && ty >= clip[1] && ty < clip[3]) after[ty * width + tx] = shape[i];
+        if (tx >= clip[0] && tx < clip[2] && ty >= clip[1] && ty < clip[3])
+            after[ty * width + tx] = shape[i];
     }
     return after;
 }
 
-TEST_F(Blit, OpaqueCopiesTheShapeAtEveryDepth)
-{
+TEST_F(Blit, OpaqueCopiesTheShapeAtEveryDepth) {
     struct Case {
         int32_t depth;
         std::vector<uint32_t> pixels;  // 4 x 2
@@ -140,24 +140,23 @@ TEST_F(Blit, OpaqueCopiesTheShapeAtEveryDepth)
     }
 }
 
-TEST_F(Blit, ClipsAtEveryEdgeAndDrawsNothingOutside)
-{
+TEST_F(Blit, ClipsAtEveryEdgeAndDrawsNothingOutside) {
     const std::vector<uint32_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 4 x 3
     struct Case {
         int32_t x, y;
         int32_t clip[4];
     } cases[] = {
-        {3, 2, {0, 0, 10, 8}},    // inside
-        {-2, 2, {0, 0, 10, 8}},   // left edge of the bitmap
-        {8, 2, {0, 0, 10, 8}},    // right
-        {3, -1, {0, 0, 10, 8}},   // top
-        {3, 6, {0, 0, 10, 8}},    // bottom
-        {1, 1, {2, 2, 5, 4}},     // every side of an inner clip at once
-        {-4, 2, {0, 0, 10, 8}},   // wholly left
-        {10, 2, {0, 0, 10, 8}},   // wholly right
-        {3, -3, {0, 0, 10, 8}},   // wholly above
-        {3, 8, {0, 0, 10, 8}},    // wholly below
-        {3, 2, {6, 0, 4, 8}},     // an empty clip rectangle
+        {3, 2, {0, 0, 10, 8}},  // inside
+        {-2, 2, {0, 0, 10, 8}},  // left edge of the bitmap
+        {8, 2, {0, 0, 10, 8}},  // right
+        {3, -1, {0, 0, 10, 8}},  // top
+        {3, 6, {0, 0, 10, 8}},  // bottom
+        {1, 1, {2, 2, 5, 4}},  // every side of an inner clip at once
+        {-4, 2, {0, 0, 10, 8}},  // wholly left
+        {10, 2, {0, 0, 10, 8}},  // wholly right
+        {3, -3, {0, 0, 10, 8}},  // wholly above
+        {3, 8, {0, 0, 10, 8}},  // wholly below
+        {3, 2, {6, 0, 4, 8}},  // an empty clip rectangle
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
@@ -174,8 +173,7 @@ TEST_F(Blit, ClipsAtEveryEdgeAndDrawsNothingOutside)
     }
 }
 
-TEST_F(Blit, BitmapsDrawAsShapes)
-{
+TEST_F(Blit, BitmapsDrawAsShapes) {
     for (const int32_t depth : {4, 8, 15, 16, 24, 32}) {
         SCOPED_TRACE(depth);
         // Rows of an odd number of bytes. 4-bit rows copy whole bytes only,
@@ -202,8 +200,7 @@ TEST_F(Blit, BitmapsDrawAsShapes)
     }
 }
 
-TEST_F(Blit, FourBitRowsClippedAtTheTopStartAtWholeSourceRows)
-{
+TEST_F(Blit, FourBitRowsClippedAtTheTopStartAtWholeSourceRows) {
     // Width 3 at 4 bits: a row takes 2 bytes, the opaque row copies 1.
     WIND *w = target(8, 4, 4, 0);
     TestShape s(kShape4, 4, 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
@@ -216,12 +213,11 @@ TEST_F(Blit, FourBitRowsClippedAtTheTopStartAtWholeSourceRows)
     freewindow(w);
 }
 
-TEST_F(Blit, KeyedBlitSkipsTheKeyOfEachDepth)
-{
+TEST_F(Blit, KeyedBlitSkipsTheKeyOfEachDepth) {
     struct Case {
         int32_t depth;
         std::vector<uint32_t> pixels;  // 4 x 1
-        std::vector<uint32_t> want;    // over a target of fill
+        std::vector<uint32_t> want;  // over a target of fill
         uint32_t fill;
     } cases[] = {
         {4, {0, 1, 0xF, 0}, {9, 1, 0xF, 9}, 9},
@@ -241,8 +237,7 @@ TEST_F(Blit, KeyedBlitSkipsTheKeyOfEachDepth)
     }
 }
 
-TEST_F(Blit, KeyedBlitSkipsKeysAnywhereInLongRows)
-{
+TEST_F(Blit, KeyedBlitSkipsKeysAnywhereInLongRows) {
     struct Case {
         int32_t depth;
         uint32_t key, fill;
@@ -255,7 +250,8 @@ TEST_F(Blit, KeyedBlitSkipsKeysAnywhereInLongRows)
         for (int32_t i = 0; i < 2 * width; ++i) {
             const uint32_t v = i % 3 == 1 ? c.key : uint32_t(i + 1) * (c.depth == 32 ? 0x01010101u : 1);
             pixels.push_back(v);
-            if (i % 3 != 1) want[size_t(i / width) * (width + 1) + 1 + i % width] = v;
+            if (i % 3 != 1)
+                want[size_t(i / width) * (width + 1) + 1 + i % width] = v;
         }
         TestShape s(depthtoformat(c.depth), c.depth, width, 2, pixels);
         drawtransparent(s.header(), 1, 0);
@@ -264,8 +260,7 @@ TEST_F(Blit, KeyedBlitSkipsKeysAnywhereInLongRows)
     }
 }
 
-TEST_F(Blit, KeyedBlitRestoresThePaletteEntryItClears)
-{
+TEST_F(Blit, KeyedBlitRestoresThePaletteEntryItClears) {
     Raster_gPalette[0] = 0xFF010203;
     Raster_gPalette[255] = 0xFF040506;
     WIND *w = target(4, 1, 8);
@@ -278,8 +273,7 @@ TEST_F(Blit, KeyedBlitRestoresThePaletteEntryItClears)
     freewindow(w);
 }
 
-TEST_F(Blit, TranslucentBlendsPremultipliedPixelsAtTheLevel)
-{
+TEST_F(Blit, TranslucentBlendsPremultipliedPixelsAtTheLevel) {
     // One 8-8-8-8 source pixel over each depth's destination.
     struct Case {
         int32_t depth;
@@ -309,8 +303,7 @@ TEST_F(Blit, TranslucentBlendsPremultipliedPixelsAtTheLevel)
     }
 }
 
-TEST_F(Blit, AlphaBlendsByTheShapesOwnAlpha)
-{
+TEST_F(Blit, AlphaBlendsByTheShapesOwnAlpha) {
     struct Case {
         int32_t depth;
         uint32_t src, dst, want;
@@ -318,11 +311,10 @@ TEST_F(Blit, AlphaBlendsByTheShapesOwnAlpha)
         {32, 0x80112233, 0x00FFFFFF, 0x80112233},  // over alpha 0: the source, alpha included
         {32, 0x00FFFFFF, 0x12345678, 0x12345678},  // alpha 0 skipped
         {32, 0x80102030, 0x80404040, 0xC02F3F4F},  // ia 127: 0x10 + 31, ...; alpha 255 - (127 * 127 >> 8)
-        {16, 0x0FFFFFFF, 0x1234, 0x1234},          // below 16: left alone
-        {16, 0xFC804020, 0x1234, 0x8204},          // 252 and more: written
-        {16, 0x80000000, 0xFFFF, 0x7BEF},          // 248 * 127 >> 8 = 123, 252 * 127 >> 8 = 125
-        {15, 0xFF0000F8, 0x0000, 0x801F},
-        {24, 0x00FFFFFF, 0x123456, 0x123456},      // alpha 0 skipped
+        {16, 0x0FFFFFFF, 0x1234, 0x1234},  // below 16: left alone
+        {16, 0xFC804020, 0x1234, 0x8204},  // 252 and more: written
+        {16, 0x80000000, 0xFFFF, 0x7BEF},  // 248 * 127 >> 8 = 123, 252 * 127 >> 8 = 125
+        {15, 0xFF0000F8, 0x0000, 0x801F},         {24, 0x00FFFFFF, 0x123456, 0x123456},  // alpha 0 skipped
         {24, 0x80000000, 0x808080, 0x3F3F3F},
     };
     for (const Case &c : cases) {
@@ -330,13 +322,13 @@ TEST_F(Blit, AlphaBlendsByTheShapesOwnAlpha)
     }
 }
 
-TEST_F(Blit, BlendsOnEightBitTargetsGoThroughThePalette)
-{
+TEST_F(Blit, BlendsOnEightBitTargetsGoThroughThePalette) {
     Raster_gPalette[0] = 0xFF000000;
     Raster_gPalette[1] = 0xFF808080;
     Raster_gPalette[2] = 0xFF404040;
     Raster_gPalette[5] = 0x003F3F3F;  // no alpha, and not a colour the search may pick
-    for (int32_t i = 0; i < 254; ++i) Raster_gColourUsed[i] = 1;
+    for (int32_t i = 0; i < 254; ++i)
+        Raster_gColourUsed[i] = 1;
     Raster_gColourUsed[5] = 0;
     struct Case {
         bool alpha;
@@ -344,24 +336,28 @@ TEST_F(Blit, BlendsOnEightBitTargetsGoThroughThePalette)
         uint8_t dst, want;
     } cases[] = {
         {false, 0xFF404040, 255, 1, 2},  // 0x3F + 0x80 * 1 >> 8: nearest 0x404040
-        {false, 0x00000000, 0, 1, 1},    // 0x80 * 255 >> 8 = 0x7F: nearest 0x808080
-        {true, 0x80000000, 0, 1, 2},     // 0x80 * 127 >> 8 = 0x3F
-        {true, 0x00FFFFFF, 0, 1, 1},     // alpha 0 skipped
-        {true, 0x80FFFFFF, 0, 5, 2},     // under an entry without alpha: its own colour again
+        {false, 0x00000000, 0, 1, 1},  // 0x80 * 255 >> 8 = 0x7F: nearest 0x808080
+        {true, 0x80000000, 0, 1, 2},  // 0x80 * 127 >> 8 = 0x3F
+        {true, 0x00FFFFFF, 0, 1, 1},  // alpha 0 skipped
+        {true, 0x80FFFFFF, 0, 5, 2},  // under an entry without alpha: its own colour again
     };
     for (const Case &c : cases) {
         EXPECT_EQ(blendone(8, c.src, c.dst, c.alpha ? kAlpha : int32_t(c.level)), c.want) << std::hex << c.src;
     }
 }
 
-TEST_F(Blit, FillRepeatsTheValueOfEachDepthOverTheClippedRectangle)
-{
+TEST_F(Blit, FillRepeatsTheValueOfEachDepthOverTheClippedRectangle) {
     struct Case {
         int32_t depth;
         uint32_t value, pixel;
     } cases[] = {
-        {4, 0x5, 0x5}, {4, 0x1A, 0xA}, {8, 0x1AB, 0xAB}, {15, 0x12345, 0x2345},
-        {16, 0xFFFF8001, 0x8001}, {24, 0xAABBCCDD, 0xBBCCDD}, {32, 0xAABBCCDD, 0xAABBCCDD},
+        {4, 0x5, 0x5},
+        {4, 0x1A, 0xA},
+        {8, 0x1AB, 0xAB},
+        {15, 0x12345, 0x2345},
+        {16, 0xFFFF8001, 0x8001},
+        {24, 0xAABBCCDD, 0xBBCCDD},
+        {32, 0xAABBCCDD, 0xAABBCCDD},
     };
     struct Rect {
         int32_t x, y, w, h;
@@ -370,7 +366,8 @@ TEST_F(Blit, FillRepeatsTheValueOfEachDepthOverTheClippedRectangle)
         for (const Rect &r : rects) {
             SCOPED_TRACE(::testing::Message() << c.depth << " at " << r.x << "," << r.y << " " << r.w << "x" << r.h);
             // 4-bit rows fill whole bytes, so keep those rectangles on even columns.
-            if (c.depth == 4 && ((r.x & 1) || (r.w & 1))) continue;
+            if (c.depth == 4 && ((r.x & 1) || (r.w & 1)))
+                continue;
             WIND *w = target(10, 6, c.depth, 0);
             fillrect(r.x, r.y, r.w, r.h, c.value);
             for (int32_t y = 0; y < 6; ++y)
@@ -383,12 +380,11 @@ TEST_F(Blit, FillRepeatsTheValueOfEachDepthOverTheClippedRectangle)
     }
 }
 
-TEST_F(Blit, FourBitFillOfOddWidthWritesWholeBytes)
-{
+TEST_F(Blit, FourBitFillOfOddWidthWritesWholeBytes) {
     WIND *w = target(10, 2, 4, 0);
     fillrect(0, 0, 7, 2, 0x5);
-    for (int32_t y = 0; y < 2; ++y) EXPECT_EQ(std::vector<uint8_t>(row(w, y), row(w, y) + 5),
-                                              (std::vector<uint8_t>{0x55, 0x55, 0x55, 0, 0}));
+    for (int32_t y = 0; y < 2; ++y)
+        EXPECT_EQ(std::vector<uint8_t>(row(w, y), row(w, y) + 5), (std::vector<uint8_t>{0x55, 0x55, 0x55, 0, 0}));
     setclip(2, 1, 8, 2);
     fillclip(0x3);
     EXPECT_EQ(std::vector<uint8_t>(row(w, 1), row(w, 1) + 5), (std::vector<uint8_t>{0x55, 0x33, 0x33, 0x33, 0}));
@@ -396,8 +392,7 @@ TEST_F(Blit, FourBitFillOfOddWidthWritesWholeBytes)
     freewindow(w);
 }
 
-TEST_F(Blit, FrameColoursTheBorderWithItsCorners)
-{
+TEST_F(Blit, FrameColoursTheBorderWithItsCorners) {
     const int32_t corners[][4] = {{10, 10, 12, 12}, {12, 12, 10, 10}, {12, 10, 10, 12}};
     for (const auto &c : corners) {
         WIND *w = target(16, 16, 8, 0);
@@ -411,19 +406,20 @@ TEST_F(Blit, FrameColoursTheBorderWithItsCorners)
     }
     WIND *w = target(8, 8, 16, 0);
     drawframe(1, 3, 6, 3, 0xABCD);  // a frame one row high is that row
-    for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(at(w, x, 3), x >= 1 && x <= 6 ? 0xABCDu : 0u) << x;
+    for (int32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(at(w, x, 3), x >= 1 && x <= 6 ? 0xABCDu : 0u) << x;
     EXPECT_EQ(at(w, 1, 2), 0u);
     EXPECT_EQ(at(w, 1, 4), 0u);
     freewindow(w);
 }
 
-TEST_F(Blit, GrabThenDrawAtPositionRedrawsTheSamePixels)
-{
+TEST_F(Blit, GrabThenDrawAtPositionRedrawsTheSamePixels) {
     for (const int32_t depth : {4, 8, 16, 24, 32}) {
         SCOPED_TRACE(depth);
         WIND *w = target(8, 6, depth, 0);
         for (int32_t y = 0; y < 6; ++y)
-            for (int32_t x = 0; x < 8; ++x) TestShape::putpixel(row(w, y), x, depth, uint32_t(x + 8 * y + 1) * 0x01030507u);
+            for (int32_t x = 0; x < 8; ++x)
+                TestShape::putpixel(row(w, y), x, depth, uint32_t(x + 8 * y + 1) * 0x01030507u);
         const std::vector<uint32_t> before = image(w);
         TestShape s(depthtoformat(depth), depth, 4, 3);
         s.header()->position = 0xF000F000;
@@ -435,14 +431,14 @@ TEST_F(Blit, GrabThenDrawAtPositionRedrawsTheSamePixels)
         drawopaqueatpos2(s.header());
         std::vector<uint32_t> want(before.size(), 0);
         for (int32_t y = 2; y < 5; ++y)
-            for (int32_t x = 2; x < 6; ++x) want[y * 8 + x] = before[y * 8 + x];
+            for (int32_t x = 2; x < 6; ++x)
+                want[y * 8 + x] = before[y * 8 + x];
         EXPECT_EQ(image(w), want);
         freewindow(w);
     }
 }
 
-TEST_F(Blit, GrabTakesOnlyWhatLiesInsideTheClip)
-{
+TEST_F(Blit, GrabTakesOnlyWhatLiesInsideTheClip) {
     WIND *w = target(4, 4, 8, 9);
     setclip(0, 0, 2, 4);
     TestShape s(kShape8, 8, 3, 1, {1, 2, 3});
@@ -451,16 +447,15 @@ TEST_F(Blit, GrabTakesOnlyWhatLiesInsideTheClip)
     freewindow(w);
 }
 
-TEST_F(Blit, CentredFormsDrawAtThePositionLessTheCentre)
-{
+TEST_F(Blit, CentredFormsDrawAtThePositionLessTheCentre) {
     WIND *w = target(6, 6, 8, 0);
     TestShape p(kShape8, 8, 1, 1, {7});
     p.header()->xcentre = 1;
     p.header()->ycentre = -2;
     p.header()->position = 0x00040003;
-    drawopaquecentred(p.header(), 3, 1);       // (2, 3)
+    drawopaquecentred(p.header(), 3, 1);  // (2, 3)
     drawtransparentcentred(p.header(), 1, 0);  // (0, 2)
-    drawtransparentatpos(p.header());          // (3, 4)
+    drawtransparentatpos(p.header());  // (3, 4)
     std::vector<uint32_t> want(36, 0);
     want[3 * 6 + 2] = want[2 * 6 + 0] = want[4 * 6 + 3] = 7;
     EXPECT_EQ(image(w), want);
@@ -493,8 +488,7 @@ TEST_F(Blit, CentredFormsDrawAtThePositionLessTheCentre)
     }
 }
 
-TEST_F(Blit, TargetsOfOtherDepthsDrawNothing)
-{
+TEST_F(Blit, TargetsOfOtherDepthsDrawNothing) {
     WIND *w = target(16, 2, 1, 0);
     TestShape s(kShape1, 1, 16, 2);
     std::memset(s.bytes.data() + 16, 0xFF, s.bytes.size() - 16);
@@ -506,8 +500,7 @@ TEST_F(Blit, TargetsOfOtherDepthsDrawNothing)
     freewindow(w);
 }
 
-TEST_F(Blit, BlendsAtFourBitsAndScalingAtFourAndTwentyFourBitsDrawNothing)
-{
+TEST_F(Blit, BlendsAtFourBitsAndScalingAtFourAndTwentyFourBitsDrawNothing) {
     WIND *four = target(4, 2, 4, 0x9);
     TestShape opaque(kShape8888, 32, 4, 2, std::vector<uint32_t>(8, 0xFF123456));
     drawtranslucent(opaque.header(), 0, 0, 255);
@@ -528,31 +521,25 @@ TEST_F(Blit, BlendsAtFourBitsAndScalingAtFourAndTwentyFourBitsDrawNothing)
 struct RowCall {
     ptrdiff_t src;
     int32_t x, y, count;
-    bool operator==(const RowCall &o) const
-    {
-        return src == o.src && x == o.x && y == o.y && count == o.count;
-    }
+    bool operator==(const RowCall &o) const { return src == o.src && x == o.x && y == o.y && count == o.count; }
 };
 std::vector<RowCall> gRowCalls;
 const uint8_t *gRowShape = nullptr;
 size_t gRowShapeBytes = 0;
 const WIND *gRowTarget = nullptr;
 
-void recordrow(const void *src, void *dst, int32_t count)
-{
+void recordrow(const void *src, void *dst, int32_t count) {
     const auto *s = static_cast<const uint8_t *>(src);
     const ptrdiff_t off = s >= gRowShape && s < gRowShape + gRowShapeBytes ? s - gRowShape : -1;
     const ptrdiff_t at = static_cast<uint8_t *>(dst) - (gRowTarget->pixels + 16);
     gRowCalls.push_back({off, int32_t(at % gRowTarget->pitch), int32_t(at / gRowTarget->pitch), count});
 }
 
-std::ostream &operator<<(std::ostream &os, const RowCall &c)
-{
+std::ostream &operator<<(std::ostream &os, const RowCall &c) {
     return os << "{" << c.src << ", " << c.x << ", " << c.y << ", " << c.count << "}";
 }
 
-TEST_F(Blit, RunsWithoutGapsGoToTheRowFunctionAsOneCall)
-{
+TEST_F(Blit, RunsWithoutGapsGoToTheRowFunctionAsOneCall) {
     struct Case {
         const char *what;
         int32_t width, height, x, y;  // target size, shape position
@@ -604,8 +591,7 @@ TEST_F(Blit, RunsWithoutGapsGoToTheRowFunctionAsOneCall)
     freewindow(w);
 }
 
-TEST_F(Blit, FullWidthFillIsOneCall)
-{
+TEST_F(Blit, FullWidthFillIsOneCall) {
     const RowFunction kept = Raster_gFillSpans.row8;
     Raster_gFillSpans.row8 = recordrow;
     WIND *w = target(4, 3, 8);
@@ -623,8 +609,7 @@ TEST_F(Blit, FullWidthFillIsOneCall)
 // Shapes in another format than the target's go through the converters.
 class ConvertedBlit : public Blit {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Blit::SetUp();
         Raster_gPalette[0] = 0xFF000000;
         Raster_gPalette[1] = 0xFFF80000;
@@ -637,19 +622,20 @@ protected:
 // Drawing converts row by row, or straight into the target; either way the
 // pixels are those of the whole shape converted first and then copied, for
 // every source format on every target depth, keyed or not.
-TEST_F(ConvertedBlit, EveryFormatOnEveryDepthDrawsAsItsConversion)
-{
-    for (int32_t i = 0; i < 256; ++i) Raster_gPalette[i] = 0xFF000000u | (uint32_t(i) * 0x0E1C2A & 0xFFFFFF);
+TEST_F(ConvertedBlit, EveryFormatOnEveryDepthDrawsAsItsConversion) {
+    for (int32_t i = 0; i < 256; ++i)
+        Raster_gPalette[i] = 0xFF000000u | (uint32_t(i) * 0x0E1C2A & 0xFFFFFF);
     const uint8_t formats[] = {kShape4, kShape8, kShape1555, kShape565, kShape24, kShape8888, kShape4444, kShapePad15};
     for (const bool keyed : {false, true}) {
         for (const uint8_t format : formats) {
             for (const int32_t depth : {4, 8, 15, 16, 24, 32}) {
-                SCOPED_TRACE(::testing::Message() << (keyed ? "keyed " : "opaque ") << std::hex << int(format)
-                                                  << " on " << std::dec << depth);
+                SCOPED_TRACE(::testing::Message() << (keyed ? "keyed " : "opaque ") << std::hex << int(format) << " on "
+                                                  << std::dec << depth);
                 // 6 x 3 of assorted bytes, with keys of every format in its first rows.
                 const int32_t bits = shapebits(format);
                 TestShape s(format, bits, 6, 3);
-                for (size_t i = 16; i < s.bytes.size(); ++i) s.bytes[i] = uint8_t(i * 37 + 11);
+                for (size_t i = 16; i < s.bytes.size(); ++i)
+                    s.bytes[i] = uint8_t(i * 37 + 11);
                 std::fill(s.bytes.begin() + 16, s.bytes.begin() + 24, 0);
                 std::fill(s.bytes.begin() + 16 + s.pitch, s.bytes.begin() + 18 + s.pitch, 0xFF);
 
@@ -659,7 +645,8 @@ TEST_F(ConvertedBlit, EveryFormatOnEveryDepthDrawsAsItsConversion)
                 // The keyed blit clears the key's palette entry while it converts.
                 const int32_t key = bits == 4 ? 0 : 255;
                 const uint32_t kept = Raster_gPalette[key];
-                if (keyed) Raster_gPalette[key] = 0;
+                if (keyed)
+                    Raster_gPalette[key] = 0;
                 ShapeHeader *whole = convertshape(s.header(), w->format, keyed);
                 Raster_gPalette[key] = kept;
                 ASSERT_NE(whole, nullptr);
@@ -670,7 +657,8 @@ TEST_F(ConvertedBlit, EveryFormatOnEveryDepthDrawsAsItsConversion)
                     for (int32_t x = 0; x < 4; ++x) {
                         const uint32_t p = TestShape::getpixel(rows + (y - 1) * shapepitch(whole), x + 2, depth);
                         const bool iskey = depth == 8 ? p == 255 : depth == 32 ? p >> 24 == 0 : p == 0;
-                        if (!keyed || !iskey) want[size_t(y * 8 + x)] = p;
+                        if (!keyed || !iskey)
+                            want[size_t(y * 8 + x)] = p;
                     }
                 freemem(whole);
                 if (keyed)
@@ -684,17 +672,16 @@ TEST_F(ConvertedBlit, EveryFormatOnEveryDepthDrawsAsItsConversion)
     }
 }
 
-TEST_F(ConvertedBlit, PalettedShapesOnSixteenBitTargets)
-{
+TEST_F(ConvertedBlit, PalettedShapesOnSixteenBitTargets) {
     // Indices 0, 1, 2, 255 over 0xFFFF.
     struct Case {
         const char *blit;
         uint8_t format;
         std::vector<uint32_t> want;
     } cases[] = {
-        {"opaque", kShape8, {0x0000, 0xF800, 0x8410, 0x07E0}},       // plain 5-6-5 of each entry
-        {"keyed", kShape8, {0x0001, 0xF800, 0x8410, 0xFFFF}},        // 255 skipped, black kept apart from the key
-        {"keyed", kShape4, {0xFFFF, 0xF800, 0x8410, 0xFFFF}},        // 4 bits: index 0 is the key; 15 has alpha 0
+        {"opaque", kShape8, {0x0000, 0xF800, 0x8410, 0x07E0}},  // plain 5-6-5 of each entry
+        {"keyed", kShape8, {0x0001, 0xF800, 0x8410, 0xFFFF}},  // 255 skipped, black kept apart from the key
+        {"keyed", kShape4, {0xFFFF, 0xF800, 0x8410, 0xFFFF}},  // 4 bits: index 0 is the key; 15 has alpha 0
         {"translucent", kShape8, {0x0000, 0xF800, 0x8410, 0x07E0}},  // level 255 writes opaque entries
     };
     for (const Case &c : cases) {
@@ -702,16 +689,18 @@ TEST_F(ConvertedBlit, PalettedShapesOnSixteenBitTargets)
         WIND *w = target(4, 1, 16, 0xFFFF);
         const bool four = c.format == kShape4;
         TestShape s(c.format, four ? 4 : 8, 4, 1, {0, 1, 2, four ? 15u : 255u});
-        if (std::string(c.blit) == "opaque") drawopaque(s.header(), 0, 0);
-        if (std::string(c.blit) == "keyed") drawtransparent(s.header(), 0, 0);
-        if (std::string(c.blit) == "translucent") drawtranslucent(s.header(), 0, 0, 255);
+        if (std::string(c.blit) == "opaque")
+            drawopaque(s.header(), 0, 0);
+        if (std::string(c.blit) == "keyed")
+            drawtransparent(s.header(), 0, 0);
+        if (std::string(c.blit) == "translucent")
+            drawtranslucent(s.header(), 0, 0, 255);
         EXPECT_EQ(image(w), c.want);
         freewindow(w);
     }
 }
 
-TEST_F(ConvertedBlit, PalettedBlendsScaleThePaletteByTheLevel)
-{
+TEST_F(ConvertedBlit, PalettedBlendsScaleThePaletteByTheLevel) {
     WIND *w = target(3, 1, 16, 0);
     TestShape s(kShape8, 8, 3, 1, {2, 3, 1});
     drawtranslucent(s.header(), 0, 0, 128);
@@ -727,8 +716,7 @@ TEST_F(ConvertedBlit, PalettedBlendsScaleThePaletteByTheLevel)
     freewindow(w);
 }
 
-TEST_F(ConvertedBlit, TranslucentSixteenBitShapeConvertsThroughTheRowBuffer)
-{
+TEST_F(ConvertedBlit, TranslucentSixteenBitShapeConvertsThroughTheRowBuffer) {
     // Wider than the buffer holds at 32 bits: the run converts in pieces.
     const int32_t width = 3001;
     WIND *w = target(width + 2, 2, 16, 0x1234);
@@ -738,14 +726,15 @@ TEST_F(ConvertedBlit, TranslucentSixteenBitShapeConvertsThroughTheRowBuffer)
     // 0xFFFF widens to 248, 252, 248; level 255 gives 247, 251, 247: 0xF7DE.
     EXPECT_EQ(at(w, 0, 1), 0x1234u);
     EXPECT_EQ(at(w, 1, 1), 0x1234u);
-    for (int32_t x = 2; x <= width; ++x) ASSERT_EQ(at(w, x, 1), 0xF7DEu) << x;
+    for (int32_t x = 2; x <= width; ++x)
+        ASSERT_EQ(at(w, x, 1), 0xF7DEu) << x;
     EXPECT_EQ(at(w, width + 1, 1), 0x1234u);
-    for (int32_t x = 0; x < width + 2; ++x) ASSERT_EQ(at(w, x, 0), 0x1234u) << x;
+    for (int32_t x = 0; x < width + 2; ++x)
+        ASSERT_EQ(at(w, x, 0), 0x1234u) << x;
     freewindow(w);
 }
 
-TEST_F(ConvertedBlit, KeyedSixteenBitShapeOnFifteenBitTarget)
-{
+TEST_F(ConvertedBlit, KeyedSixteenBitShapeOnFifteenBitTarget) {
     WIND *w = target(3, 1, 15, 0x1111);
     TestShape s(kShape565, 16, 3, 1, {0, 0xF800, 0x001F});
     drawtransparent(s.header(), 0, 0);
@@ -753,8 +742,7 @@ TEST_F(ConvertedBlit, KeyedSixteenBitShapeOnFifteenBitTarget)
     freewindow(w);
 }
 
-TEST_F(ConvertedBlit, WholeShapeConversionIsFreedAndSkippedOutsideTheClip)
-{
+TEST_F(ConvertedBlit, WholeShapeConversionIsFreedAndSkippedOutsideTheClip) {
     // 4 bits to 24 takes two steps: the shape is converted whole.
     WIND *w = target(4, 2, 24, 0x777777);
     TestShape s(kShape4, 4, 2, 1, {1, 2});
@@ -764,13 +752,12 @@ TEST_F(ConvertedBlit, WholeShapeConversionIsFreedAndSkippedOutsideTheClip)
     EXPECT_EQ(image(w), std::vector<uint32_t>(8, 0x777777));
     drawopaque(s.header(), 1, 1);
     EXPECT_EQ(largestfree(), free);
-    EXPECT_EQ(image(w), (std::vector<uint32_t>{0x777777, 0x777777, 0x777777, 0x777777, 0x777777, 0xF80000,
-                                               0x808080, 0x777777}));
+    EXPECT_EQ(image(w),
+              (std::vector<uint32_t>{0x777777, 0x777777, 0x777777, 0x777777, 0x777777, 0xF80000, 0x808080, 0x777777}));
     freewindow(w);
 }
 
-TEST_F(ConvertedBlit, GrabIntoAShapeOfAnotherFormatLeavesItsPixels)
-{
+TEST_F(ConvertedBlit, GrabIntoAShapeOfAnotherFormatLeavesItsPixels) {
     WIND *w = target(4, 1, 16, 0xABCD);
     TestShape s(kShape8, 8, 2, 1, {5, 6});
     drawcopy(s.header(), 0, 0);

@@ -26,4 +26,4 @@ TEST(ByteOrder, WritesTheLowBytesInEachOrder) {
     }
 }
 
-} // namespace
+}  // namespace

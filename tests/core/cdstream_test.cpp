@@ -78,9 +78,7 @@ protected:
 };
 
 TEST_F(CdStreamTest, RingsAreRoundedUpToWholePages) {
-    const struct {
-        int32_t asked, ring;
-    } cases[] = {{100000, 102400}, {4096, 4096}, {1, 4096}, {8193, 12288}};
+    const struct { int32_t asked, ring; } cases[] = {{100000, 102400}, {4096, 4096}, {1, 4096}, {8193, 12288}};
     for (const auto &c : cases) {
         stream_ = opencdstream(c.asked, 16384, 0);
         ASSERT_NE(stream_, nullptr);
@@ -98,8 +96,7 @@ TEST_F(CdStreamTest, RingsAreRoundedUpToWholePages) {
 TEST_F(CdStreamTest, DeliversEveryChunkWholeThenTheEndOnce) {
     // Sizes around the 16 KB blocks and 2 KB units, so that chunks and
     // headers straddle block ends.
-    auto want = chunks({"AAAA", "BBBB", "CCCC", "DDDD", "EEEE", "FFFF", "GGGG"},
-                       {0, 1, 16376, 16377, 5000, 40000, 7});
+    auto want = chunks({"AAAA", "BBBB", "CCCC", "DDDD", "EEEE", "FFFF", "GGGG"}, {0, 1, 16376, 16377, 5000, 40000, 7});
     putStream("music.str", want);
     stream_ = opencdstream(200000, 16384, 0);
     ASSERT_NE(stream_, nullptr);
@@ -194,12 +191,14 @@ TEST_F(CdStreamTest, DamagedChunkSizesEndTheStream) {
     } cases[] = {
         {"smaller than its header", header("BAD.", 4)},
         {"negative", header("BAD.", -100)},
-        {"larger than the ring", [&] {
+        {"larger than the ring",
+         [&] {
              auto t = header("BAD.", 70000);
              t.resize(70000);
              return t;
          }()},
-        {"past the end of the file", [&] {
+        {"past the end of the file",
+         [&] {
              auto t = header("BAD.", 1000);
              t.resize(500);
              return t;
@@ -383,4 +382,4 @@ TEST_F(CdStreamTest, SpeedTestGivesAFigureOrZero) {
     EXPECT_EQ(cdspeedtest("long.str", "missing.str"), 0);
 }
 
-} // namespace
+}  // namespace

@@ -51,7 +51,8 @@ protected:
 
 TEST(ControlKinds, TheFiveRowsByName) {
     const char *names[] = {"Null", "Analog", "Button", "Key", "Intface"};
-    for (int i = 0; i < kControlKinds; ++i) EXPECT_STREQ(Controls_gKinds[i].name, names[i]);
+    for (int i = 0; i < kControlKinds; ++i)
+        EXPECT_STREQ(Controls_gKinds[i].name, names[i]);
     EXPECT_EQ(&Controls_KindOf(0x1C05), &Controls_gKinds[0]);  // unknown kind reads as Null
     EXPECT_EQ(&Controls_KindOf(0x1CFF), &Controls_gKinds[0]);
 }
@@ -62,7 +63,7 @@ TEST(ControlKinds, AnalogMapsTheAxisBetweenItsThresholds) {
         int32_t value;
         int32_t read;
     } cases[] = {
-        {0x10, 0xF0, 0x8000, 127}, {0xF0, 0x10, 0x0000, 255}, {0x10, 0xF0, 0x0FFF, 0}, {0x10, 0xF0, 0xF001, 255},
+        {0x10, 0xF0, 0x8000, 127}, {0xF0, 0x10, 0x0000, 255}, {0x10, 0xF0, 0x0FFF, 0},   {0x10, 0xF0, 0xF001, 255},
         {0x10, 0xF0, 0xF000, 255}, {0xF0, 0x10, 0xF001, 0},   {0xF0, 0x10, 0x8000, 127}, {0x80, 0x80, 0x8000, 0},
     };
     std::memset(Controls_gDevices, 0, sizeof Controls_gDevices);
@@ -87,8 +88,8 @@ TEST(ControlKinds, KeysIntfaceAndOutOfRangeNumbers) {
     struct Case {
         ControlBinding binding;
         uint32_t nav;
-    } intface[] = {{0x4B04, kNavLeft}, {0x4D04, kNavRight}, {0x4804, kNavUp}, {0x5004, kNavDown},
-                   {0x1C04, kNavSelect}, {0x0004, kNavEscape}};
+    } intface[] = {{0x4B04, kNavLeft}, {0x4D04, kNavRight},  {0x4804, kNavUp},
+                   {0x5004, kNavDown}, {0x1C04, kNavSelect}, {0x0004, kNavEscape}};
     for (const Case &c : intface) {
         Controls_gNavBits = 0;
         EXPECT_EQ(Controls_ReadBinding(c.binding), 0) << std::hex << c.binding;
@@ -115,7 +116,8 @@ TEST_F(Controls, BoundAxesAndButtonsAreReadOncePerTick) {
     Controls_ResetDevices();
     ASSERT_EQ(Controls_gJoystickCount, 1);
     ControlBinding steer = analog(0, 0, 0x80, 0xFF), throttle = analog(0, 3, 0xFF, 0x80), fire = button(0, 4);
-    for (ControlBinding b : {steer, throttle, fire}) Controls_SetupBinding(b);
+    for (ControlBinding b : {steer, throttle, fire})
+        Controls_SetupBinding(b);
     EXPECT_EQ(Controls_gActive[0], 0);
     EXPECT_EQ(Controls_gActive[1], -1);
     EXPECT_EQ(Controls_gNavMask[0], ~(1u << 4));
@@ -196,9 +198,11 @@ TEST_F(Controls, RaceBindingsTakeTheFixedCommandKeys) {
         int command;
         ControlBinding binding;
     } cases[] = {{1, 0x4804}, {5, 0x1C04}, {6, 0x103}, {8, 0xF03}, {9, 0x4403}, {22, 0x4203}, {0, 0}, {7, 0}};
-    for (ControlBinding &b : Input_gBindings) b = 0xDEAD;
+    for (ControlBinding &b : Input_gBindings)
+        b = 0xDEAD;
     Controls_SetupRaceBindings();
-    for (const Case &c : cases) EXPECT_EQ(Input_gBindings[kInputFirstCommand + c.command], c.binding) << c.command;
+    for (const Case &c : cases)
+        EXPECT_EQ(Input_gBindings[kInputFirstCommand + c.command], c.binding) << c.command;
     EXPECT_EQ(Input_gBindings[kInputFirstCommand + 12], 0xDEADu);  // not a fixed command
 }
 
@@ -217,7 +221,8 @@ TEST_F(Controls, CameraPressedIsTheNewPressOfItsCommand) {
 std::vector<uint8_t> words(std::initializer_list<int32_t> values) {
     std::vector<uint8_t> bytes;
     for (int32_t v : values)
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
     return bytes;
 }
 
@@ -266,9 +271,9 @@ TEST_F(Calibration, TheRaceBindingsAreCalibratedWhenATableIsLoaded) {
 }
 
 TEST_F(Calibration, TheWriterMakesTheFileTheLoaderReads) {
-    ASSERT_TRUE(writers::writeJoyCal(dir.file("JOYCAL.CFG"), {{1, 3, 0x100, 0x7F00, 0xFE00}, {0, 0, 0, 0x8000, 0xFFFF}}));
-    EXPECT_EQ(writers::joyCalImage({{1, 3, 0x100, 0x7F00, 0xFE00}}),
-              words({1, 1, 3, 0x100, 0x7F00, 0xFE00}));
+    ASSERT_TRUE(
+        writers::writeJoyCal(dir.file("JOYCAL.CFG"), {{1, 3, 0x100, 0x7F00, 0xFE00}, {0, 0, 0, 0x8000, 0xFFFF}}));
+    EXPECT_EQ(writers::joyCalImage({{1, 3, 0x100, 0x7F00, 0xFE00}}), words({1, 1, 3, 0x100, 0x7F00, 0xFE00}));
     testsupport::ScopedCwd cwd(dir.path());
     ASSERT_EQ(Controls_LoadJoyCalibration(), 1);
     ASSERT_EQ(Controls_gJoyCal[0], 2);
@@ -291,4 +296,4 @@ TEST_F(Calibration, AShortNegativeOrMissingFileGivesNoTable) {
     EXPECT_EQ(Controls_LoadJoyCalibration(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -5,8 +5,7 @@
 
 namespace {
 
-TEST(Cpu, ProbeFillsTheRecordFromCpuid)
-{
+TEST(Cpu, ProbeFillsTheRecordFromCpuid) {
     // Stale values from an earlier probe must not survive.
     std::strcpy(Cpu_gVendor, "stale");
     Cpu_gIsCyrix = 1;
@@ -29,4 +28,4 @@ TEST(Cpu, ProbeFillsTheRecordFromCpuid)
     EXPECT_LE(Cpu_gIsIntel + Cpu_gIsAmd + Cpu_gIsCyrix, 1);
 }
 
-} // namespace
+}  // namespace

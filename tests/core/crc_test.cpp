@@ -15,7 +15,8 @@ TEST(Crc, KnownStrings) {
         const char *text;
         uint16_t crc;
     } cases[] = {{"", 0xFBC7}, {"a", 0x7A7B}, {"123456789", 0x7905}, {"CRCF", 0x1248}};
-    for (const auto &c : cases) EXPECT_EQ(crc16(c.text, std::strlen(c.text)), c.crc) << c.text;
+    for (const auto &c : cases)
+        EXPECT_EQ(crc16(c.text, std::strlen(c.text)), c.crc) << c.text;
     // From 0 the table gives the published check value of CRC-16/ARC.
     EXPECT_EQ(crc16more(0, "123456789", 9), 0xBB3D);
     EXPECT_EQ(crc16more(crc16("1234", 4), "56789", 5), 0x7905);
@@ -38,7 +39,8 @@ protected:
 
     static MemBlock *block(const Bytes &bytes) {
         MemBlock *b = allocblock("data.bin", int32_t(bytes.size()), 0);
-        if (b && !bytes.empty()) std::memcpy(hdrdata(b), bytes.data(), bytes.size());
+        if (b && !bytes.empty())
+            std::memcpy(hdrdata(b), bytes.data(), bytes.size());
         return b;
     }
 };
@@ -93,4 +95,4 @@ TEST_F(CrcHook, AcceptsAndRefusesTrailers) {
     EXPECT_EQ(hascrcf(nullptr), 0);
 }
 
-} // namespace
+}  // namespace

@@ -108,7 +108,8 @@ protected:
 
 TEST_F(DebugConsole, WritingPastTheLastCellScrollsRowsUp) {
     std::string text;
-    for (int i = 0; i < 2000; ++i) text += static_cast<char>('!' + i % 90);
+    for (int i = 0; i < 2000; ++i)
+        text += static_cast<char>('!' + i % 90);
     debugwrite(text.c_str());
     // 2,000 cells from row 12 scroll twelve times: the console holds the
     // whole text from row 0, and the last character sits in row 24.
@@ -150,14 +151,16 @@ TEST_F(DebugConsole, ControlCharactersMoveTheWriteOffset) {
 TEST_F(DebugConsole, FormFeedClearsEverythingAndStartsAtTheTop) {
     debugwrite("abc\f");
     EXPECT_EQ(Debug_gConsoleOffset, 0);
-    for (uint8_t byte : Debug_gConsole) ASSERT_EQ(byte, 0);
+    for (uint8_t byte : Debug_gConsole)
+        ASSERT_EQ(byte, 0);
     debugprintf("%s\f%d", "x", 5);
     EXPECT_EQ(character(0, 0), '5');
     EXPECT_EQ(Debug_gConsoleOffset, 2);
 }
 
 TEST_F(DebugConsole, ByteAfterShiftOutBecomesTheAttribute) {
-    debugwrite("a\x0e\x1f" "bc");
+    debugwrite("a\x0e\x1f"
+               "bc");
     EXPECT_EQ(character(12, 0), 'a');
     EXPECT_EQ(attribute(12, 0), 7);
     EXPECT_EQ(character(12, 1), 'b');
@@ -181,7 +184,8 @@ TEST_F(DebugConsole, NothingIsWrittenBelowLevel2) {
     debugprintf("abc");
     debugwrite("\fdef");
     EXPECT_EQ(Debug_gConsoleOffset, kRow12);
-    for (uint8_t byte : Debug_gConsole) ASSERT_EQ(byte, 0);
+    for (uint8_t byte : Debug_gConsole)
+        ASSERT_EQ(byte, 0);
 }
 
-} // namespace
+}  // namespace

@@ -29,9 +29,12 @@ Bytes bits(const std::string &s) {
     Bytes out;
     int n = 0;
     for (char c : s) {
-        if (c == ' ') continue;
-        if (n % 8 == 0) out.push_back(0);
-        if (c == '1') out.back() |= uint8_t(0x80 >> (n % 8));
+        if (c == ' ')
+            continue;
+        if (n % 8 == 0)
+            out.push_back(0);
+        if (c == '1')
+            out.back() |= uint8_t(0x80 >> (n % 8));
         ++n;
     }
     return out;
@@ -39,7 +42,8 @@ Bytes bits(const std::string &s) {
 
 std::string repeat(const std::string &s, int n) {
     std::string out;
-    while (n-- > 0) out += s;
+    while (n-- > 0)
+        out += s;
     return out;
 }
 
@@ -69,7 +73,8 @@ void check(const Case &c) {
         ASSERT_EQ(got, c.expected.size());
         EXPECT_EQ(Bytes(dst.begin(), dst.begin() + got), c.expected);
     }
-    for (size_t i = size; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0xEE) << "write past the output at " << i;
+    for (size_t i = size; i < dst.size(); ++i)
+        ASSERT_EQ(dst[i], 0xEE) << "write past the output at " << i;
 }
 
 TEST(Unpack, LzCommands) {
@@ -83,20 +88,22 @@ TEST(Unpack, LzCommands) {
          cat(header(0x10, 9), {0xC3, 0x00, 0x02, 0x01, 'x', 'y', 'z', 0xFC}), text("xyzxyzxyz")},
         {"4-byte form: length from bits 2-3 and b3", lz,
          cat(header(0x10, 1 + 261), {0xC5, 0x00, 0x00, 0x00, 'r', 0xFC}), Bytes(262, 'r')},
-        {"literal runs of 4 and 8", lz, cat(header(0x10, 12), cat(cat({0xE0}, text("abcd")), cat({0xE1}, text("efghijkl")))),
-         text("abcdefghijkl")},
+        {"literal runs of 4 and 8", lz,
+         cat(header(0x10, 12), cat(cat({0xE0}, text("abcd")), cat({0xE1}, text("efghijkl")))), text("abcdefghijkl")},
         {"match before the output's start", lz, cat(header(0x10, 3), {0x00, 0x00, 0xFC}), {}, false},
         {"literals cut short", lz, cat(header(0x10, 4), {0xE0, 'a', 'b'}), {}, false},
         {"no end command", lz, cat(header(0x10, 4), {0x01, 'a'}), {}, false},
         {"stops at the header's size", lz, cat(header(0x10, 5), {0x1D, 0x00, 'x', 0xFC}), Bytes(5, 'x')},
     };
-    for (const auto &c : cases) check(c);
+    for (const auto &c : cases)
+        check(c);
 }
 
 TEST(Unpack, LzTwoByteOffsetBits) {
     // 0x60 | (length 3 - 3) << 2: offset bits 3 * 256 + 0xFF + 1 = 1024.
     Bytes data = text("0123");
-    for (int i = 0; i < 1020; ++i) data.push_back(uint8_t(i));
+    for (int i = 0; i < 1020; ++i)
+        data.push_back(uint8_t(i));
     Bytes packed = header(0x10, uint32_t(data.size() + 3));
     // 1024 literals in runs of 112 and 32, then a match of 3 at offset 1024.
     size_t at = 0;
@@ -130,22 +137,25 @@ const std::string kTwoCodeTable = "01000010 110 0000100 0101 100";
 TEST(Unpack, HuffmanStreams) {
     const Case cases[] = {
         {"literal codes then end", huff, cat(header(0x30, 2), bits(kTwoCodeTable + " 0 0  1 100 1")), text("AA")},
-        {"escape with readnum 7 repeats three times", huff, cat(header(0x30, 4), bits(kTwoCodeTable + " 0  1 111  1 100 1")),
-         text("AAAA")},
-        {"escaped literal", huff, cat(header(0x30, 2), bits(kTwoCodeTable + " 0  1 100 0 01000010  1 100 1")), text("AB")},
+        {"escape with readnum 7 repeats three times", huff,
+         cat(header(0x30, 4), bits(kTwoCodeTable + " 0  1 111  1 100 1")), text("AAAA")},
+        {"escaped literal", huff, cat(header(0x30, 2), bits(kTwoCodeTable + " 0  1 100 0 01000010  1 100 1")),
+         text("AB")},
         {"repeat before any output", huff, cat(header(0x30, 3), bits(kTwoCodeTable + " 1 111  1 100 1")), {}, false},
         {"no end code", huff, cat(header(0x30, 9), bits(kTwoCodeTable + " 0 0 0")), {}, false},
         // Counts 1 at each length 1..8 and 2 at length 9 (readnum 5 and 6),
         // symbols 1..10 (readnum 5, then readnum 4 nine times); 9 has code
         // 111111110 and the escape 10 has 111111111.
         {"codes longer than eight bits", huff,
-         cat(header(0x30, 2), bits("00001010 101 101 101 101 101 101 101 101 110  101 100 100 100 100 100 100 100 100 100"
-                                   " 111111110 0  111111111 100 1")),
+         cat(header(0x30, 2),
+             bits("00001010 101 101 101 101 101 101 101 101 110  101 100 100 100 100 100 100 100 100 100"
+                  " 111111110 0  111111111 100 1")),
          Bytes{9, 1}},
         {"code space never full", huff, cat(header(0x30, 1), bits("00000000" + repeat("100", 16))), {}, false},
         {"counts overfill the code space", huff, cat(header(0x30, 1), bits("00000000 111")), {}, false},
     };
-    for (const auto &c : cases) check(c);
+    for (const auto &c : cases)
+        check(c);
 }
 
 TEST(Unpack, HuffmanRunningSums) {
@@ -176,16 +186,21 @@ TEST(Unpack, PairStreams) {
     const Case cases[] = {
         {"nested pairs expand depth first", pairs, cat(header(0x46, 6), cat(table, {0x81, 'x', 0x80, 0xFF, 0x00})),
          text("abcxab")},
-        {"escaped bytes stand for themselves", pairs, cat(header(0x46, 2), cat(table, {0xFF, 0xFF, 0xFF, 0x80, 0xFF, 0x00})),
-         Bytes{0xFF, 0x80}},
+        {"escaped bytes stand for themselves", pairs,
+         cat(header(0x46, 2), cat(table, {0xFF, 0xFF, 0xFF, 0x80, 0xFF, 0x00})), Bytes{0xFF, 0x80}},
         {"the escape inside a pair", pairs, cat(header(0x46, 2), cat(table, {0x82, 0xFF, 0x00})), Bytes{0xFF, 'z'}},
         {"no end code", pairs, cat(header(0x46, 4), cat(table, {0x81})), {}, false},
         {"table cut short", pairs, cat(header(0x46, 1), {0xFF, 3, 0x80, 'a'}), {}, false},
-        {"a pair made of itself", pairs, cat(header(0x46, 4), {0xFF, 1, 0x80, 0x80, 0x80, 0x80, 0xFF, 0x00}), {}, false},
+        {"a pair made of itself",
+         pairs,
+         cat(header(0x46, 4), {0xFF, 1, 0x80, 0x80, 0x80, 0x80, 0xFF, 0x00}),
+         {},
+         false},
         {"a looping pair stops at the size", pairs, cat(header(0x46, 4), {0xFF, 1, 0x80, 'q', 0x80, 0x80}),
          text("qqqq")},
     };
-    for (const auto &c : cases) check(c);
+    for (const auto &c : cases)
+        check(c);
 }
 
 TEST(Unpack, RleStreams) {
@@ -196,14 +211,16 @@ TEST(Unpack, RleStreams) {
         {"repeat before any run is zero", rle, cat(header(0x4A, 3), {0x83}), Bytes{0, 0, 0}},
         {"shared high nibble, count 5", rle, cat(header(0x4A, 5), {0xC5, 0x37, 0x12, 0x34}),
          Bytes{0x37, 0x31, 0x32, 0x33, 0x34}},
-        {"shared high nibble, count 4", rle, cat(header(0x4A, 4), {0xC4, 0xA0, 0x12, 0x30}), Bytes{0xA0, 0xA1, 0xA2, 0xA3}},
+        {"shared high nibble, count 4", rle, cat(header(0x4A, 4), {0xC4, 0xA0, 0x12, 0x30}),
+         Bytes{0xA0, 0xA1, 0xA2, 0xA3}},
         {"shared high nibble, count 0 gives one byte", rle, cat(header(0x4A, 2), {0xC0, 0x5A, 0x01, 'q'}),
          Bytes{0x5A, 'q'}},
         {"a run past the size stops there", rle, cat(header(0x4A, 2), {0x45, 'q'}), text("qq")},
         {"literals cut short", rle, cat(header(0x4A, 3), {0x03, 'a'}), {}, false},
         {"input ends before the size", rle, cat(header(0x4A, 5), {0x42, 'a'}), {}, false},
     };
-    for (const auto &c : cases) check(c);
+    for (const auto &c : cases)
+        check(c);
 }
 
 TEST(Unpack, StopsAtTheSmallerOfHeaderAndOutput) {
@@ -214,13 +231,15 @@ TEST(Unpack, StopsAtTheSmallerOfHeaderAndOutput) {
         Bytes dst(1000 + 8, 0xEE);
         ASSERT_EQ(unpack(packed.data(), packed.size(), dst.data(), 1000), 1000u);
         EXPECT_TRUE(std::equal(dst.begin(), dst.begin() + 1000, data.begin()));
-        for (size_t i = 1000; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0xEE);
+        for (size_t i = 1000; i < dst.size(); ++i)
+            ASSERT_EQ(dst[i], 0xEE);
     }
 }
 
 Bytes largeoffsetdata() {
     Bytes d = writers::gameLikeData(70000, 3);
-    for (size_t i = 0; i < 70000; i += 7) d[i] ^= uint8_t(i);
+    for (size_t i = 0; i < 70000; i += 7)
+        d[i] ^= uint8_t(i);
     d.insert(d.end(), d.begin() + 10, d.begin() + 1200);  // a match 70000 back
     return d;
 }
@@ -248,7 +267,8 @@ Bytes skeweddata() {
 TEST(Unpack, RoundTripsEveryCompressor) {
     Bytes allvalues;
     for (int r = 0; r < 3; ++r)
-        for (int v = 0; v < 256; ++v) allvalues.push_back(uint8_t(v * 7 + r));
+        for (int v = 0; v < 256; ++v)
+            allvalues.push_back(uint8_t(v * 7 + r));
     const struct {
         const char *what;
         Bytes data;
@@ -283,4 +303,4 @@ TEST(Unpack, CompressorsShrinkGameLikeData) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -116,14 +116,15 @@ TEST_F(Finder, WildcardsAndCaseFollowTheGamesFileSystem) {
         {"Data\\*.dat", {"Data\\Alpha.DAT", "Data\\beta.dat"}},
         {"DATA\\*.DAT", {"DATA\\Alpha.DAT", "DATA\\beta.dat"}},  // the pattern's folder part, as given
         {".\\data\\?eta.*", {".\\data\\beta.dat"}},
-        {"data\\noext.*", {"data\\noext"}},                       // ".*" also matches no extension
-        {"data\\s*", {"data\\Sub"}},                              // folders are entries too
+        {"data\\noext.*", {"data\\noext"}},  // ".*" also matches no extension
+        {"data\\s*", {"data\\Sub"}},  // folders are entries too
         {"data/*.txt", {"data/gamma.txt"}},
-        {"*.txt", {"top.txt"}},                                   // no folder part: the bare name
+        {"*.txt", {"top.txt"}},  // no folder part: the bare name
         {"data\\*.bin", {}},
         {"nowhere\\*.*", {}},
     };
-    for (const auto &c : cases) EXPECT_EQ(all(c.pattern), c.expected) << c.pattern;
+    for (const auto &c : cases)
+        EXPECT_EQ(all(c.pattern), c.expected) << c.pattern;
 }
 
 TEST_F(Finder, EndsOnceAndANewSearchReplacesTheOld) {
@@ -136,4 +137,4 @@ TEST_F(Finder, EndsOnceAndANewSearchReplacesTheOld) {
     EXPECT_EQ(findfirstfile(nullptr), nullptr);
 }
 
-} // namespace
+}  // namespace

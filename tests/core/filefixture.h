@@ -25,7 +25,8 @@ protected:
     // Bytes 0, 1, 2, ... 255, 0, 1, ...: any misplaced byte shows.
     static std::vector<uint8_t> ramp(size_t n, uint8_t start = 0) {
         std::vector<uint8_t> bytes(n);
-        for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t(start + i);
+        for (size_t i = 0; i < n; ++i)
+            bytes[i] = uint8_t(start + i);
         return bytes;
     }
     void put(const std::string &name, const std::vector<uint8_t> &bytes) {

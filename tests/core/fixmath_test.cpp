@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -12,28 +12,27 @@ constexpr Fix16 F(double v) { return static_cast<Fix16>(v * 65536.0); }
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-void expectVec(const Vec3& v, Fix16 x, Fix16 y, Fix16 z)
-{
+void expectVec(const Vec3 &v, Fix16 x, Fix16 y, Fix16 z) {
     EXPECT_EQ(v.x, x);
     EXPECT_EQ(v.y, y);
     EXPECT_EQ(v.z, z);
 }
 
-void expectMat(const Mat3& m, const Mat3& want)
-{
+void expectMat(const Mat3 &m, const Mat3 &want) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) EXPECT_EQ(m[i][j], want[i][j]) << "element " << i << "," << j;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(m[i][j], want[i][j]) << "element " << i << "," << j;
 }
 
 const Mat3 kI = {{{kFixOne, 0, 0}, {0, kFixOne, 0}, {0, 0, kFixOne}}};
 
 // --- Tables -------------------------------------------------------------------
 
-TEST(FixTables, QuarterSineIsTheFloorRuleWithItsFourExceptions)
-{
+TEST(FixTables, QuarterSineIsTheFloorRuleWithItsFourExceptions) {
     for (int i = 0; i < 256; ++i) {
         int32_t want = static_cast<int32_t>(std::floor(65536.0 * std::sin(i * M_PI / 512.0)));
-        if (i == 105 || i == 142 || i == 144 || i == 222) --want;
+        if (i == 105 || i == 142 || i == 144 || i == 222)
+            --want;
         EXPECT_EQ(Fix_gQuarterSine[i], want) << i;
     }
     EXPECT_EQ(Fix_gQuarterSine[105], 39361);
@@ -43,8 +42,7 @@ TEST(FixTables, QuarterSineIsTheFloorRuleWithItsFourExceptions)
     EXPECT_EQ(Fix_gQuarterSine[256], 65536);
 }
 
-TEST(FixTables, ArcTablesAreRounded)
-{
+TEST(FixTables, ArcTablesAreRounded) {
     for (int i = 0; i <= 256; ++i) {
         EXPECT_EQ(Fix_gAtanCoarse[i], std::lround(std::atan(i / 256.0) * 512.0 / M_PI)) << i;
         EXPECT_EQ(Fix_gAtanFine[i], std::lround(std::atan(i / 256.0) * 32768.0 / M_PI)) << i;
@@ -57,12 +55,9 @@ TEST(FixTables, ArcTablesAreRounded)
     EXPECT_EQ(Fix_gAsin[511], 246);
 }
 
-TEST(FixTables, SquareRootSlopes)
-{
+TEST(FixTables, SquareRootSlopes) {
     for (int i = 0; i <= 32; ++i)
-        EXPECT_EQ(Fix_gSqrtSlope[i],
-                  std::llround(256.0 * (std::sqrt(2.0) - 1.0) * std::pow(2.0, 16.0 - i / 2.0)))
-            << i;
+        EXPECT_EQ(Fix_gSqrtSlope[i], std::llround(256.0 * (std::sqrt(2.0) - 1.0) * std::pow(2.0, 16.0 - i / 2.0))) << i;
     EXPECT_EQ(Fix_gSqrtSlope[0], 6949350u);
     EXPECT_EQ(Fix_gSqrtSlope[16], 27146u);
     EXPECT_EQ(Fix_gSqrtOffset[0], 152u);
@@ -75,25 +70,24 @@ struct Binary {
     int32_t a, b, want;
 };
 
-TEST(FixArithmetic, FixmulRoundsHalvesUpwardsAndWraps)
-{
+TEST(FixArithmetic, FixmulRoundsHalvesUpwardsAndWraps) {
     const Binary cases[] = {
         {F(1.5), F(1.5), F(2.25)},
-        {1, 0x8000, 1},        // +0.5 ulp -> up
-        {-1, 0x8000, 0},       // -0.5 ulp -> up, towards zero
-        {-1, 0x7FFF, 0},       // just above -0.5
-        {-1, 0x8001, -1},      // just below -0.5
-        {-3, 0x8000, -1},      // -1.5 -> -1
-        {3, 0x8000, 2},        // +1.5 -> 2
+        {1, 0x8000, 1},  // +0.5 ulp -> up
+        {-1, 0x8000, 0},  // -0.5 ulp -> up, towards zero
+        {-1, 0x7FFF, 0},  // just above -0.5
+        {-1, 0x8001, -1},  // just below -0.5
+        {-3, 0x8000, -1},  // -1.5 -> -1
+        {3, 0x8000, 2},  // +1.5 -> 2
         {F(-2.0), F(3.25), F(-6.5)},
-        {kMax, F(2.0), -2},    // bits 16..47 wrap
+        {kMax, F(2.0), -2},  // bits 16..47 wrap
         {kMin, kMin, 0},
     };
-    for (const Binary& c : cases) EXPECT_EQ(fixmul(c.a, c.b), c.want) << c.a << " * " << c.b;
+    for (const Binary &c : cases)
+        EXPECT_EQ(fixmul(c.a, c.b), c.want) << c.a << " * " << c.b;
 }
 
-TEST(FixArithmetic, FixdivTruncatesTowardsZero)
-{
+TEST(FixArithmetic, FixdivTruncatesTowardsZero) {
     const Binary cases[] = {
         {F(1.0), F(3.0), 21845},
         {F(-1.0), F(3.0), -21845},  // an arithmetic shift would give -21846
@@ -104,14 +98,14 @@ TEST(FixArithmetic, FixdivTruncatesTowardsZero)
         {-1, F(2.0), 0},
         {F(3.0), F(2.0), F(1.5)},
         {F(100.0), F(0.5), F(200.0)},
-        {0x40000000, 1, 0},          // the integer part wraps
+        {0x40000000, 1, 0},  // the integer part wraps
         {kMin, -1, 0},
     };
-    for (const Binary& c : cases) EXPECT_EQ(fixdiv(c.a, c.b), c.want) << c.a << " / " << c.b;
+    for (const Binary &c : cases)
+        EXPECT_EQ(fixdiv(c.a, c.b), c.want) << c.a << " / " << c.b;
 }
 
-TEST(FixArithmetic, SqrtByTopBit)
-{
+TEST(FixArithmetic, SqrtByTopBit) {
     const struct {
         uint32_t s;
         Fix16 want;
@@ -127,11 +121,11 @@ TEST(FixArithmetic, SqrtByTopBit)
         {0x80000000u, 11963016},
         {0xFFFFFFFFu, 16878215},
     };
-    for (const auto& c : cases) EXPECT_EQ(Fix_Sqrt(c.s), c.want) << c.s;
+    for (const auto &c : cases)
+        EXPECT_EQ(Fix_Sqrt(c.s), c.want) << c.s;
 }
 
-TEST(FixArithmetic, SqrtStaysWithinItsErrorBound)
-{
+TEST(FixArithmetic, SqrtStaysWithinItsErrorBound) {
     // Below 24 ulps the integer result is too coarse for the bound.
     for (uint64_t s = 24; s <= 0xFFFFFFFFu; s = s * 33 / 32 + 1) {
         const double exact = std::sqrt(static_cast<double>(s) * 65536.0);
@@ -141,17 +135,15 @@ TEST(FixArithmetic, SqrtStaysWithinItsErrorBound)
 
 // --- Trigonometry ---------------------------------------------------------------
 
-TEST(FixTrig, TableSineAndCosineByQuadrant)
-{
+TEST(FixTrig, TableSineAndCosineByQuadrant) {
     const struct {
         Angle1024 a;
         Fix16 sin, cos;
     } cases[] = {
-        {0, 0, 65536},        {256, 65536, 0},      {512, 0, -65536},  {768, -65536, 0},
-        {1024, 0, 65536},     {85, 32651, 56822},   {341, 56822, -32651}, {-1, -402, 65534},
-        {-256, -65536, 0},
+        {0, 0, 65536},      {256, 65536, 0},      {512, 0, -65536},  {768, -65536, 0},  {1024, 0, 65536},
+        {85, 32651, 56822}, {341, 56822, -32651}, {-1, -402, 65534}, {-256, -65536, 0},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         Fix16 s = 1, co = 1;
         fixsincos1024(c.a, &s, &co);
         EXPECT_EQ(s, c.sin) << c.a;
@@ -159,8 +151,7 @@ TEST(FixTrig, TableSineAndCosineByQuadrant)
     }
 }
 
-TEST(FixTrig, InterpolatedSineAndCosine)
-{
+TEST(FixTrig, InterpolatedSineAndCosine) {
     // fixcos negates before its shift and fixsincos after, so their cosines
     // may differ by one.
     const struct {
@@ -180,7 +171,7 @@ TEST(FixTrig, InterpolatedSineAndCosine)
         {-20000, -61637, -22268, -22267},
         {40000, -41885, -50403, -50403},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_EQ(fixsin(c.a), c.sin) << c.a;
         EXPECT_EQ(fixcos(c.a), c.cos) << c.a;
         Fix16 s = 1, co = 1;
@@ -190,8 +181,7 @@ TEST(FixTrig, InterpolatedSineAndCosine)
     }
 }
 
-TEST(FixTrig, Arctangents)
-{
+TEST(FixTrig, Arctangents) {
     const struct {
         Fix16 x, z;
         Angle1024 coarse;
@@ -215,32 +205,30 @@ TEST(FixTrig, Arctangents)
         {kMin, 0, -256, -16384},
         {0, kMin, 512, 32768},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_EQ(fixatan2(c.x, c.z), c.coarse) << c.x << "," << c.z;
         EXPECT_EQ(fixatan2fine(c.x, c.z), c.fine) << c.x << "," << c.z;
     }
 }
 
-TEST(FixTrig, WideDivisionHelpers)
-{
+TEST(FixTrig, WideDivisionHelpers) {
     EXPECT_EQ(shl64(-1, 32), static_cast<int64_t>(0xFFFFFFFF00000000ull));
     EXPECT_EQ(shl64(3, 62), static_cast<int64_t>(0xC000000000000000ull));
     EXPECT_EQ(udiv64by32(uint64_t{1} << 32, 3), 1431655765u);
     EXPECT_EQ(udiv64by32(0xFFFFFFFEFFFFFFFFull, 0xFFFFFFFFu), 0xFFFFFFFFu);
 }
 
-TEST(FixTrig, ArcSineAndCosine)
-{
+TEST(FixTrig, ArcSineAndCosine) {
     const struct {
         Fix16 v;
         Angle1024 asin;
     } cases[] = {
-        {0, 0},          {191, 0},       {192, 1},  // index rounded to the nearer 1/512
-        {32768, 85},     {-32768, -85},  {64000, 221},  // rounded entry 500
-        {64100, 221},    {65535, 255},   {-65535, -255},  // 511 interpolates towards 256
-        {65536, 256},    {-70000, -256}, {kMin, -256},
+        {0, 0},       {191, 0},       {192, 1},  // index rounded to the nearer 1/512
+        {32768, 85},  {-32768, -85},  {64000, 221},  // rounded entry 500
+        {64100, 221}, {65535, 255},   {-65535, -255},  // 511 interpolates towards 256
+        {65536, 256}, {-70000, -256}, {kMin, -256},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_EQ(fixasin(c.v), c.asin) << c.v;
         EXPECT_EQ(fixacos(c.v), 256 - c.asin) << c.v;
     }
@@ -249,8 +237,7 @@ TEST(FixTrig, ArcSineAndCosine)
 
 // --- Matrices -------------------------------------------------------------------
 
-TEST(FixMatrix, RotationsFromTheInterpolatedSine)
-{
+TEST(FixMatrix, RotationsFromTheInterpolatedSine) {
     Mat3 m;
     rotatey(m, 16384);
     expectMat(m, {{{0, 0, -65536}, {0, 65536, 0}, {65536, 0, 0}}});
@@ -262,8 +249,7 @@ TEST(FixMatrix, RotationsFromTheInterpolatedSine)
     expectMat(m, kI);
 }
 
-TEST(FixMatrix, ProductsMayAliasTheirInputs)
-{
+TEST(FixMatrix, ProductsMayAliasTheirInputs) {
     const Mat3 a = {{{F(1.5), F(-2.0), 3}, {F(0.25), 7, F(-1.0)}, {0x8000, 1, F(2.0)}}};
     const Mat3 b = {{{1, F(0.5), F(-0.75)}, {F(3.0), 0x8000, 5}, {F(-1.0), 2, F(1.25)}}};
     Mat3 separate;
@@ -282,8 +268,7 @@ TEST(FixMatrix, ProductsMayAliasTheirInputs)
     expectMat(square, squared);
 }
 
-TEST(FixMatrix, VectorProductTruncatesTheExactSumOnce)
-{
+TEST(FixMatrix, VectorProductTruncatesTheExactSumOnce) {
     const Mat3 m = {{{0x8000, 0, 1}, {0x7FFF, 0, 0}, {0, F(2.0), 0}}};
     Vec3 out;
     mulvecmat3({1, 1, 0}, m, out);
@@ -297,8 +282,7 @@ TEST(FixMatrix, VectorProductTruncatesTheExactSumOnce)
     EXPECT_EQ(out.x, static_cast<Fix16>(static_cast<uint32_t>(sum >> 16)));
 }
 
-TEST(FixMatrix, ElementwiseHelpersAndTranspose)
-{
+TEST(FixMatrix, ElementwiseHelpersAndTranspose) {
     const Mat3 a = {{{1, 2, 3}, {4, 5, 6}, {7, 8, kMax}}};
     Mat3 out;
     expectMat(matadd3(a, kI, out), {{{65537, 2, 3}, {4, 65541, 6}, {7, 8, kMin + 65535}}});
@@ -312,8 +296,7 @@ TEST(FixMatrix, ElementwiseHelpersAndTranspose)
     expectMat(out, t);
 }
 
-TEST(FixMatrix, OrthonormalizeLeavesTheIdentityAndPullsDriftBack)
-{
+TEST(FixMatrix, OrthonormalizeLeavesTheIdentityAndPullsDriftBack) {
     Mat3 m = kI;
     orthonormalize3(m);
     expectMat(m, kI);
@@ -330,17 +313,16 @@ TEST(FixMatrix, OrthonormalizeLeavesTheIdentityAndPullsDriftBack)
 
 // --- Vectors and angles -----------------------------------------------------
 
-TEST(FixVector, AngleDifferenceTakesTheShortWay)
-{
+TEST(FixVector, AngleDifferenceTakesTheShortWay) {
     const Binary cases[] = {
-        {500, -500, -24}, {-300, 300, 424}, {512, 0, 512},   {512, -1, -511},
+        {500, -500, -24}, {-300, 300, 424}, {512, 0, 512},      {512, -1, -511},
         {-512, 511, 1},   {100, 50, 50},    {-500, -100, -400}, {256, -256, 512},
     };
-    for (const Binary& c : cases) EXPECT_EQ(Fix_AngleDiff(c.a, c.b), c.want) << c.a << " - " << c.b;
+    for (const Binary &c : cases)
+        EXPECT_EQ(Fix_AngleDiff(c.a, c.b), c.want) << c.a << " - " << c.b;
 }
 
-TEST(FixVector, NormalizeThreeFourZero)
-{
+TEST(FixVector, NormalizeThreeFourZero) {
     Vec3 v = {F(3.0), F(4.0), 0};
     EXPECT_EQ(Fix_NormalizeSmall(v), 0);
     expectVec(v, 39597, 52796, 0);
@@ -360,8 +342,7 @@ TEST(FixVector, NormalizeThreeFourZero)
     EXPECT_EQ(Fix_NormalizeSmall(v), 52796);
 }
 
-TEST(FixVector, ZeroAndTinyVectorsStayUnchanged)
-{
+TEST(FixVector, ZeroAndTinyVectorsStayUnchanged) {
     for (const Vec3 start : {Vec3{0, 0, 0}, Vec3{1, -1, 1}}) {
         Vec3 v = start;
         Fix_NormalizeSmall(v);
@@ -371,8 +352,7 @@ TEST(FixVector, ZeroAndTinyVectorsStayUnchanged)
     }
 }
 
-TEST(FixVector, NormalizeLargeVectors)
-{
+TEST(FixVector, NormalizeLargeVectors) {
     // A component of exactly 256.0 would square to 2^32, wrap to 0 and leave
     // (256.0, 0, 0) unchanged or make (256.0, 1.0, 0) about 254 long; it is
     // halved first. Just below 256.0 the squares may still sum to 2^32
@@ -380,23 +360,19 @@ TEST(FixVector, NormalizeLargeVectors)
     const struct {
         Vec3 in, want;
     } cases[] = {
-        {{F(256.0), 0, 0}, {65006, 0, 0}},
-        {{F(-256.0), 0, 0}, {-65006, 0, 0}},
-        {{F(256.0), F(1.0), 0}, {65005, 253, 0}},
-        {{F(256.0), F(256.0), F(-256.0)}, {38122, 38122, -38122}},
-        {{F(256.0) - 1, 5793, 0}, {65143, 22, 0}},
-        {{F(300.0), F(400.0), 0}, {39228, 52304, 0}},
+        {{F(256.0), 0, 0}, {65006, 0, 0}},         {{F(-256.0), 0, 0}, {-65006, 0, 0}},
+        {{F(256.0), F(1.0), 0}, {65005, 253, 0}},  {{F(256.0), F(256.0), F(-256.0)}, {38122, 38122, -38122}},
+        {{F(256.0) - 1, 5793, 0}, {65143, 22, 0}}, {{F(300.0), F(400.0), 0}, {39228, 52304, 0}},
         {{kMin, 0, kMax}, {-46080, 0, 46080}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         Vec3 v = c.in;
         Fix_Normalize(v);
         expectVec(v, c.want.x, c.want.y, c.want.z);
     }
 }
 
-TEST(FixVector, LengthsCountTheirHalvings)
-{
+TEST(FixVector, LengthsCountTheirHalvings) {
     const Vec3 small = {F(3.0), F(4.0), 0};
     EXPECT_EQ(Fix_LengthSquared(small), F(25.0));
     EXPECT_EQ(Fix_Length(small), 325386);
@@ -407,8 +383,7 @@ TEST(FixVector, LengthsCountTheirHalvings)
     EXPECT_EQ(Fix_Length({F(256.0), 0, 0}), 16913932);
 }
 
-TEST(FixVector, ClampAndRotate)
-{
+TEST(FixVector, ClampAndRotate) {
     Vec3 v = {F(1.5), F(-0.5), kMin};
     Fix_ClampUnit(v);
     expectVec(v, F(1.0), F(-0.5), F(-1.0));
@@ -425,17 +400,17 @@ TEST(FixVector, ClampAndRotate)
     EXPECT_EQ(z2, -7);
 }
 
-TEST(FixVector, DistanceEstimatesWithoutMultiplying)
-{
+TEST(FixVector, DistanceEstimatesWithoutMultiplying) {
     const Binary fast[] = {
-        {F(1.0), 6553, 66110},    // m below M/4
-        {19660, F(1.0), 69188},   // below M/2, either order
-        {F(1.0), 39321, 76817},   // below 3M/4
+        {F(1.0), 6553, 66110},  // m below M/4
+        {19660, F(1.0), 69188},  // below M/2, either order
+        {F(1.0), 39321, 76817},  // below 3M/4
         {F(1.0), F(1.0), 90046},  // the rest
-        {F(4.0), F(3.0), 335674}, // 3M/4 exactly is the last row
+        {F(4.0), F(3.0), 335674},  // 3M/4 exactly is the last row
         {0, 0, 0},
     };
-    for (const Binary& c : fast) EXPECT_EQ(Fix_FastLength2D(c.a, c.b), c.want) << c.a << "," << c.b;
+    for (const Binary &c : fast)
+        EXPECT_EQ(Fix_FastLength2D(c.a, c.b), c.want) << c.a << "," << c.b;
 
     const Vec3 p = {F(1.0), F(2.0), F(-3.0)}, q = {F(4.0), F(-2.0), F(9.0)};
     EXPECT_EQ(Fix_ApproxDistance3D(p, q), F(13.1875));  // (4 + 3/4) / 4 + 12
@@ -446,8 +421,7 @@ TEST(FixVector, DistanceEstimatesWithoutMultiplying)
 
 // --- Quaternions ------------------------------------------------------------
 
-TEST(FixQuat, ToMatrix)
-{
+TEST(FixQuat, ToMatrix) {
     Mat3 m;
     Quat_ToMatrix({0, 0, 0, 16384}, m);
     expectMat(m, kI);
@@ -457,8 +431,7 @@ TEST(FixQuat, ToMatrix)
     expectMat(m, {{{-40960, -32768, -57344}, {65536, -16384, -32768}, {8192, -65536, 24576}}});
 }
 
-TEST(FixQuat, LerpPoseKeepsTheLow16Bits)
-{
+TEST(FixQuat, LerpPoseKeepsTheLow16Bits) {
     Quat16 q;
     Vec3 p;
     Quat_LerpPose({0, 0, 1, 16384}, {16384, 0, 0, 0}, {0, 0, 0}, {F(2.0), F(4.0), F(-6.0)}, 0x8000, q, p);
@@ -480,8 +453,7 @@ protected:
     ProjState saved_;
 };
 
-TEST_F(FixProjection, StartsWithTheDefaultRecord)
-{
+TEST_F(FixProjection, StartsWithTheDefaultRecord) {
     const ProjState fresh;
     EXPECT_EQ(fresh.halfwidth, 160);
     EXPECT_EQ(fresh.halfheight, 100);
@@ -492,15 +464,14 @@ TEST_F(FixProjection, StartsWithTheDefaultRecord)
     EXPECT_EQ(fresh.aspect, F(1.0));
 }
 
-TEST_F(FixProjection, FieldOfView)
-{
+TEST_F(FixProjection, FieldOfView) {
     setviewcentre(10, 20);
     setfieldofview(30, 20, 640, 480);  // 85 and 56 steps
     EXPECT_EQ(projstate.halfwidth, 320);
     EXPECT_EQ(projstate.halfheight, 240);
     EXPECT_EQ(projstate.rightx, 330);
     EXPECT_EQ(projstate.bottomy, 260);
-    EXPECT_EQ(projstate.scalex, 556);   // 320 cos / sin of 85 steps, truncated
+    EXPECT_EQ(projstate.scalex, 556);  // 320 cos / sin of 85 steps, truncated
     EXPECT_EQ(projstate.scaley, -670);  // -(240 cos) / sin of 56 steps
 
     setprojection(85, 56, 640, 480);
@@ -520,8 +491,7 @@ TEST_F(FixProjection, FieldOfView)
 
 // --- Float helpers ----------------------------------------------------------
 
-TEST(FixFloat, Helpers)
-{
+TEST(FixFloat, Helpers) {
     EXPECT_FLOAT_EQ(veclengthf({3.0f, -4.0f, 12.0f}), 13.0f);
     EXPECT_FLOAT_EQ(costurns(0.0f), 1.0f);
     EXPECT_NEAR(costurns(0.5f), -1.0f, 1e-6);
@@ -543,4 +513,4 @@ TEST(FixFloat, Helpers)
     EXPECT_FLOAT_EQ(untouched[0].x, 7.0f);
 }
 
-} // namespace
+}  // namespace

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -28,8 +28,8 @@ void put32(std::vector<uint8_t> &v, size_t at, uint32_t x) { putlittleendian(&v[
 // Lays out an FNTF image byte by byte: header, glyph table at 32, then the
 // sheet header and its rows (given as whole bytes).
 std::vector<uint8_t> fontimage(const std::vector<TGlyph> &glyphs, uint8_t format, int32_t sheetw, int32_t sheeth,
-                               const std::vector<uint8_t> &rows, uint32_t flags = 0, int8_t xoff = 0,
-                               int8_t yoff = 0, int8_t lh1 = 0, int8_t lh2 = 10) {
+                               const std::vector<uint8_t> &rows, uint32_t flags = 0, int8_t xoff = 0, int8_t yoff = 0,
+                               int8_t lh1 = 0, int8_t lh2 = 10) {
     const size_t sheetAt = 32 + glyphs.size() * 11;
     std::vector<uint8_t> v(sheetAt + 16 + rows.size());
     std::memcpy(v.data(), "FNTF", 4);
@@ -202,7 +202,7 @@ TEST_F(Font, BuiltinWidthsAndPen) {
     settextposition(0, 0);
     drawtext("A\tB");
     EXPECT_EQ(Font_gState.textx, 24);  // the tab moves by the space advance
-    drawtext("C");                    // continues where the last text stopped
+    drawtext("C");  // continues where the last text stopped
     EXPECT_EQ(Font_gState.textx, 32);
     EXPECT_EQ(Font_gState.texty, 0);
 }
@@ -234,9 +234,7 @@ TEST_F(Font, OneBitGlyphsExactPixels) {
     // '!' at 0; space +2; '"' at 6 drawn at (7, 2); '#' leaves the sheet and
     // draws nothing but advances 5 (6 + 3 + 5 = 14), so the last '!' is off.
     EXPECT_EQ(art(w), (Art{"............",  //
-                           "#.#.........",
-                           ".#.....##...",
-                           ".......##..."}));
+                           "#.#.........", ".#.....##...", ".......##..."}));
     EXPECT_EQ(Font_gState.textx, 18);
     EXPECT_EQ(textwidth("! \"#!"), 4 + 2 + 3 + 5 + 4);  // the space's glyph counts its advance
 }
@@ -251,11 +249,11 @@ TEST_F(Font, OneBitGlyphClippedAtEveryEdge) {
     };
     const Case cases[] = {
         {-1, 0, 0, 0, 4, 3, {".#..", "#...", "...."}},  // left cut
-        {2, 0, 0, 0, 4, 3, {"..#.", "...#", "...."}},   // right cut at 4
+        {2, 0, 0, 0, 4, 3, {"..#.", "...#", "...."}},  // right cut at 4
         {0, -1, 0, 0, 4, 3, {".#..", "....", "...."}},  // top cut
-        {0, 2, 0, 0, 4, 3, {"....", "....", "#.#."}},   // bottom cut
-        {0, 0, 1, 1, 3, 2, {"....", ".#..", "...."}},   // inner clip rectangle
-        {9, 9, 0, 0, 4, 3, {"....", "....", "...."}},   // wholly outside
+        {0, 2, 0, 0, 4, 3, {"....", "....", "#.#."}},  // bottom cut
+        {0, 0, 1, 1, 3, 2, {"....", ".#..", "...."}},  // inner clip rectangle
+        {9, 9, 0, 0, 4, 3, {"....", "....", "...."}},  // wholly outside
     };
     for (const Case &c : cases) {
         WIND *w = target(4, 3, 16);
@@ -459,10 +457,21 @@ TEST_F(Font, ReadersAndFullWidthTable) {
         size_t used;
     };
     const Case cases[] = {
-        {{0x82, 0xA0}, 0x82A0, 2}, {{'A'}, 0x8260, 1},   {{'z'}, 0x829A, 1}, {{'0'}, 0x824F, 1},
-        {{'9'}, 0x8258, 1},        {{' '}, 0x8140, 1},   {{'!'}, 0x8149, 1}, {{'?'}, 0x8148, 1},
-        {{'.'}, 0x8144, 1},        {{','}, 0x8143, 1},   {{10}, 10, 1},      {{9}, 9, 1},
-        {{0}, 0, 1},               {{0xFF, 0x01}, 0xFF01, 2}, {{0x81, 0}, 0, 1},
+        {{0x82, 0xA0}, 0x82A0, 2},
+        {{'A'}, 0x8260, 1},
+        {{'z'}, 0x829A, 1},
+        {{'0'}, 0x824F, 1},
+        {{'9'}, 0x8258, 1},
+        {{' '}, 0x8140, 1},
+        {{'!'}, 0x8149, 1},
+        {{'?'}, 0x8148, 1},
+        {{'.'}, 0x8144, 1},
+        {{','}, 0x8143, 1},
+        {{10}, 10, 1},
+        {{9}, 9, 1},
+        {{0}, 0, 1},
+        {{0xFF, 0x01}, 0xFF01, 2},
+        {{0x81, 0}, 0, 1},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> s = c.bytes;
@@ -500,8 +509,8 @@ TEST_F(Font, ReaderChoice) {
         {{{65, 1, 1, 0, 0, 1, 0, 0}}, 0, readchar1},
         {{{65, 1, 1, 0, 0, 1, 0, 0}}, 0x20000, readchar2},
         {{{65, 1, 1, 0, 0, 1, 0, 0}}, 0x30000, readchar1},  // bits 16-17 must equal 2
-        {{{256, 1, 1, 0, 0, 1, 0, 0}}, 0, readchar2},        // first code above 255
-        {many, 0, readchar2},                                // more than 255 glyphs
+        {{{256, 1, 1, 0, 0, 1, 0, 0}}, 0, readchar2},  // first code above 255
+        {many, 0, readchar2},  // more than 255 glyphs
     };
     for (const Case &c : cases) {
         auto img = fontimage(c.glyphs, kShape1, 8, 1, rows, c.flags);

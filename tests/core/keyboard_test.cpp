@@ -17,11 +17,13 @@ protected:
     void SetUp() override {
         rawkeyson();
         flushkeys();
-        if (capsOn()) scantokey(kCapsLock, 0);
+        if (capsOn())
+            scantokey(kCapsLock, 0);
     }
     void TearDown() override {
         clearkeysdown();
-        if (capsOn()) scantokey(kCapsLock, 0);
+        if (capsOn())
+            scantokey(kCapsLock, 0);
         flushkeys();
         rawkeysoff();
         setkeyhook(nullptr);
@@ -40,24 +42,22 @@ TEST_F(Keyboard, ScanCodesTranslateByTheTableOfTheHeldModifiers) {
     // Normal, Shift, Caps and Control rows for the same keys; the extended
     // forms cover 0x80..0x8F (value << 8) and 0x90 up ((value & 0x7F) << 8).
     const TranslationCase cases[] = {
-        {"normal", 0x10, 'q'},        {"normal", 0x02, '1'},        {"normal", 0x0F, 0x09},
-        {"normal", 0x3B, 0x3B00},     {"normal", 0x57, 0x8700},     {"normal", 0x58, 0x8800},
-        {"normal", 0x4A, '-'},        {"normal", 0x4E, '+'},        {"normal", 0x1D, 0},
-        {"normal", 0x53, 0x5300},     {"normal", 0x5A, 0},          {"normal", 0x5B, 0},
-        {"shift", 0x10, 'Q'},         {"shift", 0x02, '!'},         {"shift", 0x0F, 0x0F00},
-        {"shift", 0x3B, 0x5400},      {"shift", 0x57, 0x8900},      {"shift", 0x28, '"'},
-        {"caps", 0x10, 'Q'},          {"caps", 0x02, '1'},          {"caps", 0x0F, 0x0F00},
-        {"caps", 0x27, ';'},          {"caps", 0x3C, 0x5500},       {"caps", 0x58, 0x8A00},
-        {"caps+shift", 0x10, 'Q'},    {"caps+shift", 0x27, ':'},    {"caps+shift", 0x02, '!'},
-        {"control", 0x19, 0x10},      {"control", 0x2D, 0x18},      {"control", 0x0E, 0x7F},
-        {"control", 0x0D, 0x3300},    {"control", 0x32, 0x3200},    {"control", 0x57, 0x8B00},
-        {"control", 0x3B, 0x5E00},    {"control+shift", 0x10, 0x11},
+        {"normal", 0x10, 'q'},     {"normal", 0x02, '1'},     {"normal", 0x0F, 0x09},        {"normal", 0x3B, 0x3B00},
+        {"normal", 0x57, 0x8700},  {"normal", 0x58, 0x8800},  {"normal", 0x4A, '-'},         {"normal", 0x4E, '+'},
+        {"normal", 0x1D, 0},       {"normal", 0x53, 0x5300},  {"normal", 0x5A, 0},           {"normal", 0x5B, 0},
+        {"shift", 0x10, 'Q'},      {"shift", 0x02, '!'},      {"shift", 0x0F, 0x0F00},       {"shift", 0x3B, 0x5400},
+        {"shift", 0x57, 0x8900},   {"shift", 0x28, '"'},      {"caps", 0x10, 'Q'},           {"caps", 0x02, '1'},
+        {"caps", 0x0F, 0x0F00},    {"caps", 0x27, ';'},       {"caps", 0x3C, 0x5500},        {"caps", 0x58, 0x8A00},
+        {"caps+shift", 0x10, 'Q'}, {"caps+shift", 0x27, ':'}, {"caps+shift", 0x02, '!'},     {"control", 0x19, 0x10},
+        {"control", 0x2D, 0x18},   {"control", 0x0E, 0x7F},   {"control", 0x0D, 0x3300},     {"control", 0x32, 0x3200},
+        {"control", 0x57, 0x8B00}, {"control", 0x3B, 0x5E00}, {"control+shift", 0x10, 0x11},
     };
     for (const TranslationCase &c : cases) {
         SCOPED_TRACE(std::string(c.state) + " scan " + std::to_string(c.scan));
         std::string state = c.state;
         bool caps = state.find("caps") != std::string::npos;
-        if (caps != capsOn()) scantokey(kCapsLock, 0);
+        if (caps != capsOn())
+            scantokey(kCapsLock, 0);
         hold(kControl, state.find("control") != std::string::npos);
         // Either Shift key selects the Shift table.
         hold(c.scan % 2 ? kLeftShift : kRightShift, state.find("shift") != std::string::npos);
@@ -121,8 +121,8 @@ void otherHotKey() { ++hotCalls; }
 
 TEST_F(Keyboard, HotKeysRunTheirFunctionAndReadAsZero) {
     hotCalls = 0;
-    sethotkey(0x10, hotKeyReadingAKey);    // by character (Control+P)
-    sethotkey(0x4400, otherHotKey);        // by extended code (F10)
+    sethotkey(0x10, hotKeyReadingAKey);  // by character (Control+P)
+    sethotkey(0x4400, otherHotKey);  // by extended code (F10)
     keyqueueput(0x10, 0x19, 0);
     keyqueueput(0x10, 0x19, 0);  // read inside the function: not dispatched again
     keyqueueput('x', 0x2D, 0);
@@ -155,4 +155,4 @@ TEST_F(Keyboard, TheKeyHookIsCalledWhenSet) {
     EXPECT_EQ(callkeyhook(), 'k');
 }
 
-} // namespace
+}  // namespace

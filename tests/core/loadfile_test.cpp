@@ -19,7 +19,8 @@ protected:
     // A purgeable block left over from an earlier load of the same name.
     static MemBlock *held(const char *name, const Bytes &bytes) {
         MemBlock *b = allocblock(name, int32_t(bytes.size()), MEM_PURGEABLE);
-        if (b) std::memcpy(b->data, bytes.data(), bytes.size());
+        if (b)
+            std::memcpy(b->data, bytes.data(), bytes.size());
         return b;
     }
     static void expectNextHandleIsFirstSlot() {
@@ -63,7 +64,8 @@ TEST_F(Loaders, MissingOrEmptyFilesGiveNoBlock) {
     put("empty.dat", {});
     const int32_t freeBefore = largestfree();
     for (const char *name : {"missing.dat", "empty.dat"}) {
-        for (BlockLoader load : kBlockLoaders) EXPECT_EQ(load(name, 0), nullptr) << name;
+        for (BlockLoader load : kBlockLoaders)
+            EXPECT_EQ(load(name, 0), nullptr) << name;
         uint8_t buffer[4];
         EXPECT_EQ(loadfileto(name, buffer, sizeof buffer), nullptr) << name;
     }
@@ -93,7 +95,8 @@ TEST_F(Loaders, AHeldBlockIsTakenBackWithoutReadingTheFile) {
 
 TEST_F(Loaders, PackedFilesAreUnpackedPlainOnesCopied) {
     Bytes data(20000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t((i / 7) % 13 + (i % 3));
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t((i / 7) % 13 + (i % 3));
     for (uint8_t method : {PACK_LZ, PACK_HUFF, PACK_HUFFSUM, PACK_PAIRS, PACK_RLE}) {
         SCOPED_TRACE(int(method));
         Bytes packed = writers::packWith(method, data);
@@ -184,9 +187,9 @@ TEST_F(Loaders, TheTrailerCheckStripsGoodTrailersAndRefusesDamagedFiles) {
         const char *name;
         bool loads;
     } cases[] = {
-        {loadfileblock, "good.dat", true},        {loadfileblock, "bad.dat", false},
-        {loadfileblock, "plain.dat", true},       {loadfileunpackblock, "good.dat", true},
-        {loadfileunpackblock, "bad.dat", false},  {loadfileunpackblock, "packed.dat", true},
+        {loadfileblock, "good.dat", true},       {loadfileblock, "bad.dat", false},
+        {loadfileblock, "plain.dat", true},      {loadfileunpackblock, "good.dat", true},
+        {loadfileunpackblock, "bad.dat", false}, {loadfileunpackblock, "packed.dat", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,11 +226,13 @@ TEST_F(Loaders, LongReadsAnnounceTheirExpectedTimeToTheLoadHook) {
         {[] {
              std::vector<uint8_t> buffer(45000);
              EXPECT_NE(loadfileto("a.dat", buffer.data(), 45000), nullptr);
-         }, {400, 500}},
+         },
+         {400, 500}},
         {[] {
              held("a.dat", {1});
              freemem(loadfile("a.dat", 0));
-         }, {}},
+         },
+         {}},
     };
     for (const auto &c : cases) {
         g_progressCalls.clear();
@@ -260,4 +265,4 @@ TEST_F(Loaders, LoadIntoABufferNeverWritesPastItsCapacity) {
     expectNextHandleIsFirstSlot();
 }
 
-} // namespace
+}  // namespace

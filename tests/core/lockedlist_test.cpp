@@ -115,7 +115,7 @@ TEST_F(LockedListTest, RemoveAndTakeMatchUnlinkAnywhere) {
 
 struct WalkProbe {
     LockedList *list;
-    int stopAt;    // the call (1-based) that returns 0, or 0
+    int stopAt;  // the call (1-based) that returns 0, or 0
     int removeAt;  // the call that removes the next node, or 0
     int calls;
 };
@@ -131,9 +131,7 @@ int32_t probeWalk(void *node, void *arg) {
 TEST_F(LockedListTest, WalksStopOnZeroOrOnAChange) {
     for (int i = 0; i < 3; ++i)
         listappend(&list, &items[i]);
-    const struct {
-        int stopAt, removeAt, result;
-    } cases[] = {{0, 0, -1}, {2, 0, 2}, {3, 0, 3}, {0, 1, 1}};
+    const struct { int stopAt, removeAt, result; } cases[] = {{0, 0, -1}, {2, 0, 2}, {3, 0, 3}, {0, 1, 1}};
     for (bool locked : {false, true}) {
         for (const auto &c : cases) {
             listinit(&list, itemKey, nullptr);
@@ -141,10 +139,8 @@ TEST_F(LockedListTest, WalksStopOnZeroOrOnAChange) {
                 listappend(&list, &items[i]);
             list.flags = 0;
             WalkProbe probe{&list, c.stopAt, c.removeAt, 0};
-            int32_t result = locked ? listwalklocked(&list, probeWalk, &probe)
-                                    : listwalk(&list, probeWalk, &probe);
-            EXPECT_EQ(result, c.result) << "stop " << c.stopAt << " remove " << c.removeAt
-                                        << (locked ? " locked" : "");
+            int32_t result = locked ? listwalklocked(&list, probeWalk, &probe) : listwalk(&list, probeWalk, &probe);
+            EXPECT_EQ(result, c.result) << "stop " << c.stopAt << " remove " << c.removeAt << (locked ? " locked" : "");
             EXPECT_EQ(probe.calls, c.result < 0 ? 3 : c.result);
             listdestroy(&list);
         }
@@ -177,4 +173,4 @@ TEST_F(LockedListTest, ConcurrentAppendsAndPopsLoseNothing) {
     EXPECT_EQ(static_cast<int>(ids().size()), 2 * kPerThread);
 }
 
-} // namespace
+}  // namespace

@@ -14,22 +14,21 @@ constexpr uint8_t kGuard = 0xEE;
 struct Area {
     alignas(8) uint8_t bytes[256];
     Area() { std::memset(bytes, kGuard, sizeof bytes); }
-    uint8_t* at(int offset) { return bytes + 64 + offset; }
+    uint8_t *at(int offset) { return bytes + 64 + offset; }
 };
 
 // Bytes of the pattern 0x44332211 spelled A B C D in memory order.
-std::string spell(const uint8_t* p, int n)
-{
+std::string spell(const uint8_t *p, int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += p[i] >= 0x11 && p[i] <= 0x44 ? char('A' + (p[i] >> 4) - 1) : '?';
+    for (int i = 0; i < n; ++i)
+        s += p[i] >= 0x11 && p[i] <= 0x44 ? char('A' + (p[i] >> 4) - 1) : '?';
     return s;
 }
 
-TEST(Fill, PatternBytesLandByTheAlignmentOfEachStore)
-{
+TEST(Fill, PatternBytesLandByTheAlignmentOfEachStore) {
     // Head: 1 byte at an odd address, 2 at 4k + 2, 4 at 8k + 4; then 8-byte
     // stores; then 4, 2 and 1 bytes by the count left.
-    const char* want[8] = {
+    const char *want[8] = {
         "ABCDABCDABCDA", "AABABCDABCDAB", "ABABCDABCDABA", "AABCDABCDABCD",
         "ABCDABCDABCDA", "AABABCDABCDAB", "ABABCDABCDABA", "AABCDABCDABCD",
     };
@@ -45,14 +44,13 @@ TEST(Fill, PatternBytesLandByTheAlignmentOfEachStore)
     EXPECT_EQ(spell(a.at(3), 3), "AAB");
 }
 
-TEST(Fill, UniformFillsAtEveryAlignmentAndLength)
-{
+TEST(Fill, UniformFillsAtEveryAlignmentAndLength) {
     for (int offset = 0; offset < 8; ++offset)
         for (int n = 0; n <= 72; ++n) {
             Area f, ones, all, zero;
             fillmem(f.at(offset), n, 0x5A);
             fillmem32(ones.at(offset), n, 0x01010101);  // the 64-bit store path
-            fillmem32(all.at(offset), n, 0xFFFFFFFF);   // the 32-bit store path
+            fillmem32(all.at(offset), n, 0xFFFFFFFF);  // the 32-bit store path
             zeromem(zero.at(offset), n);
             for (int i = -1; i <= n; ++i) {
                 const bool inside = i >= 0 && i < n;
@@ -64,37 +62,33 @@ TEST(Fill, UniformFillsAtEveryAlignmentAndLength)
         }
 }
 
-TEST(Fill, NegativeCountFillsNothing)
-{
+TEST(Fill, NegativeCountFillsNothing) {
     Area a;
     fillmem(a.at(0), -5, 1);
     zeromem(a.at(0), -1);
-    for (uint8_t b : a.bytes) EXPECT_EQ(b, kGuard);
+    for (uint8_t b : a.bytes)
+        EXPECT_EQ(b, kGuard);
 }
 
-void numbered(Area& a)
-{
-    for (int i = 0; i < 256; ++i) a.bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+void numbered(Area &a) {
+    for (int i = 0; i < 256; ++i)
+        a.bytes[i] = static_cast<uint8_t>(i * 7 + 1);
 }
 
 // Restores the processor flags that choose movemem's copier.
 struct FlagsGuard {
     int32_t mmx = Cpu_gHasMmx, family5 = Cpu_gFamily5;
-    ~FlagsGuard()
-    {
+    ~FlagsGuard() {
         Cpu_gHasMmx = mmx;
         Cpu_gFamily5 = family5;
     }
 };
 
-TEST(Copy, MovememHandlesEveryOverlapWithEachCopier)
-{
+TEST(Copy, MovememHandlesEveryOverlapWithEachCopier) {
     FlagsGuard keep;
-    const struct {
-        int32_t mmx, family5;
-    } copiers[] = {{1, 1}, {0, 1}, {0, 0}};
+    const struct { int32_t mmx, family5; } copiers[] = {{1, 1}, {0, 1}, {0, 0}};
     const int lengths[] = {0, 1, 2, 3, 7, 8, 9, 31, 32, 33, 64, 100};
-    for (const auto& c : copiers) {
+    for (const auto &c : copiers) {
         Cpu_gHasMmx = c.mmx;
         Cpu_gFamily5 = c.family5;
         for (int src = 0; src < 8; ++src)
@@ -106,14 +100,13 @@ TEST(Copy, MovememHandlesEveryOverlapWithEachCopier)
                     movemem(got.at(src), got.at(src + shift), n);
                     std::memmove(want.at(src + shift), want.at(src), n);
                     ASSERT_EQ(std::memcmp(got.bytes, want.bytes, sizeof got.bytes), 0)
-                        << "mmx " << c.mmx << " fpu " << c.family5 << " src " << src << " shift "
-                        << shift << " n " << n;
+                        << "mmx " << c.mmx << " fpu " << c.family5 << " src " << src << " shift " << shift << " n "
+                        << n;
                 }
     }
 }
 
-TEST(Copy, DestinationJustAboveTheSourceCopiesBackwards)
-{
+TEST(Copy, DestinationJustAboveTheSourceCopiesBackwards) {
     uint8_t b[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     movemem(b, b + 1, 9);  // a forward copy would smear the first byte
     EXPECT_EQ(std::vector<uint8_t>(b, b + 10), (std::vector<uint8_t>{1, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -123,9 +116,8 @@ TEST(Copy, DestinationJustAboveTheSourceCopiesBackwards)
     EXPECT_EQ(b[0], 1);
 }
 
-TEST(Copy, ForwardCopiersTakeTheDestinationFirst)
-{
-    using Copier = void (*)(void*, const void*, int32_t);
+TEST(Copy, ForwardCopiersTakeTheDestinationFirst) {
+    using Copier = void (*)(void *, const void *, int32_t);
     for (Copier copy : {Copier{copymemword}, Copier{copymemfpu}, Copier{copymemmmx}})
         for (int dst = 0; dst < 8; ++dst)
             for (int n : {1, 5, 12, 45, 77}) {
@@ -142,4 +134,4 @@ TEST(Copy, ForwardCopiersTakeTheDestinationFirst)
     EXPECT_EQ(std::memcmp(to.at(1), from.at(0), 20), 0);
 }
 
-} // namespace
+}  // namespace

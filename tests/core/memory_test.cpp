@@ -19,9 +19,7 @@ constexpr int32_t kHeaders = 64;
 uintptr_t at(const void *p) { return reinterpret_cast<uintptr_t>(p); }
 unsigned char *bytes(void *p) { return static_cast<unsigned char *>(p); }
 
-int32_t poolbytes(int32_t nheaders) {
-    return int32_t((uintptr_t(nheaders) * sizeof(MemBlock) + 15) & ~uintptr_t(15));
-}
+int32_t poolbytes(int32_t nheaders) { return int32_t((uintptr_t(nheaders) * sizeof(MemBlock) + 15) & ~uintptr_t(15)); }
 
 std::string nameof(MemBlock *b) { return std::string(hdrname(b), strnlen(hdrname(b), 12)); }
 
@@ -90,9 +88,11 @@ TEST_F(Memory, FirstFitBottomUpAndFromTop) {
 }
 
 TEST_F(Memory, EachHeapListRunsBetweenItsSentinels) {
-    struct Case { uint32_t heap; const char *low, *high; };
-    for (Case c : {Case{MEM_RAM, "LOW MB_RAM  ", "HIGH MB_RAM "},
-                   Case{MEM_VMM, "LOW MB_VMM  ", "HIGH MB_VMM "}}) {
+    struct Case {
+        uint32_t heap;
+        const char *low, *high;
+    };
+    for (Case c : {Case{MEM_RAM, "LOW MB_RAM  ", "HIGH MB_RAM "}, Case{MEM_VMM, "LOW MB_VMM  ", "HIGH MB_VMM "}}) {
         MemBlock *only = allocblock("only", 16, c.heap);
         ASSERT_NE(only, nullptr);
         EXPECT_EQ(std::memcmp(only->prev->name, c.low, 12), 0);
@@ -121,7 +121,9 @@ TEST_F(Memory, NamesAreTheFilePartCutTo12) {
     EXPECT_EQ(std::memcmp(hdrname(b), "verylongname", 12), 0);
     EXPECT_EQ(nameof(allocblock("C:short", 8, 0)), "short");
 
-    struct Case { const char *path, *part; };
+    struct Case {
+        const char *path, *part;
+    };
     for (Case c : {Case{"a/b\\c:d", "d"}, Case{"plain", "plain"}, Case{"dir/", ""}, Case{"", ""}})
         EXPECT_STREQ(filepart(c.path), c.part) << c.path;
 }
@@ -246,7 +248,7 @@ TEST_F(Memory, CompactionSlidesTheBlockBesideAGap) {
 struct PurgeCase {
     const char *what;
     int first, second;  // purge levels; the first is allocated first
-    uint32_t request;   // the request's purge level
+    uint32_t request;  // the request's purge level
     int32_t need;
     bool firstSurvives, secondSurvives, satisfied;
 };
@@ -264,21 +266,20 @@ TEST_P(MemoryPurge, HighestLevelThenOldestGoesFirst) {
     EXPECT_EQ(hdrdata(two) && nameof(two) == "two", c.secondSurvives);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Order, MemoryPurge,
-    ::testing::Values(PurgeCase{"higher level first", 2, 5, 0, 4096, true, false, true},
-                      PurgeCase{"higher level first, reversed", 5, 2, 0, 4096, false, true, true},
-                      PurgeCase{"request level bars both", 2, 5, 6, 4096, true, true, false},
-                      PurgeCase{"request level bars the lower", 2, 5, 3, 8192, true, false, false},
-                      PurgeCase{"equal levels: oldest first", 3, 3, 0, 4096, false, true, true},
-                      PurgeCase{"both go when needed", 3, 3, 0, 8192, false, false, true}),
-    [](const auto &info) {
-        std::string n = info.param.what;
-        for (char &ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Order, MemoryPurge,
+                         ::testing::Values(PurgeCase{"higher level first", 2, 5, 0, 4096, true, false, true},
+                                           PurgeCase{"higher level first, reversed", 5, 2, 0, 4096, false, true, true},
+                                           PurgeCase{"request level bars both", 2, 5, 6, 4096, true, true, false},
+                                           PurgeCase{"request level bars the lower", 2, 5, 3, 8192, true, false, false},
+                                           PurgeCase{"equal levels: oldest first", 3, 3, 0, 4096, false, true, true},
+                                           PurgeCase{"both go when needed", 3, 3, 0, 8192, false, false, true}),
+                         [](const auto &info) {
+                             std::string n = info.param.what;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
 
 TEST_F(Memory, ResizeInPlaceUpToTheNextBlock) {
     void *a = allocmem("a", 100, 0);  // reserved 112
@@ -427,7 +428,12 @@ TEST_F(Memory, GfreeRefusesWhatGallocDidNotGive) {
 TEST_F(Memory, TwoThreadsShareTheHeaps) {
     auto worker = [](unsigned seed, bool *ok) {
         std::mt19937 rng(seed);
-        struct Live { unsigned char *p; int32_t size; unsigned char mark; bool guarded; };
+        struct Live {
+            unsigned char *p;
+            int32_t size;
+            unsigned char mark;
+            bool guarded;
+        };
         std::vector<Live> live;
         auto intact = [](const Live &l) {
             for (int32_t i = 0; i < l.size; ++i)

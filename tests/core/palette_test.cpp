@@ -27,7 +27,7 @@ struct Entry {
     uint8_t format;
     int16_t xcentre;
     std::vector<uint8_t> data;  // what follows the header
-    uint16_t width = 256;       // declared entry count
+    uint16_t width = 256;  // declared entry count
 };
 
 // A shape file in a memory block of exactly its size: directory, then each
@@ -142,7 +142,10 @@ TEST_F(Palette, PaletteOfAShapeFile) {
          -7,
          {252, 4, 0, 4, 0, 0},
          {252, 0, 0}},
-        {"B, G, R, A entries lose their alpha", {{0x2A, 5, entries(4, {10, 20, 30, 255})}}, 5, {30, 20, 10, 0, 0, 1},
+        {"B, G, R, A entries lose their alpha",
+         {{0x2A, 5, entries(4, {10, 20, 30, 255})}},
+         5,
+         {30, 20, 10, 0, 0, 1},
          {0, 0, 255}},
         {"R, G, B entries as they stand, whatever the declared count",
          {{0x24, 3, entries(3, {9, 8, 7}), 16}},
@@ -191,4 +194,4 @@ TEST_F(Palette, PaletteOfAShapeFile) {
     }
 }
 
-} // namespace
+}  // namespace

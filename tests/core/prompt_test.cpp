@@ -35,7 +35,8 @@ protected:
 };
 
 TEST_F(Prompts, TheAnswerIsYesOnlyForYInEitherCase) {
-    const std::pair<int32_t, int32_t> cases[] = {{'y', 1}, {'Y', 1}, {'n', 0}, {0x1B, 0}, {0x3B00, 0}, {0x59 + 0x100, 0}};
+    const std::pair<int32_t, int32_t> cases[] = {{'y', 1},  {'Y', 1},    {'n', 0},
+                                                 {0x1B, 0}, {0x3B00, 0}, {0x59 + 0x100, 0}};
     for (auto [key, answer] : cases) {
         keyqueueput(key, 0x15, 0);
         EXPECT_EQ(promptbox("Q", 1, 2, 30, 40, 7), answer) << std::hex << key;
@@ -71,4 +72,4 @@ TEST(PromptsWithoutDrawing, TheBoxStillWaitsForItsKey) {
     EXPECT_EQ(promptbox("Q", 0, 0, 10, 10, 1), 1);
 }
 
-} // namespace
+}  // namespace

@@ -192,4 +192,4 @@ TEST_F(PromptDraw, TheBoxIsShownWhileItWaits) {
     EXPECT_EQ(pixels(), before);
 }
 
-} // namespace
+}  // namespace

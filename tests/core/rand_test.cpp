@@ -5,8 +5,7 @@
 
 namespace {
 
-TEST(Rand, SequencesFollowFromTheSeedAlone)
-{
+TEST(Rand, SequencesFollowFromTheSeedAlone) {
     const struct {
         uint32_t seed;
         uint32_t first[5];
@@ -16,19 +15,20 @@ TEST(Rand, SequencesFollowFromTheSeedAlone)
         // w5 starts at 0xFFFFFFFF: the first step's counter carries into w4.
         {0x9020c49b, {0xb65eed8f, 0xf9fec8ae, 0x6f52f9ce, 0x66d71a8a, 0x5f5cc89c}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         randnext();  // whatever came before must not matter
         randseed(c.seed);
-        for (uint32_t want : c.first) EXPECT_EQ(randnext(), want) << "seed " << c.seed;
+        for (uint32_t want : c.first)
+            EXPECT_EQ(randnext(), want) << "seed " << c.seed;
     }
 }
 
-TEST(Rand, LongRunFromSeedZero)
-{
+TEST(Rand, LongRunFromSeedZero) {
     randseed(0);
     uint32_t r = 0;
-    for (int i = 0; i < 1000; ++i) r = randnext();
+    for (int i = 0; i < 1000; ++i)
+        r = randnext();
     EXPECT_EQ(r, 0x9213d468u);
 }
 
-} // namespace
+}  // namespace

@@ -58,8 +58,9 @@ TEST_F(Raster, BitmapsHoldRecordHeaderAndRowsInOneNamedBlock) {
         const char *name;
         uint8_t format, bits;
     } cases[] = {
-        {5, 1, 4, 3, "5x1x4", 0x7A, 4},    {5, 1, 24, 15, "5x1x24", 0x7F, 24}, {5, 1, 1, 1, "5x1x1", 0x79, 1},
-        {9, 1, 1, 2, "9x1x1", 0x79, 1},    {3, 2, 15, 6, "3x2x15", 0x7E, 16},  {3, 2, 16, 6, "3x2x16", 0x78, 16},
+        {5, 1, 4, 3, "5x1x4", 0x7A, 4},     {5, 1, 24, 15, "5x1x24", 0x7F, 24},
+        {5, 1, 1, 1, "5x1x1", 0x79, 1},     {9, 1, 1, 2, "9x1x1", 0x79, 1},
+        {3, 2, 15, 6, "3x2x15", 0x7E, 16},  {3, 2, 16, 6, "3x2x16", 0x78, 16},
         {3, 2, 32, 12, "3x2x32", 0x7D, 32}, {7, 3, 8, 7, "7x3x8", 0x7B, 8},
         {4, 2, 0, 8, "4x2x16", 0x78, 16},  // depth 0: the screen depth
     };
@@ -76,8 +77,7 @@ TEST_F(Raster, BitmapsHoldRecordHeaderAndRowsInOneNamedBlock) {
         EXPECT_EQ(w->format, c.format);
         EXPECT_EQ(w->buffer, 0);
         EXPECT_EQ(w->depth, c.depth ? c.depth : 16);
-        EXPECT_EQ((std::vector<int32_t>{w->x0, w->y0, w->x1, w->y1}),
-                  (std::vector<int32_t>{0, 0, c.width, c.height}));
+        EXPECT_EQ((std::vector<int32_t>{w->x0, w->y0, w->x1, w->y1}), (std::vector<int32_t>{0, 0, c.width, c.height}));
         EXPECT_EQ(w->pixels, reinterpret_cast<uint8_t *>(w) + sizeof(WIND));
         const ShapeHeader *s = reinterpret_cast<const ShapeHeader *>(w->pixels);
         EXPECT_EQ(s->code, c.format);
@@ -98,8 +98,8 @@ TEST_F(Raster, RefusedBitmapsLeaveNothingAllocated) {
     struct Case {
         int32_t width, height, depth;
     } refused[] = {
-        {16385, 1, 8}, {1, 8193, 8}, {-1, 4, 8}, {4, -1, 8}, {4, 4, 12}, {4, 4, 9},
-        {14335, 1, 8},     // the column table does not fit the pool beside the row table
+        {16385, 1, 8},    {1, 8193, 8}, {-1, 4, 8},    {4, -1, 8},
+        {4, 4, 12},       {4, 4, 9},    {14335, 1, 8},  // the column table does not fit the pool beside the row table
         {16384, 8192, 8},  // inside the size limits, but no pool holds 24576 entries
     };
     const int32_t freebytes = largestfree();
@@ -357,11 +357,16 @@ TEST_F(Raster, RgbToPixelAtEveryDepth) {
         uint8_t depth;
         uint32_t rgb, pixel;
     } cases[] = {
-        {15, 0x000000, 0x0000}, {15, 0x000008, 0x8001}, {15, 0x000007, 0x8000}, {15, 0xFFFFFF, 0xFFFF},
-        {15, 0xFF0000, 0xFC00}, {15, 0x00FF00, 0x83E0}, {16, 0xFFFFFF, 0xFFFF}, {16, 0x000000, 0x0000},
-        {16, 0xFF0000, 0xF800}, {16, 0x00FF00, 0x07E0}, {16, 0x0000FF, 0x001F}, {16, 0x123456, 0x11AA},
-        {24, 0x123456, 0x123456}, {32, 0xAB123456, 0xAB123456}, {8, 0x112233, 40}, {4, 0x0F1F2F, 40},
-        {1, 0x000000, 0}, {12, 0x123456, 0}, {17, 0x123456, 0}, {23, 0xFFFFFF, 0},
+        {15, 0x000000, 0x0000},   {15, 0x000008, 0x8001},
+        {15, 0x000007, 0x8000},   {15, 0xFFFFFF, 0xFFFF},
+        {15, 0xFF0000, 0xFC00},   {15, 0x00FF00, 0x83E0},
+        {16, 0xFFFFFF, 0xFFFF},   {16, 0x000000, 0x0000},
+        {16, 0xFF0000, 0xF800},   {16, 0x00FF00, 0x07E0},
+        {16, 0x0000FF, 0x001F},   {16, 0x123456, 0x11AA},
+        {24, 0x123456, 0x123456}, {32, 0xAB123456, 0xAB123456},
+        {8, 0x112233, 40},        {4, 0x0F1F2F, 40},
+        {1, 0x000000, 0},         {12, 0x123456, 0},
+        {17, 0x123456, 0},        {23, 0xFFFFFF, 0},
     };
     for (const Case &c : cases) {
         Raster_gWindow.depth = c.depth;
@@ -384,9 +389,9 @@ TEST_F(Raster, PixelToRgbAtEveryDepth) {
         uint8_t depth;
         uint32_t pixel, argb;
     } cases[] = {
-        {16, 0x0000, 0x00000000}, {16, 0x0001, 0xFF000008}, {16, 0xFFFF, 0xFFF8FCF8}, {16, 0x07E0, 0xFF00FC00},
-        {15, 0x8000, 0xFF000000}, {15, 0x7FFF, 0x00F8F8F8}, {15, 0xFC00, 0xFFF80000}, {15, 0x83E0, 0xFF00F800},
-        {24, 0x123456, 0x123456}, {32, 0x80123456, 0x80123456}, {8, 0x21, 0xFF445566}, {4, 0x21, 0xFF445566},
+        {16, 0x0000, 0x00000000}, {16, 0x0001, 0xFF000008},     {16, 0xFFFF, 0xFFF8FCF8}, {16, 0x07E0, 0xFF00FC00},
+        {15, 0x8000, 0xFF000000}, {15, 0x7FFF, 0x00F8F8F8},     {15, 0xFC00, 0xFFF80000}, {15, 0x83E0, 0xFF00F800},
+        {24, 0x123456, 0x123456}, {32, 0x80123456, 0x80123456}, {8, 0x21, 0xFF445566},    {4, 0x21, 0xFF445566},
     };
     for (const Case &c : cases) {
         Raster_gWindow.depth = c.depth;
@@ -623,7 +628,7 @@ TEST_F(Raster, LinesThroughThePixelRoutineStopAt1999Pixels) {
     EXPECT_EQ(readpixel(1999, 0), 0u);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -638,9 +643,24 @@ protected:
     }
     static std::vector<uint8_t> header(uint8_t type, uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t bits) {
         const bool mapped = type == 1;
-        return {0, uint8_t(mapped), type, 0, 0, 0, uint8_t(mapped), uint8_t(mapped ? 24 : 0),
-                uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8), uint8_t(w), uint8_t(w >> 8), uint8_t(h),
-                uint8_t(h >> 8), bits, 0x20};
+        return {0,
+                uint8_t(mapped),
+                type,
+                0,
+                0,
+                0,
+                uint8_t(mapped),
+                uint8_t(mapped ? 24 : 0),
+                uint8_t(x),
+                uint8_t(x >> 8),
+                uint8_t(y),
+                uint8_t(y >> 8),
+                uint8_t(w),
+                uint8_t(w >> 8),
+                uint8_t(h),
+                uint8_t(h >> 8),
+                bits,
+                0x20};
     }
 };
 
@@ -657,14 +677,32 @@ TEST_F(Screenshot, TrueColourImagesOfTheClipRectangle) {
     };
     const Case cases[] = {
         {"5-6-5 pixels become 5-5-5",
-         16, 3, 3, {1, 0, 3, 2},
+         16,
+         3,
+         3,
+         {1, 0, 3, 2},
          {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0020, 0x0841, 0xFFFF, 0xFFFF, 0xFFFF},
          cat(header(2, 1, 1, 2, 2, 16), {0xE0, 0x03, 0x1F, 0x00, 0x00, 0x00, 0x21, 0x04})},
-        {"1-5-5-5 pixels are stored as they are", 15, 1, 1, {0, 0, 1, 1}, {0x83E0},
+        {"1-5-5-5 pixels are stored as they are",
+         15,
+         1,
+         1,
+         {0, 0, 1, 1},
+         {0x83E0},
          cat(header(2, 0, 0, 1, 1, 16), {0xE0, 0x83})},
-        {"24-bit", 24, 2, 1, {0, 0, 2, 1}, {0x123456, 0xABCDEF},
+        {"24-bit",
+         24,
+         2,
+         1,
+         {0, 0, 2, 1},
+         {0x123456, 0xABCDEF},
          cat(header(2, 0, 0, 2, 1, 24), {0x56, 0x34, 0x12, 0xEF, 0xCD, 0xAB})},
-        {"32-bit", 32, 1, 2, {0, 1, 1, 2}, {0x01020304, 0x80123456},
+        {"32-bit",
+         32,
+         1,
+         2,
+         {0, 1, 1, 2},
+         {0x01020304, 0x80123456},
          cat(header(2, 0, 0, 1, 1, 32), {0x56, 0x34, 0x12, 0x80})},
         {"an empty clip rectangle", 32, 2, 2, {2, 0, 1, 2}, {1, 2, 3, 4}, header(2, 2, 0, 0, 2, 32)},
     };
@@ -734,4 +772,4 @@ TEST_F(Screenshot, NothingIsWrittenWithoutMemoryForTheImage) {
     EXPECT_EQ(Raster_gWindow.pixels, w->pixels);
 }
 
-} // namespace
+}  // namespace

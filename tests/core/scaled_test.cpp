@@ -15,8 +15,7 @@ int32_t pixelbytes(int32_t depth) { return depth == 8 ? 1 : depth == 32 ? 4 : 2;
 struct ScaleShape {
     std::vector<uint8_t> bytes;
     ShapeHeader *header() { return reinterpret_cast<ShapeHeader *>(bytes.data()); }
-    ScaleShape(int32_t depth, int32_t width, int32_t height, uint32_t base = 1)
-    {
+    ScaleShape(int32_t depth, int32_t width, int32_t height, uint32_t base = 1) {
         const int32_t n = pixelbytes(depth);
         bytes.assign(16 + size_t(width) * height * n, 0);
         ShapeHeader h{};
@@ -33,8 +32,7 @@ struct ScaleShape {
 
 class Scaled : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         releasememory();
         ASSERT_GT(initmemory(256, 8 << 20), 0);
         Raster_gScreenOpen = 0;
@@ -43,8 +41,7 @@ protected:
         family6 = Cpu_gFamily6;
         mmx = Cpu_gHasMmx;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Cpu_gFamily6 = family6;
         Cpu_gHasMmx = mmx;
         std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
@@ -52,38 +49,34 @@ protected:
     }
     int32_t family6 = 0, mmx = 0;
 
-    static WIND *target(int32_t width, int32_t height, int32_t depth)
-    {
+    static WIND *target(int32_t width, int32_t height, int32_t depth) {
         WIND *w = newwindow(width, height, depth, 0);
         EXPECT_NE(w, nullptr);
         std::memset(w->pixels + 16, 0, size_t(w->pitch) * height);
         EXPECT_EQ(selectwindow(w), 1);
         return w;
     }
-    static uint32_t at(const WIND *w, int32_t x, int32_t y)
-    {
+    static uint32_t at(const WIND *w, int32_t x, int32_t y) {
         uint32_t v = 0;
         const int32_t n = pixelbytes(w->depth);
         std::memcpy(&v, w->pixels + 16 + y * w->pitch + x * n, size_t(n));
         return v;
     }
-    static std::vector<uint32_t> image(const WIND *w)
-    {
+    static std::vector<uint32_t> image(const WIND *w) {
         std::vector<uint32_t> p;
         for (int32_t y = 0; y < w->height; ++y)
-            for (int32_t x = 0; x < w->width; ++x) p.push_back(at(w, x, y));
+            for (int32_t x = 0; x < w->width; ++x)
+                p.push_back(at(w, x, y));
         return p;
     }
     // Pixel value of shape column c, row r (see ScaleShape).
-    static uint32_t pixel(int32_t depth, int32_t sw, int32_t c, int32_t r)
-    {
+    static uint32_t pixel(int32_t depth, int32_t sw, int32_t c, int32_t r) {
         const uint32_t v = 1 + uint32_t(r * sw + c) * 0x01010101u;
         return depth == 32 ? v : v & ((1u << (8 * pixelbytes(depth))) - 1);
     }
 };
 
-TEST_F(Scaled, EnlargesShrinksAndMirrorsByNearestNeighbour)
-{
+TEST_F(Scaled, EnlargesShrinksAndMirrorsByNearestNeighbour) {
     struct Case {
         int32_t sw, sh, w, h;
         std::vector<int32_t> columns, rows;  // source column of each destination column, row of each row
@@ -112,8 +105,7 @@ TEST_F(Scaled, EnlargesShrinksAndMirrorsByNearestNeighbour)
     }
 }
 
-TEST_F(Scaled, ClippingCropsTheUnclippedPicture)
-{
+TEST_F(Scaled, ClippingCropsTheUnclippedPicture) {
     // The same draw on a large target and on a small clip of it: inside the
     // clip the pixels agree, outside nothing is drawn.
     struct Case {
@@ -139,20 +131,19 @@ TEST_F(Scaled, ClippingCropsTheUnclippedPicture)
     }
 }
 
-TEST_F(Scaled, NothingForZeroSizesOrWhollyOutside)
-{
+TEST_F(Scaled, NothingForZeroSizesOrWhollyOutside) {
     WIND *w = target(8, 8, 8);
     setclip(2, 2, 6, 6);
     ScaleShape s(8, 2, 2);
-    const int32_t cases[][4] = {{2, 2, 0, 4}, {2, 2, 4, 0}, {6, 2, 4, 4}, {2, 6, 4, 4},
+    const int32_t cases[][4] = {{2, 2, 0, 4},  {2, 2, 4, 0},  {6, 2, 4, 4},  {2, 6, 4, 4},
                                 {-2, 2, 4, 4}, {2, -2, 4, 4}, {-2, 2, -4, 4}};
-    for (const auto &c : cases) drawscaled(s.header(), c[0], c[1], c[2], c[3]);
+    for (const auto &c : cases)
+        drawscaled(s.header(), c[0], c[1], c[2], c[3]);
     EXPECT_EQ(image(w), std::vector<uint32_t>(64, 0));
     freewindow(w);
 }
 
-TEST_F(Scaled, MirroringFarBeyondTheShapeStaysInsideIt)
-{
+TEST_F(Scaled, MirroringFarBeyondTheShapeStaysInsideIt) {
     // A step below 2/65536 leaves no half step to start the mirror from.
     WIND *w = target(16, 2, 32);
     ScaleShape s(32, 1, 1, 0xCAFEF00D);
@@ -161,8 +152,7 @@ TEST_F(Scaled, MirroringFarBeyondTheShapeStaysInsideIt)
     freewindow(w);
 }
 
-TEST_F(Scaled, TheRowScalersChosenByTheProcessorAgree)
-{
+TEST_F(Scaled, TheRowScalersChosenByTheProcessorAgree) {
     const int32_t choices[][2] = {{0, 0}, {1, 0}, {1, 1}};  // plain, fast, 64-bit stores
     for (const int32_t depth : {8, 16, 32})
         for (int32_t sw = 1; sw <= 9; sw += 4)
@@ -183,14 +173,15 @@ TEST_F(Scaled, TheRowScalersChosenByTheProcessorAgree)
                 }
 }
 
-TEST_F(Scaled, ScalersGatherThroughTheMapAtEveryAlignmentAndLength)
-{
+TEST_F(Scaled, ScalersGatherThroughTheMapAtEveryAlignmentAndLength) {
     // Direct calls: every destination offset within 8 bytes and every
     // count up to 40 against the map read one pixel at a time.
     uint8_t source[64 * 4];
-    for (size_t i = 0; i < sizeof source; ++i) source[i] = uint8_t(i * 7 + 3);
+    for (size_t i = 0; i < sizeof source; ++i)
+        source[i] = uint8_t(i * 7 + 3);
     int32_t map[48];
-    for (int32_t i = 0; i < 48; ++i) map[i] = (i * 37 + 11) % 64;
+    for (int32_t i = 0; i < 48; ++i)
+        map[i] = (i * 37 + 11) % 64;
     const ScaleRow scalers[] = {scalerow, scalerowfast, scalerowmmx};
     for (const int32_t bytes : {1, 2, 4}) {
         setscalesource(map, bytes);
@@ -209,8 +200,7 @@ TEST_F(Scaled, ScalersGatherThroughTheMapAtEveryAlignmentAndLength)
     setscalesource(Raster_gColumnMap, 1);
 }
 
-TEST_F(Scaled, ColumnMapRefusesRunsWiderThanItHolds)
-{
+TEST_F(Scaled, ColumnMapRefusesRunsWiderThanItHolds) {
     EXPECT_EQ(buildcolumnmap(0, 1 << 16, kColumnMapEntries + 1, 4), 0);
     EXPECT_EQ(buildcolumnmap(0, 1 << 16, 0, 4), 0);
     ASSERT_EQ(buildcolumnmap(1 << 15, 1 << 16, 3, 4), 1);
@@ -219,8 +209,7 @@ TEST_F(Scaled, ColumnMapRefusesRunsWiderThanItHolds)
     EXPECT_EQ(Raster_gColumnMap[3], 3);  // written in pairs
 }
 
-TEST_F(Scaled, ShapesOfOtherFormatsScaleThroughThePaletteOrAConversion)
-{
+TEST_F(Scaled, ShapesOfOtherFormatsScaleThroughThePaletteOrAConversion) {
     std::memset(Raster_gPalette, 0, sizeof Raster_gPalette);
     Raster_gPalette[1] = 0xFFF80000;
     Raster_gPalette[2] = 0xFF0000F8;
@@ -228,11 +217,11 @@ TEST_F(Scaled, ShapesOfOtherFormatsScaleThroughThePaletteOrAConversion)
         int32_t depth;
         uint8_t format;
         int32_t bits;
-        uint32_t a, b;        // the two source pixels
-        uint32_t wa, wb;      // as the target's pixels
+        uint32_t a, b;  // the two source pixels
+        uint32_t wa, wb;  // as the target's pixels
     } cases[] = {
-        {16, kShape8, 8, 1, 2, 0xF800, 0x001F},           // palette scaler
-        {32, kShape8, 8, 1, 2, 0xFFF80000, 0xFF0000F8},   // whole-shape conversion
+        {16, kShape8, 8, 1, 2, 0xF800, 0x001F},  // palette scaler
+        {32, kShape8, 8, 1, 2, 0xFFF80000, 0xFF0000F8},  // whole-shape conversion
         {15, kShape565, 16, 0xF800, 0x001F, 0x7C00, 0x001F},  // the top bit stays 0
         {16, kShape8888, 32, 0xFF0000F8, 0x80F80000, 0x001F, 0xF800},
     };

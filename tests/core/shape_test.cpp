@@ -16,7 +16,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void le(Bytes &b, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < n; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
 }
 void header(Bytes &b, uint8_t code, int32_t next, uint16_t w, uint16_t h, int16_t xc = 0, int16_t yc = 0,
             uint32_t pos = 0) {
@@ -98,7 +99,7 @@ TEST_F(ShapeTest, DirectoryLookupByNameAndIndex) {
     EXPECT_EQ(shapebyindex(f, -1), nullptr);
     EXPECT_EQ(lookupshape(f, "img1"), shapebyindex(f, 0));
     EXPECT_EQ(getshape(f, "dup "), shapebyindex(f, 1));  // the first of two
-    EXPECT_EQ(lookupshape(f, "IMG1"), nullptr);         // exact, case-sensitive
+    EXPECT_EQ(lookupshape(f, "IMG1"), nullptr);  // exact, case-sensitive
     EXPECT_EQ(lookupshape(f, "img2"), nullptr);
     EXPECT_EQ(lookupshape(nullptr, "img1"), nullptr);
     EXPECT_EQ(shapecount(nullptr), 0);
@@ -150,10 +151,10 @@ struct PitchCase {
     int32_t bits;
 };
 const PitchCase kPitches[] = {
-    {kShape8, 5, 5, 8},      {kShape4, 5, 3, 4},      {kShapePad4, 5, 4, 4},   {kShapePad8, 5, 6, 8},
-    {kShape1555, 3, 6, 15},  {kShapePad15, 3, 6, 15}, {kShape565, 1, 2, 16},  {kShape4444, 3, 6, 16},
-    {kShape24, 5, 15, 24},   {kShapePad24, 5, 16, 24}, {kShape8888, 3, 12, 32}, {kShape1, 9, 2, 1},
-    {kShapePad1, 17, 4, 1},  {kShape1, 17, 3, 1},     {kShape4 | 0x80, 5, 3, 4}, {kPal2E, 0, 0, 32},
+    {kShape8, 5, 5, 8},     {kShape4, 5, 3, 4},       {kShapePad4, 5, 4, 4},     {kShapePad8, 5, 6, 8},
+    {kShape1555, 3, 6, 15}, {kShapePad15, 3, 6, 15},  {kShape565, 1, 2, 16},     {kShape4444, 3, 6, 16},
+    {kShape24, 5, 15, 24},  {kShapePad24, 5, 16, 24}, {kShape8888, 3, 12, 32},   {kShape1, 9, 2, 1},
+    {kShapePad1, 17, 4, 1}, {kShape1, 17, 3, 1},      {kShape4 | 0x80, 5, 3, 4}, {kPal2E, 0, 0, 32},
 };
 
 TEST_F(ShapeTest, PitchAndBitsOfEveryFormat) {
@@ -177,7 +178,8 @@ TEST_F(ShapeTest, HighBit) {
     const std::pair<int32_t, int32_t> cases[] = {
         {0, 63}, {-1, 63}, {1, 0}, {2, 1}, {3, 1}, {256, 8}, {0x7FFFFFFF, 30}, {INT32_MIN, 30}, {-2, 0}, {0x10000, 16},
     };
-    for (auto [x, bit] : cases) EXPECT_EQ(highbit(x), bit) << x;
+    for (auto [x, bit] : cases)
+        EXPECT_EQ(highbit(x), bit) << x;
 }
 
 // --- damaged files ------------------------------------------------------------
@@ -196,7 +198,8 @@ const Damage kDamages[] = {
     {"chain leaving the file", [](Bytes &b) { put32(b, 88, kPal24 | 0x400000u << 8); }},
     {"chain before the file", [](Bytes &b) { put32(b, 152, kShape4 | uint32_t(-160) << 8); }},
     {"chain cycling", [](Bytes &b) { put32(b, 88, kPal24 | uint32_t(72 - 88) << 8); }},
-    {"chain cycling on a palette", [](Bytes &b) {
+    {"chain cycling on a palette",
+     [](Bytes &b) {
          put32(b, 88, kShape8 | uint32_t(152 - 88) << 8);  // 152 -> 88 -> 152
      }},
     {"truncated directory", [](Bytes &b) { b.resize(30); }},
@@ -231,10 +234,10 @@ const ShapeHeader *ash(const Bytes &b) { return reinterpret_cast<const ShapeHead
 
 struct PaletteCase {
     uint8_t code;
-    Bytes entries;           // two entries
-    uint32_t c32[2];         // shapepalette32
-    uint16_t c16[2];         // shapepalette16
-    uint32_t c565a[2];       // shapepalette565a
+    Bytes entries;  // two entries
+    uint32_t c32[2];  // shapepalette32
+    uint16_t c16[2];  // shapepalette16
+    uint32_t c565a[2];  // shapepalette565a
 };
 const PaletteCase kPalettes[] = {
     {kPal24, {0x88, 0x44, 0x10, 0, 0, 0}, {0xFF884410, 0xFF000000}, {0x8A22, 0x0001}, {0xFF008A22, 0xFF000000}},
@@ -348,10 +351,12 @@ Bytes sampleshape(const Sample &s, int16_t xc, int16_t yc, uint32_t pos) {
     const bool indexed = shapebits(s.format) <= 8;
     header(b, s.format, indexed ? 16 + 4 : 0, 2, 1, xc, yc, pos);
     b.insert(b.end(), s.pixels.begin(), s.pixels.end());
-    while (b.size() < 20) b.push_back(0);
+    while (b.size() < 20)
+        b.push_back(0);
     if (indexed) {
         header(b, kPal8888, 0, 256, 1);
-        for (int i = 0; i < 256; ++i) le(b, i == 1 ? 0xFF888888 : i == 2 ? 0xFF880000 : 0xFF00FF00, 4);
+        for (int i = 0; i < 256; ++i)
+            le(b, i == 1 ? 0xFF888888 : i == 2 ? 0xFF880000 : 0xFF00FF00, 4);
     }
     return b;
 }
@@ -359,7 +364,8 @@ Bytes sampleshape(const Sample &s, int16_t xc, int16_t yc, uint32_t pos) {
 // Colours reach 8 bits through the nearest colour of an 8-bit target whose
 // palette holds the two samples at 1 and 2.
 void indexedtarget() {
-    for (uint32_t &c : Raster_gPalette) c = 0xFF00FF00;
+    for (uint32_t &c : Raster_gPalette)
+        c = 0xFF00FF00;
     Raster_gPalette[1] = 0xFF888888;
     Raster_gPalette[2] = 0xFF880000;
     Raster_gWindow.depth = 8;
@@ -390,7 +396,8 @@ TEST_F(ShapeTest, EveryConverterPair) {
             EXPECT_EQ(blockname(out), kLastStep[f][t]);
             Bytes want = to.pixels;
             for (const Exception &e : kExceptions)
-                if (e.from == from.format && e.to == to.format) want = e.pixels;
+                if (e.from == from.format && e.to == to.format)
+                    want = e.pixels;
             const uint8_t *px = at(out, 16);
             EXPECT_EQ(Bytes(px, px + want.size()), want);
             EXPECT_EQ(std::memcmp(px + want.size(), "CSHP", 4), 0);
@@ -589,9 +596,10 @@ TEST_F(ShapeLoadTest, WriterOutputReadsBack) {
     for (uint8_t method : {uint8_t(0), uint8_t(0x10), uint8_t(0x30), uint8_t(0x46), uint8_t(0x4A)}) {
         SCOPED_TRACE(int(method));
         const std::string name = path("m" + std::to_string(method) + ".fsh");
-        testsupport::writeFile(name, method ? writers::writeShapeFilePacked({grey("one ", kShape8),
-                                                                            grey("two ", kShape565)}, method)
-                                            : file);
+        testsupport::writeFile(name,
+                               method ? writers::writeShapeFilePacked({grey("one ", kShape8), grey("two ", kShape565)},
+                                                                      method)
+                                      : file);
         ShapeFile *f = loadshapes(name.c_str(), 0);
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(blocksize(f), int32_t(file.size()));
@@ -624,7 +632,7 @@ TEST_F(ShapeLoadTest, DamagedFileLoadsAsMissing) {
     EXPECT_EQ(largestfree(), before);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -660,4 +668,4 @@ TEST_F(ShapeLoadTest, DemoDataSetShapes) {
     freemem(tex);
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,8 @@ using Bytes = std::vector<uint8_t>;
 
 std::vector<uint32_t> ramp(size_t n, uint32_t step) {
     std::vector<uint32_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = uint32_t(i * step);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint32_t(i * step);
     return v;
 }
 
@@ -93,11 +94,14 @@ void exercise(const ShapeFile *file) {
         if (const uint32_t *rect = findshaperect(s))
             sum += rect[0] + rect[1];
         const uint32_t *p32 = shapepalette32(s, buffer);
-        for (int k = 0; k < 256; ++k) sum += p32[k];
+        for (int k = 0; k < 256; ++k)
+            sum += p32[k];
         const uint16_t *p16 = shapepalette16(s, buffer);
-        for (int k = 0; k < 256; ++k) sum += p16[k];
+        for (int k = 0; k < 256; ++k)
+            sum += p16[k];
         const uint32_t *pa = shapepalette565a(s, buffer);
-        for (int k = 0; k < 256; ++k) sum += pa[k];
+        for (int k = 0; k < 256; ++k)
+            sum += pa[k];
         if (formatindex(shapeformat(s)) < 0 || s->width > 64 || s->height > 64)
             continue;
         drawall(s);
@@ -115,7 +119,8 @@ protected:
     void SetUp() override {
         releasememory();
         ASSERT_GT(initmemory(512, 4 << 20), 0);
-        for (uint32_t &c : Raster_gPalette) c = 0xFF404040;
+        for (uint32_t &c : Raster_gPalette)
+            c = 0xFF404040;
         Raster_gScreenOpen = 0;
         setscreensize(0, 0, 0);
         Raster_gWindow.depth = 8;
@@ -128,12 +133,14 @@ Bytes damage(std::mt19937 &rng, const Bytes &base) {
     Bytes b = base;
     switch (rng() % 4) {
     case 0:  // a few random bytes anywhere
-        for (int k = 1 + rng() % 6; k > 0; --k) b[rng() % b.size()] = uint8_t(rng());
+        for (int k = 1 + rng() % 6; k > 0; --k)
+            b[rng() % b.size()] = uint8_t(rng());
         break;
     case 1: {  // a directory word or a header's first word
         const size_t at = (rng() & 1) ? 8 + 4 * (rng() % 14) : 4 * (rng() % (b.size() / 4));
         const uint32_t v = rng();
-        for (int k = 0; k < 4 && at + k < b.size(); ++k) b[at + k] = uint8_t(v >> (8 * k));
+        for (int k = 0; k < 4 && at + k < b.size(); ++k)
+            b[at + k] = uint8_t(v >> (8 * k));
         break;
     }
     case 2:  // cut short
@@ -141,7 +148,8 @@ Bytes damage(std::mt19937 &rng, const Bytes &base) {
         break;
     default:  // garbage behind a plausible directory
         b.resize(16 + rng() % 200);
-        for (size_t k = 8; k < b.size(); ++k) b[k] = uint8_t(rng());
+        for (size_t k = 8; k < b.size(); ++k)
+            b[k] = uint8_t(rng());
         b[8] = uint8_t(rng() % 6);
         b[9] = b[10] = b[11] = 0;
         break;
@@ -189,4 +197,4 @@ TEST_F(ShapeRandomTest, DamagedFilesThroughTheLoader) {
     }
 }
 
-} // namespace
+}  // namespace

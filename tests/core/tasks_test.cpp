@@ -52,11 +52,11 @@ TEST_F(TasksTest, DueAtOnceThenEveryPeriodAtMostOncePerTick) {
 
     EXPECT_EQ(polltasks(0), 0) << "no tick since the last poll";
     tick();
-    EXPECT_EQ(polltasks(0), 1);       // task 0 is due at once; task 1 not yet
+    EXPECT_EQ(polltasks(0), 1);  // task 0 is due at once; task 1 not yet
     EXPECT_EQ(gCalls[0].lastLate, 1);  // due one tick ago
-    EXPECT_EQ(polltasks(0), 0);       // same tick: nothing runs again
+    EXPECT_EQ(polltasks(0), 0);  // same tick: nothing runs again
     tick();
-    EXPECT_EQ(polltasks(0), 2);       // task 1 is due after its delay
+    EXPECT_EQ(polltasks(0), 2);  // task 1 is due after its delay
     EXPECT_EQ(gCalls[1].lastLate, 0);
     tick(2);  // a missed period is not made up: one call, reported late
     EXPECT_EQ(polltasks(0), 3);
@@ -76,11 +76,11 @@ TEST_F(TasksTest, DueAtOnceThenEveryPeriodAtMostOncePerTick) {
 
 TEST_F(TasksTest, SixteenSlotsAndATaskAddedAgainKeepsItsSlot) {
     resetCalls();
-    const TaskFunction tasks[17] = {
-        recordingTask<0>,  recordingTask<1>,  recordingTask<2>,  recordingTask<3>,  recordingTask<4>,
-        recordingTask<5>,  recordingTask<6>,  recordingTask<7>,  recordingTask<8>,  recordingTask<9>,
-        recordingTask<10>, recordingTask<11>, recordingTask<12>, recordingTask<13>, recordingTask<14>,
-        recordingTask<15>, recordingTask<16>};
+    const TaskFunction tasks[17] = {recordingTask<0>,  recordingTask<1>,  recordingTask<2>,  recordingTask<3>,
+                                    recordingTask<4>,  recordingTask<5>,  recordingTask<6>,  recordingTask<7>,
+                                    recordingTask<8>,  recordingTask<9>,  recordingTask<10>, recordingTask<11>,
+                                    recordingTask<12>, recordingTask<13>, recordingTask<14>, recordingTask<15>,
+                                    recordingTask<16>};
     for (TaskFunction fn : tasks)
         addtask(fn, 1, 0);
     for (int32_t slot = 0; slot < TIMER_TASK_SLOTS; ++slot)
@@ -194,4 +194,4 @@ TEST_F(TasksTest, ConcurrentAdditionsTakeDifferentSlots) {
     EXPECT_EQ(found, 8);
 }
 
-} // namespace
+}  // namespace

@@ -154,4 +154,4 @@ TEST(CriticalPool, FreedRecordsCarryTheMarkerAndAreReused) {
     deletecritical(nullptr);
 }
 
-} // namespace
+}  // namespace

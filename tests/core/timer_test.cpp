@@ -35,12 +35,12 @@ private:
 TEST_F(TimerTest, RateRules) {
     struct Case {
         int32_t asked;
-        int32_t rate;     // Timer_gRate afterwards
+        int32_t rate;  // Timer_gRate afterwards
         uint32_t period;  // Timer_gPeriod afterwards
     };
     const Case cases[] = {
-        {0, 100, 655360},      {-5, 100, 655360},     {20000, 100, 655360},
-        {1001, 0, 65470},      {1000, 1000, 65536},   {128, 128, 512000},
+        {0, 100, 655360}, {-5, 100, 655360},   {20000, 100, 655360},
+        {1001, 0, 65470}, {1000, 1000, 65536}, {128, 128, 512000},
     };
     for (const Case &c : cases) {
         starttimer(c.asked);
@@ -209,4 +209,4 @@ TEST_F(TimerTest, WaitsCountTicks) {
     EXPECT_LE(elapsed, 26u);
 }
 
-} // namespace
+}  // namespace

@@ -5,8 +5,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Two bytes, then 0x04030201, -2 and 0x7FFFFFFF, then three bytes for Read.
-const Bytes kData = {0x00, 0xFF, 0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0xFF,
-                     0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a',  'b',  'c'};
+const Bytes kData = {0x00, 0xFF, 0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c'};
 
 class DataFileReader : public FileFixture {};
 
@@ -79,12 +78,14 @@ TEST_F(DataFileReaderDeathTest, AShortFileReadEndsTheProgramNamingTheFile) {
         void (*read)(udffhandle *);
     } cases[] = {
         {"int", [](udffhandle *h) { Udff_ReadInt(h); }},
-        {"bytes at the end", [](udffhandle *h) {
+        {"bytes at the end",
+         [](udffhandle *h) {
              char buffer[8];
              Udff_Read(h, buffer, 3);
              Udff_Read(h, buffer, 1);
          }},
-        {"byte at the end", [](udffhandle *h) {
+        {"byte at the end",
+         [](udffhandle *h) {
              char buffer[3];
              Udff_Read(h, buffer, 3);
              Udff_ReadByte(h);
@@ -94,7 +95,8 @@ TEST_F(DataFileReaderDeathTest, AShortFileReadEndsTheProgramNamingTheFile) {
         SCOPED_TRACE(c.what);
         auto run = [&] {
             udffhandle *h = Udff_Opena("short.dat", nullptr, 1);
-            if (h) c.read(h);
+            if (h)
+                c.read(h);
             std::fputs("survived\n", stderr);
             std::exit(0);
         };
@@ -108,4 +110,4 @@ TEST_F(DataFileReaderDeathTest, AShortFileReadEndsTheProgramNamingTheFile) {
     Udff_Close(h);
 }
 
-} // namespace
+}  // namespace

@@ -33,7 +33,8 @@ void decode(const Bytes &packed, size_t dstlen) {
 
 Bytes randombytes(std::mt19937 &rng, size_t n) {
     Bytes b(n);
-    for (auto &x : b) x = uint8_t(rng());
+    for (auto &x : b)
+        x = uint8_t(rng());
     return b;
 }
 
@@ -59,7 +60,8 @@ TEST(UnpackRandom, TruncatedAndDamagedStreams) {
     for (uint8_t method : {0x10, 0x30, 0x32, 0x34, 0x46, 0x4A}) {
         SCOPED_TRACE(int(method));
         const Bytes packed = writers::packWith(method, data);
-        for (size_t len = 0; len <= packed.size(); ++len) decode(Bytes(packed.begin(), packed.begin() + len), data.size());
+        for (size_t len = 0; len <= packed.size(); ++len)
+            decode(Bytes(packed.begin(), packed.begin() + len), data.size());
         for (int round = 0; round < 1500; ++round) {
             Bytes damaged = packed;
             size_t at = 5 + rng() % (damaged.size() - 5);
@@ -96,7 +98,8 @@ TEST(UnpackRandom, PackReaderOnGarbage) {
         }
     };
     for (const Bytes &pack : packs) {
-        for (size_t len = 0; len <= pack.size(); ++len) probe(Bytes(pack.begin(), pack.begin() + len));
+        for (size_t len = 0; len <= pack.size(); ++len)
+            probe(Bytes(pack.begin(), pack.begin() + len));
         for (int round = 0; round < 2000; ++round) {
             Bytes damaged = pack;
             damaged[rng() % damaged.size()] = uint8_t(rng());
@@ -111,11 +114,12 @@ TEST(UnpackRandom, PackReaderOnGarbage) {
                 b[1] = 0xFB;
             } else {
                 b[0] = 'B', b[1] = 'I', b[2] = 'G', b[3] = 'F';
-                if (b.size() >= 16) b[12] = b[13] = 0;
+                if (b.size() >= 16)
+                    b[12] = b[13] = 0;
             }
         }
         probe(b);
     }
 }
 
-} // namespace
+}  // namespace

@@ -58,7 +58,7 @@ TEST_F(WinFile, FailedOpensLeaveNoHandleAndNoSlotTaken) {
     } cases[] = {
         {"missing.dat", WINFILE_READ},
         {"missing.dat", WINFILE_WRITE | WINFILE_TRUNCATE},  // truncate existing
-        {"a.dat", WINFILE_WRITE | WINFILE_CREATE},          // create new
+        {"a.dat", WINFILE_WRITE | WINFILE_CREATE},  // create new
         {longname.c_str(), WINFILE_MODE_CREATE},
         {nullptr, WINFILE_MODE_OPEN},
     };
@@ -107,7 +107,8 @@ TEST_F(WinFile, CreationModes) {
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags << " exists " << c.exists);
         std::remove(dir_.file("f.dat").c_str());
-        if (c.exists) put("f.dat", ramp(5));
+        if (c.exists)
+            put("f.dat", ramp(5));
         WinFileHandle h = 0;
         EXPECT_EQ(openwinfile("f.dat", c.flags, 0, &h), c.opens);
         closewinfile(h);
@@ -124,9 +125,8 @@ TEST_F(WinFile, BlockSizeRounding) {
         uint32_t flags;
         int32_t given, blocksize;
     } cases[] = {
-        {WINFILE_MODE_OPEN, 0, 0},        {WINFILE_MODE_OPEN, 100, 100},
-        {WINFILE_MODE_STREAM, 0, 2048},   {WINFILE_MODE_STREAM, 2048, 2048},
-        {WINFILE_MODE_STREAM, 2049, 4096}, {WINFILE_MODE_STREAM, 5000, 6144},
+        {WINFILE_MODE_OPEN, 0, 0},         {WINFILE_MODE_OPEN, 100, 100},     {WINFILE_MODE_STREAM, 0, 2048},
+        {WINFILE_MODE_STREAM, 2048, 2048}, {WINFILE_MODE_STREAM, 2049, 4096}, {WINFILE_MODE_STREAM, 5000, 6144},
         {WINFILE_MODE_STREAM, 6144, 6144}, {WINFILE_MODE_MAPPED, 2048, 2048},
     };
     for (const auto &c : cases) {
@@ -152,8 +152,8 @@ TEST_F(WinFile, SeeksRoundDownToTheBlockAndClampToTheFile) {
         WinFileHandle *handle;
         int32_t to, lands;
     } cases[] = {
-        {&plain, 1234, 1234}, {&plain, 10000, 10000}, {&plain, 20000, 10000}, {&plain, -5, 0},
-        {&stream, 5000, 4096}, {&stream, 2047, 0},    {&stream, 20000, 10000}, {&stream, -1, 0},
+        {&plain, 1234, 1234},  {&plain, 10000, 10000},  {&plain, 20000, 10000},  {&plain, -5, 0},
+        {&stream, 5000, 4096}, {&stream, 2047, 0},      {&stream, 20000, 10000}, {&stream, -1, 0},
         {&mapped, 5000, 4096}, {&mapped, 99999, 10000}, {&mapped, -3000, 0},
     };
     for (const auto &c : cases) {
@@ -169,7 +169,8 @@ TEST_F(WinFile, SeeksRoundDownToTheBlockAndClampToTheFile) {
         }
     }
     EXPECT_EQ(streamseek(stream, 5000), 4096);
-    for (WinFileHandle h : {plain, stream, mapped}) closewinfile(h);
+    for (WinFileHandle h : {plain, stream, mapped})
+        closewinfile(h);
 }
 
 TEST_F(WinFile, ReadsStopAtTheEnd) {
@@ -290,7 +291,7 @@ TEST_F(WinFile, MappedFilesReadInPlaceAndNeverGrow) {
     EXPECT_EQ(mapptrwinfile(h), view);
     uint8_t byte = 0;
     EXPECT_EQ(writewinfile(h, &byte, 1), 0);  // read-only view
-    EXPECT_EQ(truncwinfile(h, 10), 0);        // its end cannot move under the view
+    EXPECT_EQ(truncwinfile(h, 10), 0);  // its end cannot move under the view
     closewinfile(h);
 
     // Read and write: writes land in the file, up to its end only.
@@ -376,7 +377,8 @@ TEST_F(WinFile, AWriteThatFailsPartWayReportsTheChunksDoneAndGoesOnFromThere) {
 
 TEST_F(WinFile, ThreadsOpeningAtOnceNeverShareASlot) {
     constexpr int kThreads = 8, kRounds = 40;
-    for (int t = 0; t < kThreads; ++t) put("t" + std::to_string(t) + ".dat", ramp(6000, uint8_t(t * 31)));
+    for (int t = 0; t < kThreads; ++t)
+        put("t" + std::to_string(t) + ".dat", ramp(6000, uint8_t(t * 31)));
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -386,14 +388,15 @@ TEST_F(WinFile, ThreadsOpeningAtOnceNeverShareASlot) {
             for (int round = 0; round < kRounds; ++round) {
                 WinFileHandle h = 0;
                 Bytes got(6000);
-                if (!openfile(name.c_str(), &h, nullptr, nullptr) ||
-                    readwinfile(h, got.data(), 6000) != 6000 || got != expected)
+                if (!openfile(name.c_str(), &h, nullptr, nullptr) || readwinfile(h, got.data(), 6000) != 6000 ||
+                    got != expected)
                     ++mismatches;
                 closewinfile(h);
             }
         });
     }
-    for (auto &thread : threads) thread.join();
+    for (auto &thread : threads)
+        thread.join();
     EXPECT_EQ(mismatches, 0);
 }
 
@@ -416,4 +419,4 @@ TEST_F(WinFile, LockHeldByOneThreadKeepsOthersOut) {
     closewinfile(h);
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,8 @@ int32_t other(DisplayObject *, void *, uint32_t, uint32_t, int32_t, int32_t *) {
 class HandlerTable : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (uint32_t m : added) setmessagehandler(m, nullptr);
+        for (uint32_t m : added)
+            setmessagehandler(m, nullptr);
     }
     std::vector<uint32_t> added;
 };
@@ -76,9 +77,11 @@ TEST(KeyTranslation, VirtualKeysOfKeyDownsGiveTheirKeyCodes) {
 
 TEST(KeyQueue, AFullRingDropsItsOldestEntry) {
     flushkeys();
-    for (int32_t i = 1; i <= 33; ++i) keyqueueput(i, 0x10 + i, 0);
+    for (int32_t i = 1; i <= 33; ++i)
+        keyqueueput(i, 0x10 + i, 0);
     EXPECT_EQ(keyqueueget(), 0x120002);
-    for (int32_t i = 3; i <= 33; ++i) ASSERT_EQ(keyqueueget(), (0x10 + i) << 16 | i);
+    for (int32_t i = 3; i <= 33; ++i)
+        ASSERT_EQ(keyqueueget(), (0x10 + i) << 16 | i);
     EXPECT_EQ(keyqueueget(), 0);
 }
 
@@ -92,4 +95,4 @@ TEST(WindowWithoutWindow, NothingIsPostedAndClosingDoesNothing) {
     EXPECT_EQ(countbits(0x80000101), 3);
 }
 
-} // namespace
+}  // namespace

@@ -61,9 +61,11 @@ void focusSpy(int32_t gained) {
 }
 
 // Waits up to two seconds for a condition the window thread brings about.
-template <class F> bool eventually(F condition) {
+template <class F>
+bool eventually(F condition) {
     for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
+        if (condition())
+            return true;
         SDL_Delay(1);
     }
     return condition();
@@ -89,7 +91,8 @@ protected:
     void TearDown() override {
         setfocuscallback(nullptr);
         for (uint32_t m : {kWmKeyDown, kWmKeyUp, kWmChar})
-            if (getmessagehandler(m) == spyHandler) setmessagehandler(m, spiedOriginal[m - kWmKeyDown]);
+            if (getmessagehandler(m) == spyHandler)
+                setmessagehandler(m, spiedOriginal[m - kWmKeyDown]);
         setmessagehandler(kProbe, nullptr);
         hw3dshutdown();
         closewindow();
@@ -138,7 +141,8 @@ protected:
     static std::vector<KeyCode> keysRead(size_t count) {
         std::vector<KeyCode> keys;
         eventually([&] {
-            while (KeyCode k = keyqueueget()) keys.push_back(k);
+            while (KeyCode k = keyqueueget())
+                keys.push_back(k);
             return keys.size() >= count;
         });
         return keys;
@@ -178,10 +182,33 @@ TEST_F(WindowThread, TheDeviceLayerTakesItsStatesAndRefusesTheRest) {
         int32_t handled;
     };
     const StateCase cases[] = {
-        {0, 0, 0},  {1, 0, 1},  {2, 1, 1},   {3, 1, 1},   {4, 0, 1},    {5, 0, 0},   {6, 1, 1},
-        {7, 1, 0},  {8, 0, 1},  {8, 2, 1},   {8, 3, 0},   {8, -1, 0},   {9, 0, 0},   {10, 0, 1},
-        {10, 2, 1}, {10, 3, 0}, {11, 0, 0},  {12, 0, 0},  {13, 1, 1},   {14, -1, 1}, {15, 0, 1},
-        {16, 0, 0}, {100, 0, 0}, {101, 0x3F800000, 1}, {102, 0x7FC00000, 1}, {103, 0, 1}, {104, 0, 0},
+        {0, 0, 0},
+        {1, 0, 1},
+        {2, 1, 1},
+        {3, 1, 1},
+        {4, 0, 1},
+        {5, 0, 0},
+        {6, 1, 1},
+        {7, 1, 0},
+        {8, 0, 1},
+        {8, 2, 1},
+        {8, 3, 0},
+        {8, -1, 0},
+        {9, 0, 0},
+        {10, 0, 1},
+        {10, 2, 1},
+        {10, 3, 0},
+        {11, 0, 0},
+        {12, 0, 0},
+        {13, 1, 1},
+        {14, -1, 1},
+        {15, 0, 1},
+        {16, 0, 0},
+        {100, 0, 0},
+        {101, 0x3F800000, 1},
+        {102, 0x7FC00000, 1},
+        {103, 0, 1},
+        {104, 0, 0},
     };
     for (const StateCase &c : cases)
         EXPECT_EQ(hw3dsetstate(c.state, c.value), c.handled) << c.state << " = " << c.value;
@@ -207,10 +234,10 @@ struct KeyCase {
     const char *name;
     SDL_Scancode scancode;
     SDL_Keycode sym;
-    Msg down;                       // the key-down message
-    std::vector<Msg> characters;    // what follows it
+    Msg down;  // the key-down message
+    std::vector<Msg> characters;  // what follows it
     std::vector<KeyCode> translated;  // the queue outside raw mode
-    std::vector<KeyCode> raw;         // the queue in raw mode
+    std::vector<KeyCode> raw;  // the queue in raw mode
 };
 
 TEST_F(WindowThread, KeysGiveTheirMessagesAndQueueTheirCodes) {
@@ -221,12 +248,27 @@ TEST_F(WindowThread, KeysGiveTheirMessagesAndQueueTheirCodes) {
         {"F11", SDL_SCANCODE_F11, SDLK_F11, {0x100, 0, 0x00570001}, {}, {}, {0x578700}},
         {"Page Up", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, {0x100, 0x21, 0x00490001}, {}, {0x494900}, {0x494900}},
         {"Delete", SDL_SCANCODE_DELETE, SDLK_DELETE, {0x100, 0x2E, 0x00530001}, {}, {0x535300}, {0x535300}},
-        {"Escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, {0x100, 0x1B, 0x00010001}, {{0x102, 0x1B, 0x00010001}},
-         {0x1001B}, {0x1001B, 0x1001B}},
-        {"Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, {0x100, 0x08, 0x000E0001},
-         {{0x102, 0x08, 0x000E0001}}, {0xE0008}, {0xE0008, 0xE0008}},
-        {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, {0x100, 0x0D, 0x001C0001},
-         {{0x102, 0x0D, 0x001C0001}}, {0x1C000D}, {0x1C000D, 0x1C000D}},
+        {"Escape",
+         SDL_SCANCODE_ESCAPE,
+         SDLK_ESCAPE,
+         {0x100, 0x1B, 0x00010001},
+         {{0x102, 0x1B, 0x00010001}},
+         {0x1001B},
+         {0x1001B, 0x1001B}},
+        {"Backspace",
+         SDL_SCANCODE_BACKSPACE,
+         SDLK_BACKSPACE,
+         {0x100, 0x08, 0x000E0001},
+         {{0x102, 0x08, 0x000E0001}},
+         {0xE0008},
+         {0xE0008, 0xE0008}},
+        {"keypad Enter",
+         SDL_SCANCODE_KP_ENTER,
+         SDLK_KP_ENTER,
+         {0x100, 0x0D, 0x001C0001},
+         {{0x102, 0x0D, 0x001C0001}},
+         {0x1C000D},
+         {0x1C000D, 0x1C000D}},
         {"left Control", SDL_SCANCODE_LCTRL, SDLK_LCTRL, {0x100, 0, 0x00000001}, {}, {}, {}},
     };
     spyOnKeys();
@@ -254,7 +296,8 @@ TEST_F(WindowThread, RepeatCountsAreCappedAndAFullRingDropsTheOldest) {
     std::vector<KeyCode> keys = keysRead(32);
     ASSERT_EQ(keys.size(), 32u);
     EXPECT_EQ(keys.back(), 0x2C007A);  // the 33rd entry pushed out the first
-    for (size_t i = 0; i + 1 < keys.size(); ++i) EXPECT_EQ(keys[i], 0x480057) << i;
+    for (size_t i = 0; i + 1 < keys.size(); ++i)
+        EXPECT_EQ(keys[i], 0x480057) << i;
     // Repeat count 0 queues nothing.
     windowproc(window, kWmChar, 'q', 0x00100000);
     EXPECT_EQ(keyqueueget(), 0);
@@ -272,7 +315,8 @@ TEST_F(WindowThread, FocusChangesCallTheCallbackAndLosingItReleasesEveryKey) {
 
     windowproc(window, kWmMinimized, 0, 0);
     EXPECT_EQ(lastFocus.load(), 0);
-    for (int scan = 0; scan < kKeysDownSize; ++scan) ASSERT_EQ(keydown(scan), 0) << scan;
+    for (int scan = 0; scan < kKeysDownSize; ++scan)
+        ASSERT_EQ(keydown(scan), 0) << scan;
     windowproc(window, kWmRestored, 0, 0);
     EXPECT_EQ(lastFocus.load(), 1);
     EXPECT_EQ(focusCalls.load(), 2);
@@ -351,4 +395,4 @@ TEST(WindowQuitDeathTest, ClosingTheWindowEndsTheProcessFromThePolledTasks) {
         ::testing::ExitedWithCode(0), "");
 }
 
-} // namespace
+}  // namespace

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // With no timer running, the tests wake the threads through their events
 // the way the platform's tick timer does.
 class ServiceThreads : public ::testing::Test {
@@ -158,4 +157,4 @@ TEST_F(ServiceThreads, RunPacedByTheTickTimer) {
     removeworkercallback(kWorkers[0]);
 }
 
-} // namespace
+}  // namespace

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/core.h"
@@ -34,7 +34,8 @@ protected:
         zqInput_gWindowQuery = getwindowhandle;
     }
     void plug(int count, const char *name = "Stick", int axes = 4, int buttons = 12) {
-        for (int i = 0; i < count; ++i) sticks.push_back(std::make_unique<VirtualJoystick>(name, axes, buttons));
+        for (int i = 0; i < count; ++i)
+            sticks.push_back(std::make_unique<VirtualJoystick>(name, axes, buttons));
     }
     InputSdl sdl;
     std::optional<FakeHaptic> haptic;
@@ -51,13 +52,14 @@ TEST_F(ZqInput, EnumerationTakesEveryJoystickOnceAndProbesIt) {
     const JoystickInfo *info = zqInput_GetJoystickInfo(1, &buttons, &axes);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(buttons, 0x7FFFu);  // 15 buttons
-    EXPECT_EQ(axes, 0xFu);        // X, Y, Z, Rz
+    EXPECT_EQ(axes, 0xFu);  // X, Y, Z, Rz
     EXPECT_EQ(info->kind, kJoystickKindStick);
     EXPECT_EQ(zqInput_gForceMask, 3u);
     EXPECT_EQ(zqInput_GetJoystickInfo(2, &buttons, &axes), nullptr);
     EXPECT_EQ(buttons, 0u);
     // All joysticks: probed from 15 down, the answer is joystick 0's.
-    EXPECT_EQ(zqInput_GetJoystickInfo(kInputAllJoysticks, &buttons, &axes), zqInput_GetJoystickInfo(0, nullptr, nullptr));
+    EXPECT_EQ(zqInput_GetJoystickInfo(kInputAllJoysticks, &buttons, &axes),
+              zqInput_GetJoystickInfo(0, nullptr, nullptr));
     EXPECT_EQ(buttons, 0x7FFFu);
     EXPECT_EQ(zqInput_ResetForceFeedback(), 3u);
     EXPECT_EQ(haptic->named("stopAll").size(), 2u);
@@ -96,9 +98,9 @@ TEST(ZqInputResult, AcceptsSuccessRefusesTwoCodesAndStopsOnOthers) {
         uint32_t code;
         int32_t result;
     } cases[] = {{0, 1}, {1, 1}, {kInputErrInvalidArg, 0}, {kInputErrAccessDenied, 0}};
-    for (const Case &c : cases) EXPECT_EQ(zqInput_CheckResult(c.code, 0), c.result) << std::hex << c.code;
-    EXPECT_EXIT(zqInput_CheckResult(0x80004005, 3), ::testing::ExitedWithCode(1),
-                "Unknown Error acquiring device 3\n");
+    for (const Case &c : cases)
+        EXPECT_EQ(zqInput_CheckResult(c.code, 0), c.result) << std::hex << c.code;
+    EXPECT_EXIT(zqInput_CheckResult(0x80004005, 3), ::testing::ExitedWithCode(1), "Unknown Error acquiring device 3\n");
 }
 
 TEST_F(ZqInput, AJoystickReadGivesTheButtonMaskAndAxes) {
@@ -132,18 +134,17 @@ class ZqMouse : public ZqInput {
 protected:
     void SetUp() override {
         ZqInput::SetUp();
-        Platform_gMouseOps = {
-            [](int *x, int *y) -> Uint32 {
-                *x = gPointer.dx;
-                *y = gPointer.dy;
-                return gPointer.left ? SDL_BUTTON_LMASK : 0;
-            },
-            [](int *x, int *y) -> Uint32 {
-                *x = gPointer.x;
-                *y = gPointer.y;
-                return 0;
-            },
-            [](SDL_Window *, int, int) {}};
+        Platform_gMouseOps = {[](int *x, int *y) -> Uint32 {
+                                  *x = gPointer.dx;
+                                  *y = gPointer.dy;
+                                  return gPointer.left ? SDL_BUTTON_LMASK : 0;
+                              },
+                              [](int *x, int *y) -> Uint32 {
+                                  *x = gPointer.x;
+                                  *y = gPointer.y;
+                                  return 0;
+                              },
+                              [](SDL_Window *, int, int) {}};
         savedW = Config_gWindowWidth;
         savedH = Config_gWindowHeight;
         Config_gWindowWidth = 640;
@@ -260,7 +261,8 @@ protected:
 
 TEST_F(ZqForce, ThirtySlotsAndNoMore) {
     ForceEffectDesc d = jolt();
-    for (int i = 0; i < kInputEffectSlots; ++i) ASSERT_EQ(zqInput_CreateEffect(0, &d), i);
+    for (int i = 0; i < kInputEffectSlots; ++i)
+        ASSERT_EQ(zqInput_CreateEffect(0, &d), i);
     EXPECT_EQ(zqInput_CreateEffect(0, &d), -1);
     EXPECT_EQ(haptic->named("new").size(), 30u);
     EXPECT_EQ(haptic->named("stop").size(), 30u);  // each unloaded at once
@@ -368,7 +370,8 @@ TEST_F(ZqForce, AnUnplugSeenOnTheInputThreadWaitsForAnEffectChangeInProgress) {
     // close the device under it.
     Platform_gHapticOps.updateEffect = [](SDL_Haptic *h, int id, SDL_HapticEffect *e) {
         gUpdating = true;
-        for (int i = 0; i < 40 && !gClosed; ++i) SDL_Delay(5);
+        for (int i = 0; i < 40 && !gClosed; ++i)
+            SDL_Delay(5);
         gClosedInUpdate = gClosed.load();
         return gRecordingOps.updateEffect(h, id, e);
     };
@@ -378,7 +381,8 @@ TEST_F(ZqForce, AnUnplugSeenOnTheInputThreadWaitsForAnEffectChangeInProgress) {
     };
     sticks[0]->unplug();
     std::thread input([] {
-        for (int i = 0; i < 2000 && !gUpdating; ++i) SDL_Delay(1);
+        for (int i = 0; i < 2000 && !gUpdating; ++i)
+            SDL_Delay(1);
         zqInput_ReadJoystick(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     });
     d.magnitude = 5000;
@@ -389,4 +393,4 @@ TEST_F(ZqForce, AnUnplugSeenOnTheInputThreadWaitsForAnEffectChangeInProgress) {
     EXPECT_FALSE(gClosedInUpdate);
 }
 
-} // namespace
+}  // namespace

@@ -22,17 +22,21 @@ class XPointer {
 public:
     XPointer() {
         lib_ = SDL_LoadObject("libX11.so.6");
-        if (!lib_) return;
+        if (!lib_)
+            return;
         open_ = reinterpret_cast<decltype(open_)>(SDL_LoadFunction(lib_, "XOpenDisplay"));
         close_ = reinterpret_cast<decltype(close_)>(SDL_LoadFunction(lib_, "XCloseDisplay"));
         warp_ = reinterpret_cast<decltype(warp_)>(SDL_LoadFunction(lib_, "XWarpPointer"));
         root_ = reinterpret_cast<decltype(root_)>(SDL_LoadFunction(lib_, "XDefaultRootWindow"));
         flush_ = reinterpret_cast<decltype(flush_)>(SDL_LoadFunction(lib_, "XFlush"));
-        if (open_ && close_ && warp_ && root_ && flush_) display_ = open_(nullptr);
+        if (open_ && close_ && warp_ && root_ && flush_)
+            display_ = open_(nullptr);
     }
     ~XPointer() {
-        if (display_) close_(display_);
-        if (lib_) SDL_UnloadObject(lib_);
+        if (display_)
+            close_(display_);
+        if (lib_)
+            SDL_UnloadObject(lib_);
     }
     bool ready() const { return display_ != nullptr; }
     void moveTo(int rootX, int rootY) {
@@ -69,7 +73,8 @@ public:
         }
     }
     ~PointerLock() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     bool held() const { return held_; }
 
@@ -90,7 +95,8 @@ protected:
     void TearDown() override {
         zqInput_Shutdown();
         Platform_gWindow = nullptr;
-        if (window) SDL_DestroyWindow(window);
+        if (window)
+            SDL_DestroyWindow(window);
         Config_gWindowWidth = savedW;
         Config_gWindowHeight = savedH;
         Config_gKeepAspectRatio = savedKeep;
@@ -125,7 +131,8 @@ protected:
             SDL_PumpEvents();
             int px = -1, py = -1;
             SDL_GetMouseState(&px, &py);
-            if (SDL_GetMouseFocus() == window && px == x && py == y) return true;
+            if (SDL_GetMouseFocus() == window && px == x && py == y)
+                return true;
             SDL_Delay(5);
         }
         return false;
@@ -174,8 +181,9 @@ TEST_F(RealMouse, APictureWithBarsMapsItsEdgesToTheScreenEdges) {
         zqInput_ReadMouse(nullptr, &x, &y);
         EXPECT_EQ(x, c.x) << c.wx;
         EXPECT_EQ(y, c.y) << c.wy;
-        if (x != c.x || y != c.y) break;
+        if (x != c.x || y != c.y)
+            break;
     }
 }
 
-} // namespace
+}  // namespace

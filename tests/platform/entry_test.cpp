@@ -15,8 +15,7 @@ TEST(GameProcess, StartsFromTheDemoFolderAndEndsWithoutAScreen) {
     EXPECT_TRUE(testsupport::dirExists(work.file("fedata")));
     EXPECT_EQ(testsupport::readFile(work.file("tarvex.conf.template")), writers::configTemplateText());
 
-    const std::vector<std::string> env = {"AppData=" + app.path(), "SDL_VIDEODRIVER=dummy",
-                                          "SDL_AUDIODRIVER=dummy"};
+    const std::vector<std::string> env = {"AppData=" + app.path(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     testsupport::ProgramResult run = runProgram({TARVEX_BINARY}, work.path(), env);
     EXPECT_EQ(run.out, "Tarvex\n  Wrapper v1.3.0\n  Game    v1.1.2\n  OpenGL  2\n");
     // Without a screen start-up ends with the failure code.
@@ -27,4 +26,4 @@ TEST(GameProcess, StartsFromTheDemoFolderAndEndsWithoutAScreen) {
     EXPECT_EQ(testsupport::readFile(user + "tarvex.conf"), writers::configTemplateText());
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,10 @@ namespace {
 
 std::vector<int> calls;
 
-template <int N> void record() { calls.push_back(N); }
+template <int N>
+void record() {
+    calls.push_back(N);
+}
 
 void registersAnother() {
     calls.push_back(100);
@@ -24,7 +27,8 @@ TEST(ExitCallbacks, RunInOrderOnceAndAnEleventhIsDropped) {
     const ExitCallback twelve[] = {record<0>, record<1>, record<2>, record<3>, record<4>,  record<5>,
                                    record<6>, record<7>, record<8>, record<9>, record<10>, record<11>};
     std::vector<int32_t> counts;
-    for (ExitCallback callback : twelve) counts.push_back(registerExitCallback(callback));
+    for (ExitCallback callback : twelve)
+        counts.push_back(registerExitCallback(callback));
     EXPECT_EQ(counts, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}));
     shutdownPlatform();
     EXPECT_EQ(calls, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -82,7 +86,8 @@ TEST(ExitCallbacksDeathTest, AHangingCallbackEndsTheProcessWithCode0After2500Ms)
     auto hang = [] {
         registerExitCallback([] { std::fputs("runs\n", stderr); });
         registerExitCallback([] {
-            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
         });
         registerExitCallback([] { std::fputs("never\n", stderr); });
         platformExitProcess(5);
@@ -94,4 +99,4 @@ TEST(ExitCallbacksDeathTest, AHangingCallbackEndsTheProcessWithCode0After2500Ms)
     EXPECT_LT(elapsed, std::chrono::milliseconds(8000));
 }
 
-} // namespace
+}  // namespace

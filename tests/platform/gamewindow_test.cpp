@@ -73,7 +73,8 @@ protected:
             EXPECT_EQ(winPostMessage(nullptr, kMarker, 0, 0), 1);
             for (int i = 0; i < 200; ++i) {
                 Msg m = next();
-                if (m.message == kMarker) break;
+                if (m.message == kMarker)
+                    break;
                 got.push_back(m);
             }
         }
@@ -167,12 +168,14 @@ TEST_F(WindowMessages, PostedMessagesOfTheWholeRangeComeBackWithLParamOnly) {
 
 TEST_F(WindowMessages, PostsFromOtherThreadsArriveInOrder) {
     std::thread poster([] {
-        for (int i = 0; i < 50; ++i) winPostMessage(nullptr, 0x500, 0, i);
+        for (int i = 0; i < 50; ++i)
+            winPostMessage(nullptr, 0x500, 0, i);
     });
     poster.join();
     std::vector<Msg> got = drain();
     ASSERT_EQ(got.size(), 50u);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(got[i], (Msg{0x500, 0, i}));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(got[i], (Msg{0x500, 0, i}));
 }
 
 TEST_F(WindowMessages, WindowEventsAndResize) {
@@ -228,7 +231,8 @@ TEST(WindowQuitDeathTest, WithoutDestroyTheWatchdogEndsTheProcessWithZero) {
             ev.type = SDL_QUIT;
             SDL_PushEvent(&ev);
             WinMessage m;
-            if (winGetMessage(&m, nullptr, 0, 0) == 0) SDL_Delay(10000);
+            if (winGetMessage(&m, nullptr, 0, 0) == 0)
+                SDL_Delay(10000);
             std::_Exit(3);
         },
         ::testing::ExitedWithCode(0), "");
@@ -243,7 +247,8 @@ TEST(WindowQuitDeathTest, ADestroyInTimeKeepsTheProcessAlivePastTheWatchdog) {
             ev.type = SDL_QUIT;
             SDL_PushEvent(&ev);
             WinMessage m;
-            if (winGetMessage(&m, nullptr, 0, 0) == 0) winDestroyWindow(nullptr);
+            if (winGetMessage(&m, nullptr, 0, 0) == 0)
+                winDestroyWindow(nullptr);
             SDL_Delay(3000);
             std::_Exit(3);
         },
@@ -261,11 +266,13 @@ TEST_F(WindowMessages, LeftAltReturnTogglesFullScreenOnceWithoutMessages) {
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, 1);
     // The window events of the change may come as message 0; no key does.
-    for (const Msg &m : drain()) EXPECT_EQ(m.message, 0u) << m;
+    for (const Msg &m : drain())
+        EXPECT_EQ(m.message, 0u) << m;
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
 
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
-    for (const Msg &m : drain()) EXPECT_EQ(m.message, 0u) << m;
+    for (const Msg &m : drain())
+        EXPECT_EQ(m.message, 0u) << m;
     EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
 
     // Right Alt is no toggle: Return is an ordinary key.
@@ -321,11 +328,12 @@ TEST(WindowIcon, PairsRunsAndEmptyRuns) {
     uint32_t pixels[kWinIconPixels] = {};
     // A pair (black, red), an empty run with its pair skipped, a run of three
     // pairs (white, transparent), then a run far beyond the icon's end.
-    const uint8_t stream[] = {0x02, 0x80, 0x33, 0x83, 0x56, 0xFF, 0x17, 0xFF, 0x17, 0xFF, 0x17,
-                              0xFF, 0x17, 0xFF, 0x17, 0x12};
+    const uint8_t stream[] = {0x02, 0x80, 0x33, 0x83, 0x56, 0xFF, 0x17, 0xFF,
+                              0x17, 0xFF, 0x17, 0xFF, 0x17, 0xFF, 0x17, 0x12};
     EXPECT_EQ(winDecodeIcon(stream, sizeof stream, pixels), kWinIconPixels);
     const uint32_t head[8] = {0xFF000000, 0xFF0000FF, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(pixels[i], head[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(pixels[i], head[i]) << i;
     EXPECT_EQ(pixels[8], 0xFF000080u);
     EXPECT_EQ(pixels[9], 0xFF008080u);
     EXPECT_EQ(pixels[kWinIconPixels - 1], 0xFF008080u);
@@ -370,4 +378,4 @@ TEST_F(WindowCreationDeathTest, AWindowThatCannotBeMadeEndsWithOne) {
         ::testing::ExitedWithCode(1), "Cannot create window: .*\nCheck the OpenGL drivers and the game settings!");
 }
 
-} // namespace
+}  // namespace

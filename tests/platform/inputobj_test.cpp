@@ -20,14 +20,16 @@ class InputObjects : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(inputCreateRoot(nullptr, 0x500, &root, nullptr), 0); }
     void TearDown() override {
-        for (InputDevice *dev : devices) dev->table->Release(dev);
+        for (InputDevice *dev : devices)
+            dev->table->Release(dev);
         root->table->Release(root);
     }
 
     InputDevice *open(const InputGuid &id) {
         InputDevice *dev = nullptr;
         EXPECT_EQ(root->table->CreateDevice(root, &id, &dev, nullptr), 0);
-        if (dev) devices.push_back(dev);
+        if (dev)
+            devices.push_back(dev);
         return dev;
     }
     InputDevice *openJoystick(int index) { return open({{kInputGuidJoystick, static_cast<uint32_t>(index), 0, 0}}); }
@@ -111,7 +113,8 @@ TEST_F(InputObjects, AxesFollowTheConfiguredRemapAndHalfAxes) {
     InputDevice *dev = openJoystick(0);
     for (const Case &c : cases) {
         std::memcpy(Config_gJoystickAxes[0], c.row, sizeof c.row);
-        for (int a = 0; a < 4; ++a) stick.axis(a, c.sdl[a]);
+        for (int a = 0; a < 4; ++a)
+            stick.axis(a, c.sdl[a]);
         JoystickState s = read(dev);
         EXPECT_EQ(s.x, c.x);
         EXPECT_EQ(s.y, c.y);
@@ -162,7 +165,8 @@ TEST_F(InputObjects, ButtonsComeThroughTheConfiguredRowAndStopAtFifteen) {
     EXPECT_EQ(s.buttons[14], 0x80);
     EXPECT_EQ(s.buttons[3], 0);
     EXPECT_EQ(s.buttons[5], 0);
-    for (int b = 15; b < 32; ++b) EXPECT_EQ(s.buttons[b], 0) << b;
+    for (int b = 15; b < 32; ++b)
+        EXPECT_EQ(s.buttons[b], 0) << b;
 }
 
 int countKeyEvents(Uint32 type) {
@@ -268,7 +272,8 @@ TEST_F(InputObjects, StateIsWrittenOnlyForAJoystickWithTheFullRecord) {
     EXPECT_EQ(joystick->table->GetState(joystick, 40, buffer), 0);
     EXPECT_EQ(joystick->table->GetState(joystick, 80, nullptr), 0);
     EXPECT_EQ(mouse->table->GetState(mouse, 80, buffer), 0);
-    for (uint8_t b : buffer) ASSERT_EQ(b, 0xAB);
+    for (uint8_t b : buffer)
+        ASSERT_EQ(b, 0xAB);
 }
 
 TEST_F(InputObjects, CapabilitiesPropertiesAndCommands) {
@@ -294,7 +299,8 @@ TEST_F(InputObjects, CapabilitiesPropertiesAndCommands) {
     ASSERT_EQ(haptic.named("gain").size(), 1u);
     EXPECT_EQ(haptic.named("gain")[0].value, 75);
 
-    for (uint32_t command : {0u, 1u, 2u, 4u, 8u, 0x10u, 0x20u}) dev->table->SendEffectCommand(dev, command);
+    for (uint32_t command : {0u, 1u, 2u, 4u, 8u, 0x10u, 0x20u})
+        dev->table->SendEffectCommand(dev, command);
     EXPECT_EQ(haptic.named("stopAll").size(), 3u);
 
     InputDevice *mouse = open({{kInputGuidSysMouse, 0, 0, 0}});
@@ -511,18 +517,17 @@ protected:
     void SetUp() override {
         InputObjects::SetUp();
         gPointer = {};
-        Platform_gMouseOps = {
-            [](int *x, int *y) -> Uint32 {
-                *x = gPointer.dx;
-                *y = gPointer.dy;
-                return gPointer.left ? SDL_BUTTON_LMASK : 0;
-            },
-            [](int *x, int *y) -> Uint32 {
-                *x = gPointer.x;
-                *y = gPointer.y;
-                return 0;
-            },
-            [](SDL_Window *, int x, int y) { gPointer.warps.emplace_back(x, y); }};
+        Platform_gMouseOps = {[](int *x, int *y) -> Uint32 {
+                                  *x = gPointer.dx;
+                                  *y = gPointer.dy;
+                                  return gPointer.left ? SDL_BUTTON_LMASK : 0;
+                              },
+                              [](int *x, int *y) -> Uint32 {
+                                  *x = gPointer.x;
+                                  *y = gPointer.y;
+                                  return 0;
+                              },
+                              [](SDL_Window *, int x, int y) { gPointer.warps.emplace_back(x, y); }};
         savedW = Config_gWindowWidth;
         savedH = Config_gWindowHeight;
         savedKeep = Config_gKeepAspectRatio;
@@ -610,12 +615,12 @@ TEST(MouseMapping, ThePictureEdgesMapToTheEdgesOfTheGameScreen) {
         {640, 480, 1, 1.0, 0, 0, 0, 0},
         {640, 480, 1, 1.0, 639, 479, 639, 479},
         {640, 480, 1, 1.0, 320, 240, 320, 240},
-        {1280, 720, 1, 1.0, 160, 0, 0, 0},        // left edge of the picture past the bar
-        {1280, 720, 1, 1.0, 1119, 719, 639, 479}, // right edge
-        {1280, 720, 1, 1.0, 40, 300, 0, 200},     // inside the left bar
-        {1280, 720, 1, 1.0, 1250, 300, 639, 200}, // inside the right bar
-        {1280, 720, 0, 1.0, 1279, 719, 639, 479}, // stretched
-        {2560, 1440, 1, 2.0, 640, 360, 320, 240}, // drawable twice the window units
+        {1280, 720, 1, 1.0, 160, 0, 0, 0},  // left edge of the picture past the bar
+        {1280, 720, 1, 1.0, 1119, 719, 639, 479},  // right edge
+        {1280, 720, 1, 1.0, 40, 300, 0, 200},  // inside the left bar
+        {1280, 720, 1, 1.0, 1250, 300, 639, 200},  // inside the right bar
+        {1280, 720, 0, 1.0, 1279, 719, 639, 479},  // stretched
+        {2560, 1440, 1, 2.0, 640, 360, 320, 240},  // drawable twice the window units
     };
     for (const Case &c : cases) {
         Config_gWindowWidth = c.w;
@@ -638,4 +643,4 @@ TEST(MouseMapping, ThePictureEdgesMapToTheEdgesOfTheGameScreen) {
     Platform_gPixelScale = 1.0;
 }
 
-} // namespace
+}  // namespace

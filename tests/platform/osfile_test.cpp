@@ -22,7 +22,7 @@ std::string readAll(OsHandle file) {
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(OsFile, NamesResolveCaseInsensitivelyComponentByComponent) {
     TempDir dir;
@@ -34,10 +34,10 @@ TEST(OsFile, NamesResolveCaseInsensitivelyComponentByComponent) {
         const char *given;
         const char *expected;
     } cases[] = {
-        {"Data/Sub/File.TXT", "Data/Sub/File.TXT"},   // exists as given
-        {"data\\sub\\file.txt", "Data/Sub/File.TXT"}, // backslashes, other case
+        {"Data/Sub/File.TXT", "Data/Sub/File.TXT"},  // exists as given
+        {"data\\sub\\file.txt", "Data/Sub/File.TXT"},  // backslashes, other case
         {".\\DATA\\SUB\\FILE.txt", "./Data/Sub/File.TXT"},
-        {"DATA\\sub\\new.bin", "Data/Sub/new.bin"},   // a file to be created keeps its name
+        {"DATA\\sub\\new.bin", "Data/Sub/new.bin"},  // a file to be created keeps its name
         {"data\\Missing\\More\\x", "Data/Missing/More/x"},
         {"exact.bin", "exact.bin"},
         {"", ""},
@@ -55,18 +55,13 @@ TEST(OsFile, CreationDispositions) {
         OsCreation creation;
         bool exists;
         bool opens;
-        const char *contentAfter; // nullptr: the file does not exist afterwards
+        const char *contentAfter;  // nullptr: the file does not exist afterwards
     } cases[] = {
-        {OsCreation::CreateNew, true, false, "old"},
-        {OsCreation::CreateNew, false, true, ""},
-        {OsCreation::CreateAlways, true, true, ""},
-        {OsCreation::CreateAlways, false, true, ""},
-        {OsCreation::OpenExisting, true, true, "old"},
-        {OsCreation::OpenExisting, false, false, nullptr},
-        {OsCreation::OpenAlways, true, true, "old"},
-        {OsCreation::OpenAlways, false, true, ""},
-        {OsCreation::TruncateExisting, true, true, ""},
-        {OsCreation::TruncateExisting, false, false, nullptr},
+        {OsCreation::CreateNew, true, false, "old"},    {OsCreation::CreateNew, false, true, ""},
+        {OsCreation::CreateAlways, true, true, ""},     {OsCreation::CreateAlways, false, true, ""},
+        {OsCreation::OpenExisting, true, true, "old"},  {OsCreation::OpenExisting, false, false, nullptr},
+        {OsCreation::OpenAlways, true, true, "old"},    {OsCreation::OpenAlways, false, true, ""},
+        {OsCreation::TruncateExisting, true, true, ""}, {OsCreation::TruncateExisting, false, false, nullptr},
     };
     int index = 0;
     for (const Case &c : cases) {
@@ -109,7 +104,7 @@ TEST(OsFile, ReadWriteSeekAndSetEnd) {
     EXPECT_EQ(osReadFile(file, tail, 8, &done), 1);
     EXPECT_EQ(done, 3u);
     EXPECT_STREQ(tail, "789");
-    EXPECT_EQ(osReadFile(file, tail, 8, &done), 1); // at the end: success, nothing read
+    EXPECT_EQ(osReadFile(file, tail, 8, &done), 1);  // at the end: success, nothing read
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(osSetFilePointer(file, 4, OsSeekFrom::Begin), 4);
     EXPECT_EQ(osSetFilePointer(file, 2, OsSeekFrom::Current), 6);
@@ -133,7 +128,7 @@ TEST(OsFile, MappedViewsReadOnlyReadWriteAndCopyOnWrite) {
     struct Case {
         uint32_t access;
         OsMapProtect protect;
-        const char *fileAfterWrite; // nullptr: the view is not written
+        const char *fileAfterWrite;  // nullptr: the view is not written
     } cases[] = {
         {OsAccessRead, OsMapProtect::ReadOnly, nullptr},
         {OsAccessRead | OsAccessWrite, OsMapProtect::ReadWrite, "Xbcdef"},
@@ -184,13 +179,13 @@ TEST(OsFile, WildcardsFollowTheGamesRules) {
         {"*.dat", "dat", false},
         {"tr?ck.dat", "truck.dat", true},
         {"tr?ck.dat", "trck.dat", false},
-        {"a?", "a", true},           // '?' at the end may match nothing
+        {"a?", "a", true},  // '?' at the end may match nothing
         {"a??", "ab", true},
         {"a?b", "ab", false},
-        {"???.dat", "ab.dat", true},   // '?' facing a dot matches nothing
+        {"???.dat", "ab.dat", true},  // '?' facing a dot matches nothing
         {"a?.txt", "a.txt", true},
-        {"a?b", "a.b", false},         // nor does it take the dot
-        {"*.", "noext", true},         // a final dot: names without an extension
+        {"a?b", "a.b", false},  // nor does it take the dot
+        {"*.", "noext", true},  // a final dot: names without an extension
         {"*.", "has.ext", false},
         {"x.?", "x", true},
         {"x.?", "x.y", true},

@@ -41,8 +41,7 @@ TEST(OsEvent, WaitTimesOutAfterItsTime) {
 }
 
 TEST(OsEvent, WaitAnyReturnsTheObjectSetByAnotherThread) {
-    OsWaitHandle events[3] = {osCreateEvent(false, false), osCreateEvent(false, false),
-                              osCreateEvent(false, false)};
+    OsWaitHandle events[3] = {osCreateEvent(false, false), osCreateEvent(false, false), osCreateEvent(false, false)};
     std::thread setter([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         osSetEvent(events[2]);
@@ -111,9 +110,7 @@ uint32_t waitForever(void *) {
     return 7;
 }
 
-uint32_t exitEarly(void *) {
-    osExitThread(5);
-}
+uint32_t exitEarly(void *) { osExitThread(5); }
 
 TEST(OsThread, TerminatedThreadEndsInItsWaitWithTheGivenCode) {
     gNeverSet = osCreateEvent(false, false);
@@ -186,4 +183,4 @@ TEST(OsCriticalSection, IsReentrantForItsOwnerOnly) {
     osDeleteCriticalSection(&section);
 }
 
-} // namespace
+}  // namespace

@@ -13,9 +13,9 @@
 #include <limits>
 #include <vector>
 
+#include "platform/gamewindow.h"
 #include "platform/rast.h"
 #include "platform/startup.h"
-#include "platform/gamewindow.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ protected:
             ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         }
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, doubleBuffer ? 1 : 0);
-        window_ = SDL_CreateWindow("rast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width, height, SDL_WINDOW_OPENGL);
+        window_ =
+            SDL_CreateWindow("rast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         Config_gKeepAspectRatio = keepAspect;
         Config_gVSync = 0;
@@ -50,7 +50,8 @@ protected:
     }
 
     void close() {
-        if (!window_) return;
+        if (!window_)
+            return;
         rastShutdown();
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -67,8 +68,7 @@ protected:
     SDL_Window *window_ = nullptr;
 };
 
-RastVertex vertex(float x, float y, uint32_t rgb, float a = 255.0f, float oow = 1.0f,
-                  float s = 0.0f, float t = 0.0f) {
+RastVertex vertex(float x, float y, uint32_t rgb, float a = 255.0f, float oow = 1.0f, float s = 0.0f, float t = 0.0f) {
     RastVertex v{};
     v.x = x + kRastSnapBias;
     v.y = y + kRastSnapBias;
@@ -82,8 +82,7 @@ RastVertex vertex(float x, float y, uint32_t rgb, float a = 255.0f, float oow = 
 }
 
 // A quad of game pixels as two triangles; s and t run 0..256 across it.
-void quad(float x0, float y0, float x1, float y1, uint32_t rgb, float a = 255.0f,
-          float oow = 1.0f) {
+void quad(float x0, float y0, float x1, float y1, uint32_t rgb, float a = 255.0f, float oow = 1.0f) {
     const RastVertex v0 = vertex(x0, y0, rgb, a, oow, 0, 0);
     const RastVertex v1 = vertex(x1, y0, rgb, a, oow, 256, 0);
     const RastVertex v2 = vertex(x1, y1, rgb, a, oow, 256, 256);
@@ -140,8 +139,9 @@ TEST_F(RastWindow, AdditiveAgainstAlphaBlending) {
     quad(400, 0, 500, 100, 0xC80000, 128);
     const double a = 128 / 255.0;
     // Mesa rounds the blend: within 1.
-    expectNear(pixel(50, 50), {int(std::lround(200 * a + 100 * (1 - a))),
-                               int(std::lround(100 * (1 - a))), int(std::lround(100 * (1 - a)))},
+    expectNear(pixel(50, 50),
+               {int(std::lround(200 * a + 100 * (1 - a))), int(std::lround(100 * (1 - a))),
+                int(std::lround(100 * (1 - a)))},
                1, "alpha");
     expectNear(pixel(250, 50), {int(std::lround(200 * a + 100)), 100, 100}, 1, "additive");
     expectNear(pixel(450, 50), {int(std::lround(200 * a + 100)), 100, 100}, 1, "kept");
@@ -166,7 +166,8 @@ TEST_F(RastWindow, FogRisesWithWToTheFogColour) {
     rastFogColor(0xFF00FF00);  // green fog
     rastFogMode(kRastFogModeTable);
     const float ws[] = {2.0f, 64.0f, 512.0f, 4096.0f, 60000.0f};
-    for (int i = 0; i < 5; ++i) quad(i * 100.0f, 0, i * 100.0f + 100, 100, 0xFF0000, 255, 1.0f / ws[i]);
+    for (int i = 0; i < 5; ++i)
+        quad(i * 100.0f, 0, i * 100.0f + 100, 100, 0xFF0000, 255, 1.0f / ws[i]);
     int previous = -1;
     for (int i = 0; i < 5; ++i) {
         const Rgb p = pixel(i * 100 + 50, 50);
@@ -195,8 +196,7 @@ std::array<Rgb, 4> drawTexture(uint32_t address, const RastTexInfo &info) {
     for (int i = 0; i < 4; ++i) {
         uint8_t p[4] = {};
         rastDepthMask(1);
-        glReadPixels(at[i][0], Config_gWindowHeight - 1 - at[i][1], 1, 1, GL_RGBA,
-                     GL_UNSIGNED_BYTE, p);
+        glReadPixels(at[i][0], Config_gWindowHeight - 1 - at[i][1], 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         out[i] = {p[0], p[1], p[2]};
     }
     return out;
@@ -210,31 +210,34 @@ TEST_F(RastWindow, SixteenBitFormatsShowTheirTexels) {
         Rgb want[4];
         int tolerance;  // alpha below 255 is blended over black by Mesa
     } cases[] = {
-        {kRastTexRgb565, {0xF800, 0x07E0, 0x001F, 0xFFFF},
-         {{248, 0, 0}, {0, 252, 0}, {0, 0, 248}, {248, 252, 248}}, 0},
+        {kRastTexRgb565, {0xF800, 0x07E0, 0x001F, 0xFFFF}, {{248, 0, 0}, {0, 252, 0}, {0, 0, 248}, {248, 252, 248}}, 0},
         // The top bit is alpha: 0 is discarded and leaves the black clear.
-        {kRastTexArgb1555, {0xFC00, 0x83E0, 0x801F, 0x7FFF},
-         {{248, 0, 0}, {0, 248, 0}, {0, 0, 248}, {0, 0, 0}}, 0},
-        {kRastTexArgb4444, {0xFF00, 0xF0F0, 0xF00F, 0x8FFF},
-         {{240 * 240 / 255, 0, 0}, {0, 240 * 240 / 255, 0}, {0, 0, 240 * 240 / 255},
-          {240 * 128 / 255, 240 * 128 / 255, 240 * 128 / 255}}, 1},
+        {kRastTexArgb1555, {0xFC00, 0x83E0, 0x801F, 0x7FFF}, {{248, 0, 0}, {0, 248, 0}, {0, 0, 248}, {0, 0, 0}}, 0},
+        {kRastTexArgb4444,
+         {0xFF00, 0xF0F0, 0xF00F, 0x8FFF},
+         {{240 * 240 / 255, 0, 0},
+          {0, 240 * 240 / 255, 0},
+          {0, 0, 240 * 240 / 255},
+          {240 * 128 / 255, 240 * 128 / 255, 240 * 128 / 255}},
+         1},
         // Alpha in the high nibble, intensity in the low one.
-        {kRastTexAlphaIntensity44, {0xFF, 0xF5, 0x0F, 0x00},
-         {{255, 255, 255}, {85, 85, 85}, {0, 0, 0}, {0, 0, 0}}, 0},
+        {kRastTexAlphaIntensity44, {0xFF, 0xF5, 0x0F, 0x00}, {{255, 255, 255}, {85, 85, 85}, {0, 0, 0}, {0, 0, 0}}, 0},
     };
     uint32_t address = 0x1000;
     for (const Case &c : cases) {
         rastBufferClear(0, 0, 0xFFFF);
         uint8_t bytes[8];
         if (c.format == kRastTexAlphaIntensity44) {
-            for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(c.texels[i]);
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = static_cast<uint8_t>(c.texels[i]);
         } else {
             std::memcpy(bytes, c.texels, sizeof bytes);
         }
         const RastTexInfo info{7, 7, 3, c.format, bytes};
         rastTexDownload(0, address, 3, &info);
         const std::array<Rgb, 4> got = drawTexture(address, info);
-        for (int i = 0; i < 4; ++i) expectNear(got[i], c.want[i], c.tolerance, "texel");
+        for (int i = 0; i < 4; ++i)
+            expectNear(got[i], c.want[i], c.tolerance, "texel");
         address += rastTexMemRequired(7, 7, 3, c.format);
     }
 }
@@ -313,10 +316,10 @@ TEST_F(RastWindow, ClipWindowRestrictsAndMapsGamePixels) {
 
 TEST_F(RastWindow, NearerPointsHideFartherOnesWhileDepthIsWritten) {
     open(640, 480, true);
-    quad(0, 0, 100, 100, 0xFF0000, 255, 1.0f);    // near: depth 0
-    quad(0, 0, 100, 100, 0x0000FF, 255, 0.01f);   // far: hidden
+    quad(0, 0, 100, 100, 0xFF0000, 255, 1.0f);  // near: depth 0
+    quad(0, 0, 100, 100, 0x0000FF, 255, 0.01f);  // far: hidden
     EXPECT_EQ(pixel(50, 50), (Rgb{255, 0, 0}));
-    quad(0, 0, 100, 100, 0x00FF00, 255, 1.0f);    // equal depth passes
+    quad(0, 0, 100, 100, 0x00FF00, 255, 1.0f);  // equal depth passes
     EXPECT_EQ(pixel(50, 50), (Rgb{0, 255, 0}));
 
     rastDepthMask(0);
@@ -378,9 +381,7 @@ TEST_F(RastWindow, GammaIsAppliedInTheShader) {
     const Rgb two = pixel(50, 50);
     rastGamma(0.5f);
     quad(100, 0, 200, 100, 0x40C0FF);
-    auto corrected = [](int v, double gamma) {
-        return int(std::lround(255.0 * std::pow(v / 255.0, 1.0 / gamma)));
-    };
+    auto corrected = [](int v, double gamma) { return int(std::lround(255.0 * std::pow(v / 255.0, 1.0 / gamma))); };
     // Mesa's pow is approximate: within 2.
     expectNear(two, {corrected(0x40, 2), corrected(0xC0, 2), 255}, 2, "gamma 2");
     expectNear(pixel(150, 50), {corrected(0x40, 0.5), corrected(0xC0, 0.5), 255}, 2, "gamma 0.5");
@@ -388,10 +389,10 @@ TEST_F(RastWindow, GammaIsAppliedInTheShader) {
 
 TEST_F(RastWindow, BatchHoldsTriangles1024AtATime) {
     open(640, 480, true);
-    const RastVertex a = vertex(0, 0, 0x808080), b = vertex(4, 0, 0x808080),
-                     c = vertex(0, 4, 0x808080);
+    const RastVertex a = vertex(0, 0, 0x808080), b = vertex(4, 0, 0x808080), c = vertex(0, 4, 0x808080);
     const RastDrawStats before = rastDrawStats();
-    for (int i = 0; i < 1025; ++i) rastDrawTriangle(&a, &b, &c);
+    for (int i = 0; i < 1025; ++i)
+        rastDrawTriangle(&a, &b, &c);
     EXPECT_EQ(rastDrawStats().batchDraws, before.batchDraws + 1);
     EXPECT_EQ(rastDrawStats().lastBatchTriangles, 1024u);
     EXPECT_EQ(Platform_gBatchCount, 1);
@@ -420,21 +421,22 @@ TEST_F(RastWindow, EveryDrawStateChangeDrawsTheBatchFirst) {
     const RastVertex a = vertex(0, 0, 0), b = vertex(4, 0, 0), c = vertex(0, 4, 0);
     struct Case {
         const char *name;
-        void (*change)(const RastTexInfo&);
+        void (*change)(const RastTexInfo &);
     } cases[] = {
-        {"clip window", [](const RastTexInfo&) { rastClipWindow(0, 0, 640, 480); }},
-        {"clear", [](const RastTexInfo&) { rastBufferClear(0, 0, 0xFFFF); }},
-        {"blend", [](const RastTexInfo&) { rastAlphaBlendFunction(1, 4, 0, 0); }},
-        {"combine", [](const RastTexInfo&) { rastColorCombine(1, 0, 0, 2, 0); }},
-        {"depth mask", [](const RastTexInfo&) { rastDepthMask(0); }},
-        {"fog colour", [](const RastTexInfo&) { rastFogColor(0); }},
+        {"clip window", [](const RastTexInfo &) { rastClipWindow(0, 0, 640, 480); }},
+        {"clear", [](const RastTexInfo &) { rastBufferClear(0, 0, 0xFFFF); }},
+        {"blend", [](const RastTexInfo &) { rastAlphaBlendFunction(1, 4, 0, 0); }},
+        {"combine", [](const RastTexInfo &) { rastColorCombine(1, 0, 0, 2, 0); }},
+        {"depth mask", [](const RastTexInfo &) { rastDepthMask(0); }},
+        {"fog colour", [](const RastTexInfo &) { rastFogColor(0); }},
         {"download", [](const RastTexInfo &t) { rastTexDownload(0, 0, 3, &t); }},
         {"source", [](const RastTexInfo &t) { rastTexSource(0, 0, 3, &t); }},
-        {"line", [](const RastTexInfo&) {
+        {"line",
+         [](const RastTexInfo &) {
              const RastVertex p = vertex(0, 0, 0), q = vertex(1, 1, 0);
              rastDrawLine(&p, &q);
          }},
-        {"swap", [](const RastTexInfo&) { rastBufferSwap(1); }},
+        {"swap", [](const RastTexInfo &) { rastBufferSwap(1); }},
     };
     for (const Case &k : cases) {
         rastDrawTriangle(&a, &b, &c);
@@ -451,8 +453,7 @@ TEST_F(RastWindow, BlendChangeDrawsPendingTrianglesWithTheOldBlend) {
     quad(0, 0, 100, 100, 0xC80000, 128);  // queued under alpha blending
     rastAlphaBlendFunction(1, 4, 0, 0);
     const double a = 128 / 255.0;
-    expectNear(pixel(50, 50), {int(std::lround(200 * a + 100 * (1 - a))), 50, 50}, 1,
-               "drawn before the change");
+    expectNear(pixel(50, 50), {int(std::lround(200 * a + 100 * (1 - a))), 50, 50}, 1, "drawn before the change");
 }
 
 // What the swap left in a single-buffered window.

@@ -66,7 +66,7 @@ struct RecordsFixture : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RecordsFixture, FullTemplateFillsAllThirtyOneEntriesInOrder) {
     std::string text = "Oval records\n7\nBest lap\n" + entryText({"Alice", 3, 6400, 1});
@@ -98,15 +98,14 @@ TEST_F(RecordsFixture, TemplateCases) {
         std::string expected;
     } cases[] = {
         {"two lines only", "Title\n5\n", std::string(620, '\0')},
-        {"negative numbers and a full nine-character name",
-         "T\n0\nB\nAlexandra\n-2\n-64\n-1\n", recordsBytes({{0, {"Alexandra", -2, -64, -1}}})},
+        {"negative numbers and a full nine-character name", "T\n0\nB\nAlexandra\n-2\n-64\n-1\n",
+         recordsBytes({{0, {"Alexandra", -2, -64, -1}}})},
         // Blank lines between numbers and before an ignored line are skipped.
         {"blank lines", "T\n\n\n3\n\n\nBest\nBo\n\n1\n\n2\n\n3\n\n\nGroup\nCy\n4\n5\n6\n",
          recordsBytes({{0, {"Bo", 1, 2, 3}}, {1, {"Cy", 4, 5, 6}}})},
         // A tab, carriage return or line feed in the name's bytes becomes NUL:
         // "A\tB\r\n" leaves 'A', 0, 'B'.
-        {"tab and CR in a name", "T\n0\nB\nA\tB\r\n1\n2\n3\n",
-         recordsBytes({{0, {"A", 1, 2, 3}}}).replace(2, 1, "B")},
+        {"tab and CR in a name", "T\n0\nB\nA\tB\r\n1\n2\n3\n", recordsBytes({{0, {"A", 1, 2, 3}}}).replace(2, 1, "B")},
         // Templates written with CR LF line ends read the same.
         {"CR LF line ends", "Title\r\n5\r\nBest\r\nBo\r\n1\r\n2\r\n3\r\nGroup\r\nNinechars\r\n4\r\n5\r\n6\r\n",
          recordsBytes({{0, {"Bo", 1, 2, 3}}, {1, {"Ninechars", 4, 5, 6}}})},
@@ -168,9 +167,9 @@ TEST(RecordEntry, FieldsFromTheFirstMismatchKeepTheirValues) {
         const char *text;
         RecordEntry expected;
     } cases[] = {
-        {"Amy\n7\nlate\n", {"Amy", 7, -5, -6}},       // the time does not scan
-        {"Amy\n7\n8\n", {"Amy", 7, 8, -6}},           // the stream ends before the flag
-        {"", {"old", -4, -5, -6}},                    // nothing left: even the name stays
+        {"Amy\n7\nlate\n", {"Amy", 7, -5, -6}},  // the time does not scan
+        {"Amy\n7\n8\n", {"Amy", 7, 8, -6}},  // the stream ends before the flag
+        {"", {"old", -4, -5, -6}},  // nothing left: even the name stays
         {"Bo\r\nx", {"Bo", -4, -5, -6}},
     };
     for (const Case &c : cases) {
@@ -201,8 +200,8 @@ TEST_F(RecordsFixture, TheDemoTemplatesRebuildIntoRecords) {
         int index;
         Entry entry;
     } spots[] = {
-        {0, {"Tarvex", 0, 4032 - 64, 0}},      {1, {"Tarvex", 0, 4032, 0}},
-        {10, {"Tarvex", 9, 4032 + 576, 0}},    {11, {"Tarvex", 0, 5 * 4032, 1}},
+        {0, {"Tarvex", 0, 4032 - 64, 0}},       {1, {"Tarvex", 0, 4032, 0}},
+        {10, {"Tarvex", 9, 4032 + 576, 0}},     {11, {"Tarvex", 0, 5 * 4032, 1}},
         {30, {"Tarvex", 9, 5 * 4032 + 576, 2}},
     };
     for (const Spot &spot : spots) {
@@ -210,8 +209,8 @@ TEST_F(RecordsFixture, TheDemoTemplatesRebuildIntoRecords) {
         EXPECT_EQ(bytes.substr(at, 20), recordsBytes({{spot.index, spot.entry}}).substr(at, 20)) << spot.index;
     }
     // A template with groups shorter than ten: the rest are "-" entries.
-    ASSERT_TRUE(writers::writeRecordTemplate("fedata/pc/stats/oval.ssf", "t", {"Best", 1, 2, 3},
-                                             {{{{"A", 4, 5, 6}}, {}, {}}}));
+    ASSERT_TRUE(
+        writers::writeRecordTemplate("fedata/pc/stats/oval.ssf", "t", {"Best", 1, 2, 3}, {{{{"A", 4, 5, 6}}, {}, {}}}));
     buildRecordsFileNamed(TemplateName, RecordsName, 0);
     bytes = readFile(user + "stats/oval.stf");
     EXPECT_EQ(bytes.substr(0, 40), recordsBytes({{0, {"Best", 1, 2, 3}}, {1, {"A", 4, 5, 6}}}).substr(0, 40));

@@ -84,7 +84,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Sockets, IpxDatagramGoesToBothPortsLedBySocketNumber) {
     RawListener p1(Config_gPort1), p2(Config_gPort2);
@@ -112,7 +112,7 @@ TEST_F(Sockets, BroadcastNodesUseTheConfiguredAddress) {
     Config_gBroadcastAddress = inet_addr("127.255.255.255");
     const Socket rx = sockSocket(kSockFamilyIpx, kSockDgram, 1000);
     IpxAddress own = ipxTo(0, 0);
-    ASSERT_EQ(sockBind(rx, &own, sizeof own), 0); // zero socket: first port
+    ASSERT_EQ(sockBind(rx, &own, sizeof own), 0);  // zero socket: first port
     const Socket s = sockSocket(kSockFamilyIpx, kSockDgram, 1000);
     const int32_t on = 1;
     ASSERT_EQ(sockSetSockOpt(s, kSockLevelSocket, kSockOptBroadcast, &on, 4), 0);
@@ -140,7 +140,7 @@ TEST_F(Sockets, BroadcastNodesUseTheConfiguredAddress) {
 TEST_F(Sockets, ReceiveRebuildsTheIpxAddress) {
     const Socket rx = sockSocket(kSockFamilyIpx, kSockDgram, 1000);
     IpxAddress own = ipxTo(0, 0x4545);
-    ASSERT_EQ(sockBind(rx, &own, sizeof own), 0); // non-zero socket: second port
+    ASSERT_EQ(sockBind(rx, &own, sizeof own), 0);  // non-zero socket: second port
     const Socket tx = sockSocket(kSockFamilyIpx, kSockDgram, 1000);
     const IpxAddress to = ipxTo(loopback(), 0x4545);
     ASSERT_EQ(sockSendTo(tx, "payload", 7, 0, &to, sizeof to), 7);
@@ -200,7 +200,7 @@ TEST_F(Sockets, SelectTimeOutsBelowAMillisecondStillWaitAndNegativeOnesDoNot) {
 TEST_F(Sockets, ShortAndOversizedDatagramsGiveMinusOne) {
     const Socket rx = sockSocket(kSockFamilyIpx, kSockDgram, 1000);
     IpxAddress own = ipxTo(0, 0);
-    ASSERT_EQ(sockBind(rx, &own, sizeof own), 0); // zero socket: first port
+    ASSERT_EQ(sockBind(rx, &own, sizeof own), 0);  // zero socket: first port
     const int raw = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -214,7 +214,7 @@ TEST_F(Sockets, ShortAndOversizedDatagramsGiveMinusOne) {
     int32_t fromLen = sizeof from;
     sendRaw(std::string("\x45\x45", 2));
     EXPECT_EQ(sockRecvFrom(rx, buf, sizeof buf, 0, &from, &fromLen), -1);
-    sendRaw(std::string("\x45\x45") + std::string(20, 'z')); // longer than buf
+    sendRaw(std::string("\x45\x45") + std::string(20, 'z'));  // longer than buf
     EXPECT_EQ(sockRecvFrom(rx, buf, sizeof buf, 0, &from, &fromLen), -1);
     sendRaw(std::string("\x45\x45") + "fits");
     EXPECT_EQ(sockRecvFrom(rx, buf, sizeof buf, 0, &from, &fromLen), 4);
@@ -255,14 +255,14 @@ TEST_F(Sockets, TcpConnectsToTheFirstPortAndSurvivesAPeerThatCloses) {
     const Socket listener = sockSocket(kSockFamilyInet, kSockStream, 0);
     InetAddress any{};
     any.family = kSockFamilyInet;
-    any.port = sockHtons(1); // names a port: the first configured one is used
+    any.port = sockHtons(1);  // names a port: the first configured one is used
     ASSERT_EQ(sockBind(listener, &any, sizeof any), 0);
     ASSERT_EQ(sockListen(listener, 4), 0);
 
     const Socket client = sockSocket(kSockFamilyInet, kSockStream, 0);
     InetAddress to{};
     to.family = kSockFamilyInet;
-    to.port = sockHtons(9); // overwritten with the first configured port
+    to.port = sockHtons(9);  // overwritten with the first configured port
     to.address = loopback();
     ASSERT_EQ(sockConnect(client, &to, sizeof to), 0);
     int nodelay = 0;

@@ -71,7 +71,7 @@ void expectRamp(const std::vector<int16_t> &out) {
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SoundDevice, InterfaceConstants) {
     EXPECT_EQ(soundGetVersion(), 0x60002);
@@ -80,7 +80,11 @@ TEST_F(SoundDevice, InterfaceConstants) {
 }
 
 TEST_F(SoundDevice, CarryBufferSizes) {
-    struct Case { int granted; bool interp; int bytes; } cases[] = {
+    struct Case {
+        int granted;
+        bool interp;
+        int bytes;
+    } cases[] = {
         {1024, false, 0},
         {1000, false, 4 * (1024 + 256)},
         {256, false, 0},
@@ -97,7 +101,7 @@ TEST_F(SoundDevice, GrantedMultipleOfBlockPullsStraightIn) {
     soundSetCallbacks(rampFill, nullptr, nullptr, nullptr, nullptr);
     soundAttachForTest(1024, false);
     const auto out = runDirect(3, 4096);
-    EXPECT_EQ(g_pulls, 12); // four 256-frame pulls per callback
+    EXPECT_EQ(g_pulls, 12);  // four 256-frame pulls per callback
     expectRamp(out);
 }
 
@@ -160,9 +164,9 @@ TEST_F(SoundDevice, InterpolationRoundsTowardMinusInfinity) {
     audioCallbackInterpolated(nullptr, buf.data(), 2048);
     const auto *s = reinterpret_cast<const int16_t *>(buf.data());
     EXPECT_EQ(s[0], -3);
-    EXPECT_EQ(s[2], -2); // (-3 + 0) >> 1
+    EXPECT_EQ(s[2], -2);  // (-3 + 0) >> 1
     EXPECT_EQ(s[1], 4);
-    EXPECT_EQ(s[3], 5); // (4 + 7) >> 1
+    EXPECT_EQ(s[3], 5);  // (4 + 7) >> 1
 }
 
 TEST_F(SoundDevice, ServiceBeforeOpenDoesNothing) {
@@ -216,7 +220,7 @@ std::string playToDisk(const std::string &path, size_t bytes) {
     return withoutLeadingSilence(testsupport::readFile(path)).substr(0, bytes);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SoundDevice, DiskDriverGetsTheWaveformExactly) {
     testsupport::TempDir dir;
@@ -255,7 +259,7 @@ void countingFill(void *buffer, int32_t frames) {
     ++g_devicePulls;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SoundDevice, TheDeviceStaysPausedUntilTheFirstService) {
     testsupport::TempDir dir;

@@ -14,15 +14,12 @@ namespace {
 
 // Every configuration variable, so that each case starts from the defaults.
 struct ConfigSnapshot {
-    int32_t useOnlyOneCpu = Config_gUseOnlyOneCPU, fullScreen = Config_gStartInFullScreen,
-            vsync = Config_gVSync;
+    int32_t useOnlyOneCpu = Config_gUseOnlyOneCPU, fullScreen = Config_gStartInFullScreen, vsync = Config_gVSync;
     uint32_t fullScreenFlags = Config_gFullScreenFlags;
-    int32_t width = Config_gWindowWidth, height = Config_gWindowHeight,
-            keepAspect = Config_gKeepAspectRatio;
+    int32_t width = Config_gWindowWidth, height = Config_gWindowHeight, keepAspect = Config_gKeepAspectRatio;
     int32_t shift[2], axes[2][8], buttons[2][15];
-    int32_t escButton = Config_gEscButton, spring = Config_gUseSpringEffect,
-            ffDevice = Config_gForceFeedbackDevice, linearSound = Config_gLinearSoundInterpolation,
-            beginEnd = Config_gUseGlBeginEnd;
+    int32_t escButton = Config_gEscButton, spring = Config_gUseSpringEffect, ffDevice = Config_gForceFeedbackDevice,
+            linearSound = Config_gLinearSoundInterpolation, beginEnd = Config_gUseGlBeginEnd;
     uint16_t port1 = Config_gPort1, port2 = Config_gPort2;
     uint32_t broadcast = Config_gBroadcastAddress;
 
@@ -77,7 +74,8 @@ TEST_F(ConfigParser, DefaultsAreTheBuiltInValues) {
         EXPECT_EQ(Config_gAxisValueShift[j], 0);
         const int32_t axes[8] = {0, 1, 2, 3, 0, 0, 0, 0};
         EXPECT_EQ(std::memcmp(Config_gJoystickAxes[j], axes, sizeof axes), 0);
-        for (int b = 0; b < 15; ++b) EXPECT_EQ(Config_gJoystickButtons[j][b], b);
+        for (int b = 0; b < 15; ++b)
+            EXPECT_EQ(Config_gJoystickButtons[j][b], b);
     }
     EXPECT_EQ(Config_gEscButton, -1);
     EXPECT_EQ(Config_gUseSpringEffect, 0);
@@ -99,7 +97,8 @@ TEST_F(ConfigParser, ReadsEachLineAsItsKeySays) {
         std::function<void()> check;
     } cases[] = {
         {"usesprINGforcefeedbackeffect=1\n", 0, [] { EXPECT_EQ(Config_gUseSpringEffect, 1); }},
-        {" UseSpringForceFeedbackEffect=1\nVSync = 0\nVSync =0\n", 0, [] {
+        {" UseSpringForceFeedbackEffect=1\nVSync = 0\nVSync =0\n", 0,
+         [] {
              EXPECT_EQ(Config_gUseSpringEffect, 0);
              EXPECT_EQ(Config_gVSync, 1);
          }},
@@ -112,7 +111,8 @@ TEST_F(ConfigParser, ReadsEachLineAsItsKeySays) {
         {"MSAA=32\n", 0, [] {}},
         {"MSAA=0\n", 0, [] {}},
         {"MSAA=8\nMSAA=3\n", 0, [] {}},
-        {"UseOnlyOneCPU=0\nStartInFullScreen=7\nLinearSoundInterpolation=-2\nUseGlBleginGlEnd=x\n", 0, [] {
+        {"UseOnlyOneCPU=0\nStartInFullScreen=7\nLinearSoundInterpolation=-2\nUseGlBleginGlEnd=x\n", 0,
+         [] {
              EXPECT_EQ(Config_gUseOnlyOneCPU, 0);
              EXPECT_EQ(Config_gStartInFullScreen, 1);
              EXPECT_EQ(Config_gLinearSoundInterpolation, 1);
@@ -120,30 +120,36 @@ TEST_F(ConfigParser, ReadsEachLineAsItsKeySays) {
          }},
         {"UseWindowSizeForFullScreen=0\n", 0, [] { EXPECT_EQ(Config_gFullScreenFlags, 0x1001u); }},
         {"UseWindowSizeForFullScreen=2\n", 0, [] { EXPECT_EQ(Config_gFullScreenFlags, 1u); }},
-        {"WindowSize=800\n", 0, [] {
+        {"WindowSize=800\n", 0,
+         [] {
              EXPECT_EQ(Config_gWindowWidth, 800);
              EXPECT_EQ(Config_gWindowHeight, 480);
          }},
-        {"windowsize=1024x768\nKeepAspectRatio=none\n", 0, [] {
+        {"windowsize=1024x768\nKeepAspectRatio=none\n", 0,
+         [] {
              EXPECT_EQ(Config_gWindowWidth, 1024);
              EXPECT_EQ(Config_gWindowHeight, 768);
              EXPECT_EQ(Config_gKeepAspectRatio, 1);
          }},
-        {"KeepAspectRatio=0\nJoystick0EscButton=7\n", 0, [] {
+        {"KeepAspectRatio=0\nJoystick0EscButton=7\n", 0,
+         [] {
              EXPECT_EQ(Config_gKeepAspectRatio, 0);
              EXPECT_EQ(Config_gEscButton, 7);
          }},
-        {"Joystick0AxisValueShift=40000\nJoystick1AxisValueShift=-5\n", 0, [] {
+        {"Joystick0AxisValueShift=40000\nJoystick1AxisValueShift=-5\n", 0,
+         [] {
              EXPECT_EQ(Config_gAxisValueShift[0], 0);
              EXPECT_EQ(Config_gAxisValueShift[1], 0);
          }},
         {"Joystick1AxisValueShift=32767\n", 0, [] { EXPECT_EQ(Config_gAxisValueShift[1], 0x7FFF); }},
-        {"Joystick0Axes=5,4,3\nJoystick1Axes=3,2,1,0:1,1,0,1\n", 0, [] {
+        {"Joystick0Axes=5,4,3\nJoystick1Axes=3,2,1,0:1,1,0,1\n", 0,
+         [] {
              const int32_t first[8] = {5, 4, 3, 3, 0, 0, 0, 0}, second[8] = {3, 2, 1, 0, 1, 1, 0, 1};
              EXPECT_EQ(std::memcmp(Config_gJoystickAxes[0], first, sizeof first), 0);
              EXPECT_EQ(std::memcmp(Config_gJoystickAxes[1], second, sizeof second), 0);
          }},
-        {"Joystick1Buttons=14,13\nJoystick0Buttons=1,1,1,1,1,1,1,1,1,1,1,1,1,1,9\n", 0, [] {
+        {"Joystick1Buttons=14,13\nJoystick0Buttons=1,1,1,1,1,1,1,1,1,1,1,1,1,1,9\n", 0,
+         [] {
              EXPECT_EQ(Config_gJoystickButtons[1][0], 14);
              EXPECT_EQ(Config_gJoystickButtons[1][1], 13);
              EXPECT_EQ(Config_gJoystickButtons[1][2], 2);
@@ -154,27 +160,32 @@ TEST_F(ConfigParser, ReadsEachLineAsItsKeySays) {
         {"WindowsForceFeedbackDevice=1\n", 0, [] { EXPECT_EQ(Config_gForceFeedbackDevice, 1); }},
         {"WindowsForceFeedbackDevice=1\nForceFeedbackDevice=0\nWindowsForceFeedbackDevice=4\n", 0,
          [] { EXPECT_EQ(Config_gForceFeedbackDevice, 0); }},
-        {"Port1=5000\nPort2=70000\n", 0, [] {
+        {"Port1=5000\nPort2=70000\n", 0,
+         [] {
              EXPECT_EQ(Config_gPort1, 5000);
              EXPECT_EQ(Config_gPort2, 70000 & 0xFFFF);
          }},
-        {"Bcast=192.168.1.255\n", 0, [] {
+        {"Bcast=192.168.1.255\n", 0,
+         [] {
              const uint8_t bytes[4] = {0xC0, 0xA8, 0x01, 0xFF};
              EXPECT_EQ(std::memcmp(&Config_gBroadcastAddress, bytes, 4), 0);
          }},
         {"Bcast=10.0.0.1\nBcast=192.168.1.256\nBcast=10.0.0\nBcast=-1.0.0.0\n", 0,
          [] { EXPECT_EQ(Config_gBroadcastAddress, 0x0100000Au); }},
-        {overlong + "VSync=0\n", 0, [] {
+        {overlong + "VSync=0\n", 0,
+         [] {
              EXPECT_EQ(Config_gPort1, 1030);
              EXPECT_EQ(Config_gPort2, 1029);
              EXPECT_EQ(Config_gVSync, 0);
          }},
         {fits126, 0, [] { EXPECT_EQ(Config_gVSync, 3); }},
-        {too127 + "Port2=2\n", 0, [] {
+        {too127 + "Port2=2\n", 0,
+         [] {
              EXPECT_EQ(Config_gVSync, 1);
              EXPECT_EQ(Config_gPort2, 2);
          }},
-        {"VSync=0\nPort1=5000", 0, [] {
+        {"VSync=0\nPort1=5000", 0,
+         [] {
              EXPECT_EQ(Config_gVSync, 0);
              EXPECT_EQ(Config_gPort1, 1030);
          }},
@@ -189,12 +200,28 @@ TEST_F(ConfigParser, ReadsEachLineAsItsKeySays) {
 
 TEST_F(ConfigParser, TheTemplateNamesEveryKeyAtItsDefault) {
     const std::string &text = writers::configTemplateText();
-    for (const char *key :
-         {"UseOnlyOneCPU=", "StartInFullScreen=", "VSync=", "MSAA=", "UseWindowSizeForFullScreen=", "WindowSize=",
-          "KeepAspectRatio=", "Joystick0AxisValueShift=", "Joystick1AxisValueShift=", "Joystick0Axes=",
-          "Joystick1Axes=", "Joystick0Buttons=", "Joystick1Buttons=", "Joystick0EscButton=",
-          "UseSpringForceFeedbackEffect=", "ForceFeedbackDevice=", "WindowsForceFeedbackDevice=",
-          "LinearSoundInterpolation=", "UseGlBleginGlEnd=", "Port1=", "Port2=", "Bcast="})
+    for (const char *key : {"UseOnlyOneCPU=",
+                            "StartInFullScreen=",
+                            "VSync=",
+                            "MSAA=",
+                            "UseWindowSizeForFullScreen=",
+                            "WindowSize=",
+                            "KeepAspectRatio=",
+                            "Joystick0AxisValueShift=",
+                            "Joystick1AxisValueShift=",
+                            "Joystick0Axes=",
+                            "Joystick1Axes=",
+                            "Joystick0Buttons=",
+                            "Joystick1Buttons=",
+                            "Joystick0EscButton=",
+                            "UseSpringForceFeedbackEffect=",
+                            "ForceFeedbackDevice=",
+                            "WindowsForceFeedbackDevice=",
+                            "LinearSoundInterpolation=",
+                            "UseGlBleginGlEnd=",
+                            "Port1=",
+                            "Port2=",
+                            "Bcast="})
         EXPECT_NE(text.find(std::string("\n") + key), std::string::npos) << key;
     EXPECT_EQ(parse(text), 0);
     EXPECT_TRUE(ConfigSnapshot() == defaults);
@@ -213,7 +240,7 @@ TEST(MsaaAttributes, RequestOpenGl2WithTheSampleCount) {
     EXPECT_TRUE(msaaAttributes(0).empty());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -312,4 +339,4 @@ TEST_F(StartPlatform, WithNoFileAtAllDefaultsStandAndTheThreadIsPinned) {
     EXPECT_TRUE(CPU_ISSET(0, &set));
 }
 
-} // namespace
+}  // namespace

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr uint32_t kPeriod128 = 65536000 / 128;  // 7.8125 ms
-constexpr uint32_t kPeriod100 = 0xA0000;         // 10 ms: not paced
+constexpr uint32_t kPeriod100 = 0xA0000;  // 10 ms: not paced
 
 // Drives the pacing on a simulated clock: each firing happens at the time the
 // previous one asked for, plus any stall injected after a given firing.
@@ -180,4 +180,4 @@ TEST_F(TickFiring, SetsEveryEventButTheTimersWhileItsCallbacksChange) {
     EXPECT_EQ(eventpoll(worker_), 0);
 }
 
-} // namespace
+}  // namespace

@@ -47,7 +47,7 @@ struct UserPathFiles : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(UserPath, MapTable) {
     ScopedUserFolder folder("/u/.tarvex/");
@@ -57,7 +57,7 @@ TEST(UserPath, MapTable) {
     } cases[] = {
         {".\\fedata\\pc\\config\\config.dat", "/u/.tarvex/config/config.dat"},
         {".\\FEDATA\\PC\\SAVE\\x.rpy", "/u/.tarvex/save/x.rpy"},
-        {".\\fedata\\pc\\save\\sub\\y.trn", "/u/.tarvex/save/sub\\y.trn"}, // the rest keeps its separators
+        {".\\fedata\\pc\\save\\sub\\y.trn", "/u/.tarvex/save/sub\\y.trn"},  // the rest keeps its separators
         {".\\gamedata\\tmptrk\\main.trk", "/u/.tarvex/tmptrk/main.trk"},
         {"replay.rpy", "/u/.tarvex/tmptrk/replay.rpy"},
         {"REPLAY.RPY", "/u/.tarvex/tmptrk/REPLAY.RPY"},
@@ -69,7 +69,7 @@ TEST(UserPath, MapTable) {
         {".\\gamedata\\cars\\x.dat", ".\\gamedata\\cars\\x.dat"},
         {".\\replay.rpy", ".\\replay.rpy"},
         {"replay.rpy2", "replay.rpy2"},
-        {".\\fedata\\pc\\config", ".\\fedata\\pc\\config"}, // the prefix needs its backslash
+        {".\\fedata\\pc\\config", ".\\fedata\\pc\\config"},  // the prefix needs its backslash
         {"\\\\.\\COM2", "\\\\.\\COM2"},
         {"", ""},
     };
@@ -166,8 +166,8 @@ TEST_F(UserPathFiles, AMappedNameThatClimbsOutOfTheUserFolderFails) {
     if (stream)
         fclose(stream);
     // Dots inside a name are not a parent folder.
-    OsHandle file = platformCreateFile(".\\fedata\\pc\\save\\a..b", OsAccessWrite, 0, nullptr,
-                                       OsCreation::CreateAlways, OsAttrNormal, 0);
+    OsHandle file = platformCreateFile(".\\fedata\\pc\\save\\a..b", OsAccessWrite, 0, nullptr, OsCreation::CreateAlways,
+                                       OsAttrNormal, 0);
     EXPECT_NE(file, OsInvalidHandle);
     osCloseHandle(file);
     EXPECT_TRUE(fileExists(user + "save/a..b"));

@@ -73,7 +73,8 @@ void writeTga(const std::string &path, int width, int height, const std::vector<
 // What the child saw after the start-up, one fact per line.
 void report(const std::string &path, const std::string &line) {
     std::FILE *f = std::fopen(path.c_str(), "a");
-    if (!f) return;
+    if (!f)
+        return;
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
 }
@@ -135,7 +136,8 @@ TEST_F(GameFolder, StartUpLeavesTheScreenOpenAndTheShutdownEndsWithZero) {
     testsupport::ScopedCwd cwd(work.path());
     EXPECT_EXIT(startUpAndLook(shot, facts), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(testsupport::readFile(facts),
-              "window 640x480\nscreen open 1\ntick rate 128\npower handler 1\nmouse handler 1\ntext width 48\ncontext here 1\npause 0 then 0\ntriangle 200 100 50\n");
+              "window 640x480\nscreen open 1\ntick rate 128\npower handler 1\nmouse handler 1\ntext width 48\ncontext "
+              "here 1\npause 0 then 0\ntriangle 200 100 50\n");
 
     const std::string tga = testsupport::readFile(shot);
     ASSERT_EQ(tga.size(), 18u + kWidth * kHeight * 3);
@@ -168,4 +170,4 @@ TEST_F(GameFolder, TheExitBoxEndsTheGameOnYesAndGoesBackOnAnyOtherKey) {
     EXPECT_EQ(testsupport::readFile(facts), "no 0\n");
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,7 @@ TEST(DenySuspend, RefusesSuspendAndStandbyQueriesAndClaimsEveryEvent) {
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -67,4 +67,4 @@ TEST(GammaFile, SavesExactlyTheFourBytesOfTheValue) {
     EXPECT_FALSE(Platform_SaveGammaFile(dir.file("no/such/folder/platcfg.dat").c_str(), 2.1f));
 }
 
-} // namespace
+}  // namespace

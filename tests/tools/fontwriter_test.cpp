@@ -92,7 +92,8 @@ TEST_F(FontWriter, SpecsThatDoNotFitAreRefused) {
         {"coverage size", [](FontSpec &s) { s.glyphs[0].coverage.pop_back(); }},
         {"width", [](FontSpec &s) { s.glyphs[0] = glyph('A', 256, 1, 1, std::vector<uint8_t>(256)); }},
         {"same code twice", [](FontSpec &s) { s.glyphs.push_back(s.glyphs[0]); }},
-        {"sheet too wide", [](FontSpec &s) {
+        {"sheet too wide",
+         [](FontSpec &s) {
              for (uint16_t c = 0; c < 300; ++c)
                  s.glyphs.push_back(glyph(uint16_t(0x100 + c), 255, 1, 1, std::vector<uint8_t>(255)));
          }},
@@ -160,4 +161,4 @@ TEST_F(FontWriter, DemoFontsLoad) {
     EXPECT_FALSE(writers::writeDemoFonts(dir.file("missing/folder"), writers::kDejaVuFolder, error));
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,8 @@ int32_t gSavedEsc, gSavedSpring, gSavedFfDevice, gSavedExcluded;
 
 void record(const char *name, int id, int value, const SDL_HapticEffect *effect) {
     HapticCall call{name, id, value, {}};
-    if (effect) call.effect = *effect;
+    if (effect)
+        call.effect = *effect;
     gFake->calls.push_back(call);
 }
 
@@ -97,7 +98,8 @@ VirtualJoystick::VirtualJoystick(const char *name, int axes, int buttons)
 VirtualJoystick::~VirtualJoystick() { unplug(); }
 
 void VirtualJoystick::plug() {
-    if (joystick_) return;
+    if (joystick_)
+        return;
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
@@ -105,14 +107,17 @@ void VirtualJoystick::plug() {
     desc.nbuttons = static_cast<Uint16>(buttons_);
     desc.name = name_.c_str();
     int index = SDL_JoystickAttachVirtualEx(&desc);
-    if (index < 0) throw std::runtime_error(SDL_GetError());
+    if (index < 0)
+        throw std::runtime_error(SDL_GetError());
     joystick_ = SDL_JoystickOpen(index);
-    if (!joystick_) throw std::runtime_error(SDL_GetError());
+    if (!joystick_)
+        throw std::runtime_error(SDL_GetError());
     id_ = SDL_JoystickInstanceID(joystick_);
 }
 
 void VirtualJoystick::unplug() {
-    if (!joystick_) return;
+    if (!joystick_)
+        return;
     SDL_JoystickDetachVirtual(index());
     SDL_JoystickClose(joystick_);
     joystick_ = nullptr;
@@ -121,7 +126,8 @@ void VirtualJoystick::unplug() {
 
 int VirtualJoystick::index() const {
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
-        if (SDL_JoystickGetDeviceInstanceID(i) == id_) return i;
+        if (SDL_JoystickGetDeviceInstanceID(i) == id_)
+            return i;
     return -1;
 }
 
@@ -133,8 +139,8 @@ void VirtualJoystick::button(int button, bool down) {
 
 FakeHaptic::FakeHaptic(unsigned int supportedTypes) : supported(supportedTypes) {
     gFake = this;
-    Platform_gHapticOps = {fakeOpen, fakeOpenFromJoystick, fakeClose, fakeQuery, fakeNew,
-                           fakeUpdate, fakeRun, fakeStop, fakeStopAll, fakeGain};
+    Platform_gHapticOps = {fakeOpen, fakeOpenFromJoystick, fakeClose, fakeQuery, fakeNew, fakeUpdate, fakeRun,
+                           fakeStop, fakeStopAll,          fakeGain};
 }
 
 FakeHaptic::~FakeHaptic() {
@@ -147,7 +153,8 @@ SDL_Haptic *FakeHaptic::device() { return reinterpret_cast<SDL_Haptic *>(&gDevic
 std::vector<HapticCall> FakeHaptic::named(const std::string &name) const {
     std::vector<HapticCall> out;
     for (const HapticCall &call : calls)
-        if (call.name == name) out.push_back(call);
+        if (call.name == name)
+            out.push_back(call);
     return out;
 }
 

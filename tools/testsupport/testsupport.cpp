@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -79,8 +79,7 @@ ProgramResult runProgram(const std::vector<std::string> &argv, const std::string
     if (child < 0)
         return {-1, "", "fork failed"};
     if (child == 0) {
-        if (freopen(outPath.c_str(), "w", stdout) && freopen(errPath.c_str(), "w", stderr) &&
-            chdir(cwd.c_str()) == 0) {
+        if (freopen(outPath.c_str(), "w", stdout) && freopen(errPath.c_str(), "w", stderr) && chdir(cwd.c_str()) == 0) {
             for (const std::string &setting : env)
                 putenv(const_cast<char *>(setting.c_str()));
             std::vector<char *> args;
@@ -97,4 +96,4 @@ ProgramResult runProgram(const std::vector<std::string> &argv, const std::string
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath)};
 }
 
-} // namespace testsupport
+}  // namespace testsupport

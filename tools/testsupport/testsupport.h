@@ -68,4 +68,4 @@ struct ProgramResult {
 ProgramResult runProgram(const std::vector<std::string> &argv, const std::string &cwd,
                          const std::vector<std::string> &env, int timeoutSeconds = 30);
 
-} // namespace testsupport
+}  // namespace testsupport

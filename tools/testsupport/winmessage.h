@@ -18,4 +18,4 @@ inline std::ostream &operator<<(std::ostream &os, const WinMsg &m) {
     return os << std::hex << "{0x" << m.message << ", 0x" << m.wParam << ", 0x" << m.lParam << "}";
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -24,4 +24,4 @@ bool writeChunkStream(const std::string &path, const std::vector<StreamChunk> &c
     return static_cast<bool>(out);
 }
 
-} // namespace writers
+}  // namespace writers

@@ -17,4 +17,4 @@ struct StreamChunk {
 std::vector<uint8_t> chunkStreamBytes(const std::vector<StreamChunk> &chunks);
 bool writeChunkStream(const std::string &path, const std::vector<StreamChunk> &chunks);
 
-} // namespace writers
+}  // namespace writers

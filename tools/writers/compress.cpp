@@ -8,7 +8,8 @@
 namespace writers {
 
 Bytes packedHeader(uint8_t method, size_t size) {
-    if (size >= (size_t(1) << 24)) throw std::length_error("packed data is limited to 16 MB");
+    if (size >= (size_t(1) << 24))
+        throw std::length_error("packed data is limited to 16 MB");
     return Bytes{method, 0xFB, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
 }
 
@@ -28,8 +29,10 @@ struct Match {
 // Longest match a command can carry: length 3 reaches back 1024 bytes,
 // length 4 16384 and longer ones 131072.
 bool encodable(const Match &m) {
-    if (m.length >= 5) return m.offset <= kLzWindow;
-    if (m.length == 4) return m.offset <= 16384;
+    if (m.length >= 5)
+        return m.offset <= kLzWindow;
+    if (m.length == 4)
+        return m.offset <= 16384;
     return m.length == 3 && m.offset <= 1024;
 }
 
@@ -38,7 +41,8 @@ public:
     LzMatcher(const uint8_t *data, size_t n) : data_(data), n_(n), head_(1 << 16, kNone), prev_(kLzWindow, kNone) {}
 
     void insert(size_t pos) {
-        if (pos + 3 > n_) return;
+        if (pos + 3 > n_)
+            return;
         uint32_t h = hash(pos);
         prev_[pos % kLzWindow] = head_[h];
         head_[h] = pos;
@@ -46,19 +50,23 @@ public:
 
     Match find(size_t pos) const {
         Match best;
-        if (pos + 3 > n_) return best;
+        if (pos + 3 > n_)
+            return best;
         size_t maxlen = std::min(kLzMaxLength, n_ - pos);
         size_t cand = head_[hash(pos)];
         for (int depth = 0; depth < kLzChainDepth && cand != kNone && pos - cand <= kLzWindow; ++depth) {
             size_t len = 0;
-            while (len < maxlen && data_[cand + len] == data_[pos + len]) ++len;
+            while (len < maxlen && data_[cand + len] == data_[pos + len])
+                ++len;
             Match m{pos - cand, len};
             if (len > best.length && encodable(m)) {
                 best = m;
-                if (len == maxlen) break;
+                if (len == maxlen)
+                    break;
             }
             size_t next = prev_[cand % kLzWindow];
-            if (next == kNone || next >= cand) break;
+            if (next == kNone || next >= cand)
+                break;
             cand = next;
         }
         return best;
@@ -105,7 +113,7 @@ void putmatch(Bytes &out, const Match &m, size_t lits) {
     }
 }
 
-} // namespace
+}  // namespace
 
 Bytes packLz(const uint8_t *data, size_t n) {
     Bytes out = packedHeader(0x10, n);
@@ -122,7 +130,8 @@ Bytes packLz(const uint8_t *data, size_t n) {
         size_t from = pos - lits;
         putmatch(out, m, lits);
         out.insert(out.end(), data + from, data + pos);
-        for (size_t i = 0; i < m.length; ++i) matcher.insert(pos + i);
+        for (size_t i = 0; i < m.length; ++i)
+            matcher.insert(pos + i);
         pos += m.length;
         litstart = pos;
     }
@@ -160,7 +169,8 @@ public:
         put(v - (1u << (z + 2)), z + 2);
     }
     void finish() {
-        if (used_) put(0, 8 - used_);
+        if (used_)
+            put(0, 8 - used_);
     }
 
 private:
@@ -189,7 +199,8 @@ std::array<int, 256> codelengths(std::array<uint64_t, 256> freq) {
         }
         std::vector<int> leafof(parent.size());
         for (int s = 0, i = 0; s < 256; ++s)
-            if (freq[s]) leafof[i++] = s;
+            if (freq[s])
+                leafof[i++] = s;
         const size_t leaves = parent.size();
         while (queue.size() > 1) {
             Node a = queue.top();
@@ -204,13 +215,16 @@ std::array<int, 256> codelengths(std::array<uint64_t, 256> freq) {
         int longest = 0;
         for (size_t i = 0; i < leaves; ++i) {
             int depth = 0;
-            for (int p = parent[i]; p >= 0; p = parent[p]) ++depth;
+            for (int p = parent[i]; p >= 0; p = parent[p])
+                ++depth;
             length[leafof[i]] = depth;
             longest = std::max(longest, depth);
         }
-        if (longest <= kHuffMaxLength) return length;
+        if (longest <= kHuffMaxLength)
+            return length;
         for (auto &f : freq)
-            if (f) f = f / 2 + 1;
+            if (f)
+                f = f / 2 + 1;
     }
 }
 
@@ -241,7 +255,8 @@ std::vector<HuffToken> tokenize(const Bytes &d) {
     for (size_t i = 0; i < d.size();) {
         tokens.push_back({d[i], 0});
         size_t run = 1;
-        while (i + run < d.size() && d[i + run] == d[i]) ++run;
+        while (i + run < d.size() && d[i + run] == d[i])
+            ++run;
         if (run - 1 >= kMinRepeat) {
             tokens.push_back({d[i], uint32_t(run - 1)});
             i += run;
@@ -252,7 +267,7 @@ std::vector<HuffToken> tokenize(const Bytes &d) {
     return tokens;
 }
 
-} // namespace
+}  // namespace
 
 Bytes packHuff(const uint8_t *data, size_t n, uint8_t method) {
     Bytes out = packedHeader(method, n);
@@ -261,16 +276,19 @@ Bytes packHuff(const uint8_t *data, size_t n, uint8_t method) {
 
     std::array<uint64_t, 256> bytecount{};
     for (const auto &t : tokens)
-        if (!t.repeats) ++bytecount[t.byte];
+        if (!t.repeats)
+            ++bytecount[t.byte];
     // The escape takes a byte value that does not occur when there is one;
     // otherwise the rarest, whose bytes then go out as escaped literals.
     const uint8_t escape = uint8_t(std::min_element(bytecount.begin(), bytecount.end()) - bytecount.begin());
     std::array<uint64_t, 256> freq = bytecount;
     freq[escape] = 1 + bytecount[escape];
     for (const auto &t : tokens)
-        if (t.repeats) ++freq[escape];
+        if (t.repeats)
+            ++freq[escape];
     // A full code needs two symbols at least.
-    if (std::count_if(freq.begin(), freq.end(), [](uint64_t f) { return f > 0; }) < 2) freq[escape == 0 ? 1 : 0] = 1;
+    if (std::count_if(freq.begin(), freq.end(), [](uint64_t f) { return f > 0; }) < 2)
+        freq[escape == 0 ? 1 : 0] = 1;
 
     const std::array<int, 256> length = codelengths(freq);
     int maxlength = 0;
@@ -282,26 +300,31 @@ Bytes packHuff(const uint8_t *data, size_t n, uint8_t method) {
     std::vector<uint8_t> order;  // code order: length, then value
     for (int L = 1; L <= maxlength; ++L)
         for (int s = 0; s < 256; ++s)
-            if (length[s] == L) order.push_back(uint8_t(s));
+            if (length[s] == L)
+                order.push_back(uint8_t(s));
     std::array<uint32_t, 256> code{};
     uint32_t first = 0;
     for (int L = 1, next = 0; L <= maxlength; ++L) {
-        for (uint32_t k = 0; k < count[L]; ++k) code[order[next++]] = first + k;
+        for (uint32_t k = 0; k < count[L]; ++k)
+            code[order[next++]] = first + k;
         first = (first + count[L]) * 2;
     }
 
     BitWriter bits(out);
     bits.put(escape, 8);
-    for (int L = 1; L <= maxlength; ++L) bits.putnum(count[L] + 4);
+    for (int L = 1; L <= maxlength; ++L)
+        bits.putnum(count[L] + 4);
     bool used[256] = {};
     unsigned prev = 255;
     for (uint8_t s : order) {
         uint32_t d = 0;
         for (unsigned v = prev; v != s;) {
             v = (v + 1) & 0xFF;
-            if (!used[v]) ++d;
+            if (!used[v])
+                ++d;
         }
-        if (d == 0) d = 256;  // first symbol 255: a full turn from 255
+        if (d == 0)
+            d = 256;  // first symbol 255: a full turn from 255
         bits.putnum(d + 3);
         used[s] = true;
         prev = s;
@@ -344,7 +367,8 @@ constexpr uint16_t kEscaped = 256;
 class PairPacker {
 public:
     explicit PairPacker(const uint8_t *data, size_t n) : tokens_(data, data + n) {
-        for (size_t i = 0; i < n; ++i) ++literals_[data[i]];
+        for (size_t i = 0; i < n; ++i)
+            ++literals_[data[i]];
         // The escape is the rarest value other than 0, which would end the
         // data when escaped.
         escape_ = uint8_t(std::min_element(literals_.begin() + 1, literals_.end()) - literals_.begin());
@@ -361,7 +385,8 @@ public:
             countpairs(freq);
             size_t best = size_t(std::max_element(freq.begin(), freq.end()) - freq.begin());
             int code = cheapestcode(uint8_t(best >> 8), uint8_t(best));
-            if (code < 0 || freq[best] < 3 + literals_[code] + 1) break;
+            if (code < 0 || freq[best] < 3 + literals_[code] + 1)
+                break;
             PairCode pc{uint8_t(code), uint8_t(best >> 8), uint8_t(best)};
             taken_[pc.code] = true;
             incomponent_[pc.left] = incomponent_[pc.right] = true;
@@ -374,9 +399,11 @@ public:
     Bytes write(Bytes out) const {
         out.push_back(escape_);
         out.push_back(uint8_t(pairs_.size()));
-        for (const auto &p : pairs_) out.insert(out.end(), {p.code, p.left, p.right});
+        for (const auto &p : pairs_)
+            out.insert(out.end(), {p.code, p.left, p.right});
         for (uint16_t t : tokens_) {
-            if (t >= kEscaped) out.push_back(escape_);
+            if (t >= kEscaped)
+                out.push_back(escape_);
             out.push_back(uint8_t(t));
         }
         out.push_back(escape_);
@@ -409,18 +436,23 @@ private:
     int cheapestcode(uint8_t left, uint8_t right) const {
         int best = -1;
         for (int v = 0; v < 256; ++v) {
-            if (taken_[v] || incomponent_[v] || v == left || v == right) continue;
+            if (taken_[v] || incomponent_[v] || v == left || v == right)
+                continue;
             // A literal 0 could not be escaped: escape, 0 ends the data.
-            if (v == 0 && literals_[0] > 0) continue;
-            if (best < 0 || literals_[v] < literals_[best]) best = v;
+            if (v == 0 && literals_[0] > 0)
+                continue;
+            if (best < 0 || literals_[v] < literals_[best])
+                best = v;
         }
         return best;
     }
 
     void escapeliterals(uint8_t v) {
-        if (!literals_[v]) return;
+        if (!literals_[v])
+            return;
         for (auto &t : tokens_)
-            if (t == v) t = uint16_t(kEscaped + v);
+            if (t == v)
+                t = uint16_t(kEscaped + v);
         literals_[v] = 0;
     }
 
@@ -428,10 +460,12 @@ private:
         size_t w = 0;
         for (size_t r = 0; r < tokens_.size();) {
             if (r + 1 < tokens_.size() && tokens_[r] == pc.left && tokens_[r + 1] == pc.right) {
-                if (!taken_[pc.left]) --literals_[pc.left];
+                if (!taken_[pc.left])
+                    --literals_[pc.left];
                 tokens_[w++] = pc.code;
                 r += 2;
-                if (!taken_[pc.right]) --literals_[pc.right];
+                if (!taken_[pc.right])
+                    --literals_[pc.right];
             } else {
                 tokens_[w++] = tokens_[r++];
             }
@@ -441,13 +475,13 @@ private:
 
     PairTokens tokens_;
     std::array<size_t, 256> literals_{};  // literal tokens of each value
-    bool taken_[256] = {};                // the escape and the pair codes
+    bool taken_[256] = {};  // the escape and the pair codes
     bool incomponent_[256] = {};
     uint8_t escape_ = 1;
     std::vector<PairCode> pairs_;
 };
 
-} // namespace
+}  // namespace
 
 Bytes packPairs(const uint8_t *data, size_t n) {
     Bytes out = packedHeader(0x46, n);
@@ -464,17 +498,19 @@ constexpr size_t kRleMaxCount = 63;
 
 size_t runat(const uint8_t *data, size_t n, size_t i) {
     size_t r = 1;
-    while (i + r < n && r < kRleMaxCount && data[i + r] == data[i]) ++r;
+    while (i + r < n && r < kRleMaxCount && data[i + r] == data[i])
+        ++r;
     return r;
 }
 
 size_t samenibbleat(const uint8_t *data, size_t n, size_t i) {
     size_t r = 1;
-    while (i + r < n && r < kRleMaxCount && (data[i + r] & 0xF0) == (data[i] & 0xF0) && runat(data, n, i + r) < 3) ++r;
+    while (i + r < n && r < kRleMaxCount && (data[i + r] & 0xF0) == (data[i] & 0xF0) && runat(data, n, i + r) < 3)
+        ++r;
     return r;
 }
 
-} // namespace
+}  // namespace
 
 Bytes packRle(const uint8_t *data, size_t n) {
     Bytes out = packedHeader(0x4A, n);
@@ -525,19 +561,14 @@ Bytes packRle(const uint8_t *data, size_t n) {
 
 Bytes packWith(uint8_t method, const Bytes &data) {
     switch (method) {
-    case 0x10:
-        return packLz(data.data(), data.size());
+    case 0x10: return packLz(data.data(), data.size());
     case 0x30:
     case 0x32:
-    case 0x34:
-        return packHuff(data.data(), data.size(), method);
-    case 0x46:
-        return packPairs(data.data(), data.size());
-    case 0x4A:
-        return packRle(data.data(), data.size());
-    default:
-        throw std::invalid_argument("unknown packing method");
+    case 0x34: return packHuff(data.data(), data.size(), method);
+    case 0x46: return packPairs(data.data(), data.size());
+    case 0x4A: return packRle(data.data(), data.size());
+    default: throw std::invalid_argument("unknown packing method");
     }
 }
 
-} // namespace writers
+}  // namespace writers

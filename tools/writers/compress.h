@@ -24,4 +24,4 @@ Bytes packRle(const uint8_t *data, size_t n);
 // Packs with the given method (0x10, 0x30, 0x32, 0x34, 0x46 or 0x4A).
 Bytes packWith(uint8_t method, const Bytes &data);
 
-} // namespace writers
+}  // namespace writers

@@ -65,4 +65,4 @@ bool writeConfigTemplate(const std::string &path) {
     return static_cast<bool>(out.flush());
 }
 
-} // namespace writers
+}  // namespace writers

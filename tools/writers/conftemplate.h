@@ -11,4 +11,4 @@ const std::string &configTemplateText();
 // Writes the template to the path; false when it cannot be written.
 bool writeConfigTemplate(const std::string &path);
 
-} // namespace writers
+}  // namespace writers

@@ -53,7 +53,7 @@ struct FtFace {
 
 int32_t pixelsof(FT_Pos v) { return int32_t((v + 32) >> 6); }
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> fontImage(const FontSpec &spec) {
     if ((spec.bits != 1 && spec.bits != 4) || spec.glyphs.size() > 0xFFFF)
@@ -184,9 +184,9 @@ bool rasteriseFont(const std::string &ttfPath, int32_t pixels, int32_t bits, con
 
 const std::vector<FontFile> &demoFonts() {
     static const std::vector<FontFile> fonts = {
-        {"swiss13.ffn", "DejaVuSans.ttf", 13},      {"fixed14.ffn", "DejaVuSansMono.ttf", 14},
-        {"swiss16.ffn", "DejaVuSans.ttf", 16},      {"swiss18.ffn", "DejaVuSans.ttf", 18},
-        {"swiss36.ffn", "DejaVuSans.ttf", 36},      {"swiss36a.ffn", "DejaVuSans-Bold.ttf", 36},
+        {"swiss13.ffn", "DejaVuSans.ttf", 13}, {"fixed14.ffn", "DejaVuSansMono.ttf", 14},
+        {"swiss16.ffn", "DejaVuSans.ttf", 16}, {"swiss18.ffn", "DejaVuSans.ttf", 18},
+        {"swiss36.ffn", "DejaVuSans.ttf", 36}, {"swiss36a.ffn", "DejaVuSans-Bold.ttf", 36},
     };
     return fonts;
 }
@@ -214,4 +214,4 @@ bool writeDemoFonts(const std::string &folder, const std::string &faceFolder, st
     return true;
 }
 
-} // namespace writers
+}  // namespace writers

@@ -13,15 +13,15 @@ struct FontGlyph {
     int32_t width = 0, height = 0;
     int32_t advance = 0;
     int32_t xoffset = 0, yoffset = 0;  // of the bitmap's top left from the pen
-    std::vector<uint8_t> coverage;     // width * height values 0..15, rows top first
+    std::vector<uint8_t> coverage;  // width * height values 0..15, rows top first
 };
 
 struct FontSpec {
     int32_t bits = 4;  // 1: set where coverage is not 0; 4: coverage as it stands
     int32_t xoffset = 0, yoffset = 0;
     int32_t lineheight1 = 0, lineheight2 = 0;  // the line height is their sum
-    uint32_t flags = 0;                        // 0x20000: two-byte character codes
-    std::vector<FontGlyph> glyphs;             // any order; written sorted by code
+    uint32_t flags = 0;  // 0x20000: two-byte character codes
+    std::vector<FontGlyph> glyphs;  // any order; written sorted by code
 };
 
 // The image: header, glyph table at 32, then the sheet (format 0x79 or 0x7A)
@@ -44,9 +44,9 @@ bool rasteriseFont(const std::string &ttfPath, int32_t pixels, int32_t bits, con
 std::vector<uint16_t> latinCodes();
 
 struct FontFile {
-    const char *name;      // file name in the font folder
-    const char *face;      // file of the outline font
-    int32_t pixels;        // per em
+    const char *name;  // file name in the font folder
+    const char *face;  // file of the outline font
+    int32_t pixels;  // per em
 };
 
 // The front end's fonts: "swiss13.ffn", "fixed14.ffn", "swiss16.ffn",
@@ -60,4 +60,4 @@ bool writeDemoFonts(const std::string &folder, const std::string &faceFolder, st
 // Where Debian's fonts-dejavu-core puts its faces.
 extern const char *const kDejaVuFolder;
 
-} // namespace writers
+}  // namespace writers

@@ -9,16 +9,18 @@ namespace {
 
 void putWord(std::vector<uint8_t> &out, int32_t value) {
     auto v = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> joyCalImage(const std::vector<JoyCalRecord> &entries) {
     std::vector<uint8_t> out;
     putWord(out, static_cast<int32_t>(entries.size()));
     for (const JoyCalRecord &e : entries)
-        for (int32_t word : {e.device, e.axis, e.minimum, e.centre, e.maximum}) putWord(out, word);
+        for (int32_t word : {e.device, e.axis, e.minimum, e.centre, e.maximum})
+            putWord(out, word);
     return out;
 }
 
@@ -29,4 +31,4 @@ bool writeJoyCal(const std::string &path, const std::vector<JoyCalRecord> &entri
     return static_cast<bool>(file);
 }
 
-} // namespace writers
+}  // namespace writers

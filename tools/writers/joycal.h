@@ -19,4 +19,4 @@ struct JoyCalRecord {
 std::vector<uint8_t> joyCalImage(const std::vector<JoyCalRecord> &entries);
 bool writeJoyCal(const std::string &path, const std::vector<JoyCalRecord> &entries);
 
-} // namespace writers
+}  // namespace writers

@@ -25,4 +25,4 @@ std::vector<uint8_t> writeC0fb(const std::vector<PackMember> &members);
 // Appends "CRCF", four zero bytes and the CRC of everything before.
 void appendCrcf(std::vector<uint8_t> &data);
 
-} // namespace writers
+}  // namespace writers

@@ -10,11 +10,11 @@ const char *const TrackTags[] = {"oval", "oz", "last", "nort", "pac", "med", "my
 const char *const GroupHeadings[] = {"Top ten laps", "Top ten races", "Top ten knockouts"};
 
 std::string entryText(const RecordTemplateEntry &entry) {
-    return entry.name.substr(0, 9) + "\n" + std::to_string(entry.car) + "\n" + std::to_string(entry.time) +
-           "\n" + std::to_string(entry.flag) + "\n";
+    return entry.name.substr(0, 9) + "\n" + std::to_string(entry.car) + "\n" + std::to_string(entry.time) + "\n" +
+           std::to_string(entry.flag) + "\n";
 }
 
-} // namespace
+}  // namespace
 
 std::string recordTemplateText(const std::string &title, const RecordTemplateEntry &best,
                                const std::array<std::vector<RecordTemplateEntry>, 3> &groups) {
@@ -50,4 +50,4 @@ bool writeDemoRecordTemplates(const std::string &folder) {
     return true;
 }
 
-} // namespace writers
+}  // namespace writers

@@ -10,9 +10,9 @@
 namespace writers {
 
 struct RecordTemplateEntry {
-    std::string name; // at most 9 characters
+    std::string name;  // at most 9 characters
     int16_t car = 0;
-    int32_t time = 0; // 1/64 s
+    int32_t time = 0;  // 1/64 s
     int32_t flag = 0;
 };
 
@@ -28,4 +28,4 @@ bool writeRecordTemplate(const std::string &path, const std::string &title, cons
 // The demo templates of the eight tracks, "<tag>.ssf" in folder.
 bool writeDemoRecordTemplates(const std::string &folder);
 
-} // namespace writers
+}  // namespace writers

@@ -26,8 +26,10 @@ void pixels(std::vector<uint8_t> &out, Lcg &rng, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         size_t x = i % width, y = i / width;
         unsigned v = (x / 8 + y / 4 + base) & 0xFF;
-        if ((x / 16 + y / 16) % 3 == 0) v = base;          // flat area
-        if (rng.below(16) == 0) v = (v + rng.below(5)) & 0xFF;  // noise
+        if ((x / 16 + y / 16) % 3 == 0)
+            v = base;  // flat area
+        if (rng.below(16) == 0)
+            v = (v + rng.below(5)) & 0xFF;  // noise
         out.push_back(uint8_t(v));
     }
 }
@@ -47,8 +49,8 @@ void records(std::vector<uint8_t> &out, Lcg &rng, size_t n) {
 }
 
 void text(std::vector<uint8_t> &out, Lcg &rng, size_t n) {
-    static const char *words[] = {"race ",  "car ",   "track ", "lap ",  "time ", "best ", "player ",
-                                  "speed ", "gear ",  "turbo ", "pit ",  "wheel ", "engine ", "\n"};
+    static const char *words[] = {"race ",  "car ",  "track ", "lap ", "time ",  "best ",   "player ",
+                                  "speed ", "gear ", "turbo ", "pit ", "wheel ", "engine ", "\n"};
     while (n) {
         const char *w = words[rng.below(sizeof words / sizeof *words)];
         size_t len = std::min(std::strlen(w), n);
@@ -57,7 +59,7 @@ void text(std::vector<uint8_t> &out, Lcg &rng, size_t n) {
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> gameLikeData(size_t size, uint32_t seed) {
     std::vector<uint8_t> out;
@@ -68,25 +70,18 @@ std::vector<uint8_t> gameLikeData(size_t size, uint32_t seed) {
         switch (rng.below(8)) {
         case 0:
         case 1:
-        case 2:
-            pixels(out, rng, n);
-            break;
+        case 2: pixels(out, rng, n); break;
         case 3:
-        case 4:
-            records(out, rng, n);
-            break;
-        case 5:
-            text(out, rng, n);
-            break;
-        case 6:
-            out.insert(out.end(), n, 0);
-            break;
+        case 4: records(out, rng, n); break;
+        case 5: text(out, rng, n); break;
+        case 6: out.insert(out.end(), n, 0); break;
         default:
-            for (size_t i = 0; i < n; ++i) out.push_back(uint8_t(rng.next()));
+            for (size_t i = 0; i < n; ++i)
+                out.push_back(uint8_t(rng.next()));
             break;
         }
     }
     return out;
 }
 
-} // namespace writers
+}  // namespace writers

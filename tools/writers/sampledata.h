@@ -12,4 +12,4 @@ namespace writers {
 
 std::vector<uint8_t> gameLikeData(size_t size, uint32_t seed = 1);
 
-} // namespace writers
+}  // namespace writers

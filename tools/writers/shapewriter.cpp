@@ -12,21 +12,30 @@ namespace writers {
 namespace {
 
 void putle(Bytes &out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
 }
 
 void setle(Bytes &out, size_t at, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at + i] = uint8_t(value >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+        out[at + i] = uint8_t(value >> (8 * i));
 }
 
 // Bits a pixel takes in a row (15-bit pixels take 16); 0 for codes without pixels.
 int rowbits(uint8_t format) {
     switch (format) {
-    case 0x79: case 0x44: return 1;
-    case 0x7A: case 0x40: return 4;
-    case 0x7B: case 0x41: return 8;
-    case 0x7E: case 0x42: case 0x78: case 0x6D: return 16;
-    case 0x7F: case 0x43: return 24;
+    case 0x79:
+    case 0x44: return 1;
+    case 0x7A:
+    case 0x40: return 4;
+    case 0x7B:
+    case 0x41: return 8;
+    case 0x7E:
+    case 0x42:
+    case 0x78:
+    case 0x6D: return 16;
+    case 0x7F:
+    case 0x43: return 24;
     case 0x7D: return 32;
     default: return 0;
     }
@@ -49,10 +58,11 @@ void putheader(Bytes &out, const ShapeBlock &b) {
 }
 
 void align4(Bytes &out) {
-    while (out.size() % 4) out.push_back(0);
+    while (out.size() % 4)
+        out.push_back(0);
 }
 
-} // namespace
+}  // namespace
 
 uint32_t shapePosition(int32_t x, int32_t y, uint32_t flags) {
     return (flags & 0xF000F000u) | (uint32_t(x) & 0xFFF) | (uint32_t(y) & 0xFFF) << 16;
@@ -81,9 +91,18 @@ ShapeBlock shapeImage(uint8_t format, uint16_t width, uint16_t height, const std
             case 1: row[x / 8] |= uint8_t((v & 1) << (7 - x % 8)); break;
             case 4: row[x / 2] |= uint8_t((v & 15) << (x % 2 ? 4 : 0)); break;
             case 8: row[x] = uint8_t(v); break;
-            case 16: row[2 * x] = uint8_t(v); row[2 * x + 1] = uint8_t(v >> 8); break;
-            case 24: for (int k = 0; k < 3; ++k) row[3 * x + k] = uint8_t(v >> (8 * k)); break;
-            case 32: for (int k = 0; k < 4; ++k) row[4 * x + k] = uint8_t(v >> (8 * k)); break;
+            case 16:
+                row[2 * x] = uint8_t(v);
+                row[2 * x + 1] = uint8_t(v >> 8);
+                break;
+            case 24:
+                for (int k = 0; k < 3; ++k)
+                    row[3 * x + k] = uint8_t(v >> (8 * k));
+                break;
+            case 32:
+                for (int k = 0; k < 4; ++k)
+                    row[4 * x + k] = uint8_t(v >> (8 * k));
+                break;
             }
         }
     }
@@ -117,8 +136,10 @@ ShapeBlock shapeRectangle(const std::vector<int32_t> &values) {
     b.format = 0x7C;
     // The values start inside the header, over its centre and position.
     Bytes raw;
-    for (int32_t v : values) putle(raw, uint32_t(v), 4);
-    while (raw.size() < 8) raw.push_back(0);
+    for (int32_t v : values)
+        putle(raw, uint32_t(v), 4);
+    while (raw.size() < 8)
+        raw.push_back(0);
     auto word = [&](size_t at) { return uint32_t(raw[at] | raw[at + 1] << 8 | raw[at + 2] << 16 | raw[at + 3] << 24); };
     b.xcentre = int16_t(word(0) & 0xFFFF);
     b.ycentre = int16_t(word(0) >> 16);
@@ -153,7 +174,8 @@ Bytes writeShapeFile(const std::vector<ShapeEntrySpec> &entries) {
             out.insert(out.end(), b.body.begin(), b.body.end());
         };
         place(entries[i].shape);
-        for (const auto &a : entries[i].attachments) place(a);
+        for (const auto &a : entries[i].attachments)
+            place(a);
     }
     setle(out, 4, out.size(), 4);
     return out;
@@ -163,7 +185,7 @@ Bytes writeShapeFilePacked(const std::vector<ShapeEntrySpec> &entries, uint8_t m
     return packWith(method, writeShapeFile(entries));
 }
 
-} // namespace writers
+}  // namespace writers
 
 namespace writers {
 
@@ -208,7 +230,8 @@ ShapeEntrySpec titleBack() {
 ShapeEntrySpec titleOverlay(int language) {
     std::vector<uint32_t> px(256 * 32, 255);
     for (uint32_t y = 4; y < 28; ++y)
-        for (uint32_t x = 8 + 12 * language; x < 248; ++x) px[y * 256 + x] = 200 + 8 * language + (x / 16) % 4;
+        for (uint32_t x = 8 + 12 * language; x < 248; ++x)
+            px[y * 256 + x] = 200 + 8 * language + (x / 16) % 4;
     ShapeEntrySpec e;
     e.name = kLanguageTags[language];
     e.shape = shapeImage(0x7B, 256, 32, px);
@@ -235,7 +258,8 @@ ShapeEntrySpec layoutShape(const char *name, const std::vector<int32_t> &values)
     ShapeEntrySpec e;
     e.name = name;
     std::vector<uint32_t> px(16 * 16);
-    for (uint32_t i = 0; i < px.size(); ++i) px[i] = (i % 16 + i / 16) % 2 ? 0xF888 : 0x8444;
+    for (uint32_t i = 0; i < px.size(); ++i)
+        px[i] = (i % 16 + i / 16) % 2 ? 0xF888 : 0x8444;
     e.shape = shapeImage(0x6D, 16, 16, px);
     e.attachments = {shapeRectangle(values)};
     return e;
@@ -258,7 +282,7 @@ ShapeEntrySpec glyph(int code) {
     return e;
 }
 
-} // namespace
+}  // namespace
 
 bool writeDemoShapeFiles(const std::string &root) {
     std::vector<ShapeEntrySpec> title = {titleBack()};
@@ -273,7 +297,8 @@ bool writeDemoShapeFiles(const std::string &root) {
         layoutShape("hud2", {280, 440, 360, 460}),
         layoutShape("hud3", {532, 300}),
     };
-    for (int code = 32; code < 128; ++code) race.push_back(glyph(code));
+    for (int code = 32; code < 128; ++code)
+        race.push_back(glyph(code));
     std::error_code error;
     for (const char *folder : {"fedata/pc/screens", "gamedata/art"})
         std::filesystem::create_directories(std::filesystem::path(root) / folder, error);
@@ -282,4 +307,4 @@ bool writeDemoShapeFiles(const std::string &root) {
            save(root + "/gamedata/art/fxtext.fsh", writeShapeFile(race));
 }
 
-} // namespace writers
+}  // namespace writers

@@ -17,7 +17,7 @@ struct ShapeBlock {
     uint16_t width = 0, height = 0;
     int16_t xcentre = 0, ycentre = 0;
     uint32_t position = 0;  // packed: x in bits 0-11, y in bits 16-27, flags elsewhere
-    Bytes body;             // rows, palette entries, or rectangle values from byte 8 on
+    Bytes body;  // rows, palette entries, or rectangle values from byte 8 on
 };
 
 struct ShapeEntrySpec {
@@ -54,7 +54,7 @@ Bytes writeShapeFile(const std::vector<ShapeEntrySpec> &entries);
 // The same, packed with one of the compressors' methods.
 Bytes writeShapeFilePacked(const std::vector<ShapeEntrySpec> &entries, uint8_t method);
 
-} // namespace writers
+}  // namespace writers
 
 namespace writers {
 
@@ -66,4 +66,4 @@ namespace writers {
 // glyphs "f032".."f127"). False when a file cannot be written.
 bool writeDemoShapeFiles(const std::string &root);
 
-} // namespace writers
+}  // namespace writers
