@@ -1,3 +1,6 @@
 // Public interface of the audio subsystem: what the other subsystems may use.
 // Each module's own header is included here as the module is built.
 #pragma once
+
+#include "sfx.h"
+#include "unbuilt.h"
