@@ -306,6 +306,8 @@ void Sim_RaceLoop() {
     }
     if (live())
         stopInput();
+    if (Sim_gClockSource && Sim_gClockSource->loopEnd)
+        Sim_gClockSource->loopEnd();
 }
 
 void Sim_Tick() {

@@ -30,6 +30,8 @@ struct SimClockSource {
     void (*inputStep)();
     // After every simulation tick (may be null): observers such as hashes.
     void (*afterTick)();
+    // When the race loop returns, before anything is unloaded (may be null).
+    void (*loopEnd)();
 };
 extern const SimClockSource *Sim_gClockSource;
 
