@@ -700,12 +700,17 @@ const char *Front_CheckSettings(const FeSettings &s) {
 }
 
 int32_t Front_Enter() {
-    // Until the menus exist: one race, then the end of the game.
+    // Until the menus exist: one race from the settings, then the end of
+    // the game. The settings are saved on leaving, as the menus do.
     static int32_t entries;
+    Front_SaveConfig();
     return entries++ == 0 ? 1 : 0;
 }
 
-int32_t Front_EnterAfterRace() { return 0; }
+int32_t Front_EnterAfterRace() {
+    Front_SaveConfig();
+    return 0;
+}
 
 void Front_DefaultSettings() {
     FeSettings &s = Front_gSettings;
