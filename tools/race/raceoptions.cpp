@@ -33,7 +33,7 @@ std::string usage() {
            "  --driver ai         the human cars driven by the computer-driver model\n"
            "  --driver script F   the human cars driven by the control frames in file F\n"
            "  --hash-every N      print the state hash every N ticks\n"
-           "  --ticks N           quit the race at tick N\n"
+           "  --ticks N           quit the race at tick N (counted as its end)\n"
            "  --max-ticks N       give up when the race has not ended at tick N\n"
            "  --replay-out FILE   save the race's replay\n"
            "  --replay-in FILE    play a replay instead of racing\n";

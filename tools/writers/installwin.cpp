@@ -10,54 +10,54 @@ namespace {
 
 // The game names folders with backslashes from the working folder; the
 // settings, save, records and temporary folders are the ones the per-user
-// path map sends into the per-user folder.
-constexpr const char *kGameData = ".\\gamedata\\";
-constexpr const char *kFeData = ".\\fedata\\pc\\";
-
-std::string gameFolder(const char *name) { return std::string(kGameData) + name + "\\"; }
-std::string feFolder(const char *name) { return std::string(kFeData) + name + "\\"; }
+// path map sends into the per-user folder. "-" marks a line the game does
+// not read.
+constexpr const char *kDemoLines[] = {
+    "english",
+    "local",
+    ".\\gamedata\\drivers\\",  // 2 driver personalities
+    ".\\gamedata\\cars\\",  // 3 cars
+    "-",
+    "-",
+    "-",
+    ".\\gamedata\\tracks\\",  // 7 horizon and track art
+    ".\\gamedata\\tmptrk\\",  // 8 track and music copies
+    ".\\gamedata\\tracks\\",  // 9 track objects and keyframe paths
+    ".\\gamedata\\drivers\\",  // 10 computer drivers' speed files
+    "-",
+    ".\\gamedata\\cars\\",  // 12 car data
+    ".\\gamedata\\art\\",  // 13 loading screens and race effect art
+    ".\\gamedata\\art\\",  // 14 HUD
+    ".\\gamedata\\music\\",  // 15
+    ".\\gamedata\\sound\\",  // 16
+    "-",
+    "-",
+    "-",
+    ".\\fedata\\pc\\screens\\",  // 20
+    ".\\fedata\\pc\\fonts\\",  // 21
+    ".\\fedata\\pc\\text\\",  // 22 the text tables are opened by their bare names
+    ".\\fedata\\pc\\save\\",  // 23
+    ".\\fedata\\pc\\stats\\",  // 24 records
+    ".\\fedata\\pc\\config\\",  // 25 settings
+    ".\\fedata\\pc\\speech\\",  // 26
+    ".\\fedata\\pc\\screens\\",  // 27
+    ".\\fedata\\pc\\screens\\",  // 28
+    ".\\fedata\\pc\\movies\\",  // 29
+    ".\\fedata\\pc\\stats\\prh\\",  // 30 race history
+};
 
 }  // namespace
 
 std::string installWinText(const std::vector<std::string> &values) {
     std::string text;
     for (size_t i = 0; i < values.size(); ++i) {
-        text += (i < 10 ? "0" : "") + std::to_string(i) + "=" + values[i] + "\r\n";
+        const char label[4] = {static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10), '=', 0};
+        text.append(label).append(values[i]).append("\r\n");
     }
     return text;
 }
 
-std::vector<std::string> demoInstallLines() {
-    std::vector<std::string> lines(31);
-    lines[0] = "english";
-    lines[1] = "local";
-    lines[2] = gameFolder("drivers");  // driver personalities
-    lines[3] = gameFolder("cars");
-    lines[4] = lines[5] = lines[6] = "-";
-    lines[7] = gameFolder("tracks");  // horizon and track art
-    lines[8] = gameFolder("tmptrk");  // track and music copies
-    lines[9] = gameFolder("tracks");  // track objects and keyframe paths
-    lines[10] = gameFolder("drivers");  // computer drivers' speed files
-    lines[11] = "-";
-    lines[12] = gameFolder("cars");  // car data
-    lines[13] = gameFolder("art");  // loading screens and race effect art
-    lines[14] = gameFolder("art");  // HUD
-    lines[15] = gameFolder("music");
-    lines[16] = gameFolder("sound");
-    lines[17] = lines[18] = lines[19] = "-";
-    lines[20] = feFolder("screens");
-    lines[21] = feFolder("fonts");
-    lines[22] = feFolder("text");  // the text tables are opened by their bare names
-    lines[23] = feFolder("save");
-    lines[24] = feFolder("stats");
-    lines[25] = feFolder("config");
-    lines[26] = feFolder("speech");
-    lines[27] = feFolder("screens");
-    lines[28] = feFolder("screens");
-    lines[29] = feFolder("movies");
-    lines[30] = feFolder("stats\\prh");
-    return lines;
-}
+std::vector<std::string> demoInstallLines() { return {std::begin(kDemoLines), std::end(kDemoLines)}; }
 
 bool writeDemoInstallWin(const std::string &root) {
     const std::vector<std::string> lines = demoInstallLines();
