@@ -68,4 +68,7 @@ struct ProgramResult {
 ProgramResult runProgram(const std::vector<std::string> &argv, const std::string &cwd,
                          const std::vector<std::string> &env, int timeoutSeconds = 30);
 
+// Uniformly random bytes from a fixed seed, for feeding decoders damaged data.
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
+
 }  // namespace testsupport
