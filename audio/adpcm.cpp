@@ -151,6 +151,13 @@ void adpcmdecodestereo(AdpcmDecoder *d) { decodeblocks<FloatChannel>(d, d->out, 
 void adpcmdecodemonoint(AdpcmDecoder *d) { decodeblocks<IntChannel>(d, d->outint, 1, 0); }
 void adpcmdecodestereoint(AdpcmDecoder *d) { decodeblocks<IntChannel>(d, d->outint, 2, 128); }
 
+void adpcmdecode(AdpcmDecoder *d, int channels, int integer) {
+    if (channels == 2)
+        integer ? adpcmdecodestereoint(d) : adpcmdecodestereo(d);
+    else
+        integer ? adpcmdecodemonoint(d) : adpcmdecodemono(d);
+}
+
 float adpcmcode(int nibble, int shift) { return kCodes.real[clampshift(shift & 15)][nibble & 15]; }
 
 int32_t adpcmcodeint(int nibble, int shift) { return kCodes.fixed[clampshift(shift & 15)][nibble & 15]; }

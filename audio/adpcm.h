@@ -52,6 +52,8 @@ void adpcmdecodemono(AdpcmDecoder *d);
 void adpcmdecodestereo(AdpcmDecoder *d);
 void adpcmdecodemonoint(AdpcmDecoder *d);
 void adpcmdecodestereoint(AdpcmDecoder *d);
+// One of the four by layout (1 or 2 channels) and form.
+void adpcmdecode(AdpcmDecoder *d, int channels, int integer);
 
 // The code table entry: (c x 4096) >> s for a 4-bit code c (read as signed)
 // and shift s, with a damaged shift read as 12. The table is built with the

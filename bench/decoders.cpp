@@ -90,10 +90,7 @@ void BM_Adpcm(benchmark::State &state) {
         d.frames = int32_t(kFrames);
         d.out = real.data();
         d.outint = fixed.data();
-        if (channels == 1)
-            integer ? adpcmdecodemonoint(&d) : adpcmdecodemono(&d);
-        else
-            integer ? adpcmdecodestereoint(&d) : adpcmdecodestereo(&d);
+        adpcmdecode(&d, channels, integer);
         benchmark::DoNotOptimize(d.out);
     });
 }

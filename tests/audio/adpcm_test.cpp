@@ -41,10 +41,7 @@ Decoded decode(const Bytes &data, int frames, int channels, bool integer, float 
     d.s2[0] = s2;
     d.s1int[0] = int32_t(s1);
     d.s2int[0] = int32_t(s2);
-    if (channels == 1)
-        integer ? adpcmdecodemonoint(&d) : adpcmdecodemono(&d);
-    else
-        integer ? adpcmdecodestereoint(&d) : adpcmdecodestereo(&d);
+    adpcmdecode(&d, channels, integer);
     return out;
 }
 

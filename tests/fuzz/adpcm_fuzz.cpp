@@ -26,10 +26,7 @@ void decodeall(const uint8_t *data, size_t size, int channels, bool integer, int
     d.frames = frames;
     d.out = real.data();
     d.outint = fixed.data();
-    if (channels == 1)
-        integer ? adpcmdecodemonoint(&d) : adpcmdecodemono(&d);
-    else
-        integer ? adpcmdecodestereoint(&d) : adpcmdecodestereo(&d);
+    adpcmdecode(&d, channels, integer);
     for (float v : real)
         if (!std::isfinite(v) || std::fabs(v) > kBound)
             __builtin_trap();

@@ -48,10 +48,7 @@ AdpcmDecoded adpcmdecode(const std::vector<uint8_t> &data, size_t frames, int ch
         d.frames = int32_t(frames);
         d.out = out.real.data();
         d.outint = out.fixed.data();
-        if (channels == 1)
-            integer ? adpcmdecodemonoint(&d) : adpcmdecodemono(&d);
-        else
-            integer ? adpcmdecodestereoint(&d) : adpcmdecodestereo(&d);
+        adpcmdecode(&d, channels, integer);
     }
     out.real.resize(frames * size_t(channels));
     out.fixed.resize(frames * size_t(channels));
