@@ -142,6 +142,10 @@ void decodeblocks(AdpcmDecoder *d, Out *&out, int channels, int32_t rounding) {
 
 void adpcmdecoderinit(const uint8_t *data, size_t size, AdpcmDecoder *d) {
     *d = AdpcmDecoder{};
+    adpcmsetdata(data, size, d);
+}
+
+void adpcmsetdata(const uint8_t *data, size_t size, AdpcmDecoder *d) {
     d->in = data;
     d->end = data ? data + size : nullptr;
 }

@@ -43,6 +43,9 @@ struct AdpcmDecoder {
 // Clears the samples and points the decoder at coded data of `size` bytes;
 // frames and output are left for the caller to set.
 void adpcmdecoderinit(const uint8_t *data, size_t size, AdpcmDecoder *d);
+// Points the decoder at the next coded data of a stream, keeping its
+// samples: a streamed sound is one sound across its blocks.
+void adpcmsetdata(const uint8_t *data, size_t size, AdpcmDecoder *d);
 
 // Decode whole blocks while d->frames is positive: 28 frames per block to
 // d->out (floats on the 16-bit scale, unclipped; stereo interleaved left,

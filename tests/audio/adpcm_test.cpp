@@ -136,9 +136,8 @@ TEST(Adpcm, WholeBlocksWhileFramesRemainAndStateCarriesOver) {
     Bytes data = monoblock(0, 0, std::vector<int>(28, 1));  // ends on 4096, 4096
     const Bytes decay = monoblock(1, 12, {});
     data.insert(data.end(), decay.begin(), decay.end());
-    data.insert(data.end(), decay.begin(), decay.end());
 
-    std::vector<float> out(3 * 28, -1.0f);
+    std::vector<float> out(3 * 28, -1.0f);  // the third block comes from another buffer
     AdpcmDecoder d;
     adpcmdecoderinit(data.data(), data.size(), &d);
     d.out = out.data();
@@ -150,10 +149,14 @@ TEST(Adpcm, WholeBlocksWhileFramesRemainAndStateCarriesOver) {
     EXPECT_EQ(out[27], 4096.0f);
     EXPECT_EQ(out[28], 3840.0f);
     EXPECT_EQ(out[56], -1.0f);
-    // A later call goes on from the samples the last one left.
+    // A later call goes on from the samples the last one left, also in the
+    // next block of a stream.
+    const Bytes next = decay;
+    adpcmsetdata(next.data(), next.size(), &d);
     d.frames = 1;
     adpcmdecodemono(&d);
     EXPECT_NEAR(out[56], 4096.0 * std::pow(0.9375, 29.0), 1e-3);
+    EXPECT_EQ(d.in, next.data() + ADPCM_BLOCK_BYTES);
 }
 
 TEST(Adpcm, SeekLandsOnBlockBoundaries) {
