@@ -20,6 +20,16 @@ constexpr int32_t kMaxSide = 256;
 constexpr int32_t kLfbFormat565 = 10;
 constexpr int32_t kLfbWriteMode565 = 0;
 
+struct ColourFloats {
+    float v[256];
+};
+constexpr ColourFloats makeColourFloats() {
+    ColourFloats t{};
+    for (int i = 0; i < 256; ++i)
+        t.v[i] = static_cast<float>(i);
+    return t;
+}
+
 struct Layer {
     uint32_t flags = 0;
     uint32_t textureCursor = 0;
@@ -30,7 +40,7 @@ struct Layer {
     int32_t swapInterval = 1;
     int32_t textured = 0;
     // Colour bytes as floats without a conversion per vertex.
-    float colourFloats[256] = {};
+    ColourFloats colourFloats = makeColourFloats();
 };
 Layer layer;
 
@@ -94,10 +104,10 @@ RastVertex converted(const Hw3dVertex &v) {
     RastVertex r{};
     r.x = v.x + kRastSnapBias;
     r.y = v.y + kRastSnapBias;
-    r.r = layer.colourFloats[v.red];
-    r.g = layer.colourFloats[v.green];
-    r.b = layer.colourFloats[v.blue];
-    r.a = layer.colourFloats[v.alpha];
+    r.r = layer.colourFloats.v[v.red];
+    r.g = layer.colourFloats.v[v.green];
+    r.b = layer.colourFloats.v[v.blue];
+    r.a = layer.colourFloats.v[v.alpha];
     r.ooz = v.z * 65536.0f;
     r.oow = v.oow;
     r.tmu[0].sow = v.s * v.oow * 255.0f;
@@ -113,8 +123,6 @@ void drawConverted(const Hw3dVertex &a, const Hw3dVertex &b, const Hw3dVertex &c
 }  // namespace
 
 int32_t hw3dinit() {
-    for (int i = 0; i < 256; ++i)
-        layer.colourFloats[i] = static_cast<float>(i);
     rast().init();
     hardware = {};
     if (!rast().queryHardware(&hardware))
