@@ -108,7 +108,7 @@ int32_t RaceView_AllocNode(void **p, int32_t size) {
     RenderBuffer &b = RaceView_gBuffer;
     const int32_t start = b.used;
     advanceCursor(roundedSize(size));
-    if (!b.base || b.used > b.limit || start > b.limit) {
+    if (!b.base || b.used > b.limit) {
         *p = nullptr;
         return 0;
     }
@@ -189,6 +189,9 @@ void RaceView_InstallOps() {
 void RaceView_Open() {
     RaceView_gBuilders.setClearColour();
     RaceView_gPauseDraw = 0;
+    // The handlers' texture cache starts where the device layer is: the
+    // front end may have left a texture selected.
+    hw3dsetstate(1, 0);
     Render_gCurrentTexture = nullptr;
     RaceView_AllocRenderBuffer();
 }

@@ -403,6 +403,23 @@ TEST_F(Frame, LoadResetAndCloseCallTheirStepsInOrder) {
     RaceView_Open();
 }
 
+TEST_F(Frame, OpeningPutsTheTextureCacheInStepWithTheDevice) {
+    // The front end left a texture selected behind the handlers' back.
+    Hw3dTexture *t = hw3dtexalloc(32, 32, 3, 0, 0);
+    ASSERT_NE(t, nullptr);
+    hw3dtexselect(t);
+    rec.clear();
+    RaceView_Close();
+    RaceView_Open();
+    RenderFlatQuadNode flat{{nullptr, 29}, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 255, 1, 2, 3};
+    RenderList_Execute(&flat.node);
+    // The untextured quad is drawn with the device switched to untextured.
+    EXPECT_EQ(rec.log(), (Log{"AlphaCombine(1,0,0,2,0)", "ColorCombine(1,0,0,2,0)", "CullMode(0)", "DrawTriangle",
+                              "DrawTriangle"}));
+    EXPECT_EQ(Render_gCurrentTexture, nullptr);
+    hw3dtexfreeall();
+}
+
 // ---- the buffer-full path ----
 
 // Every node the builders got, with the size they asked for.
