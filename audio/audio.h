@@ -2,5 +2,8 @@
 // Each module's own header is included here as the module is built.
 #pragma once
 
+#include "adpcm.h"
+#include "framedec.h"
+#include "pcmconv.h"
 #include "sfx.h"
 #include "unbuilt.h"

@@ -10,17 +10,6 @@ int32_t Camera_gButtonHeld[2];
 void Loading_NoteFreeMemory() {}
 void Loading_ShowSlides(int32_t) {}
 void Loading_DrawProgress(int32_t) {}
-void RaceView_InstallOps() {}
-void RaceView_LoadRace() {}
-void RaceView_Open() {}
-void RaceView_Close() {}
-void RaceView_ResetRace() {}
-void RaceView_DrawFrame(int32_t) {}
-void RaceView_ToggleAltCamera() {}
-int32_t Render_ToggleCarDetail() { return 0; }
-int32_t Render_GetViewSize() { return 0; }
-int32_t Render_GetScreenShift() { return 0; }
-void Proj_BuildRecipTable() {}
 void Hud_OpenArchive() {}
 void Hud_CloseArchive() {}
 void Hud_InitMap() {}

@@ -10,20 +10,6 @@ void Loading_NoteFreeMemory();
 void Loading_ShowSlides(int32_t step);
 void Loading_DrawProgress(int32_t step);
 
-// The race frame.
-void RaceView_InstallOps();
-void RaceView_LoadRace();
-void RaceView_Open();
-void RaceView_Close();
-void RaceView_ResetRace();
-void RaceView_DrawFrame(int32_t paused);
-void RaceView_ToggleAltCamera();
-// Toggles the set-up's car-detail flag; the new value.
-int32_t Render_ToggleCarDetail();
-int32_t Render_GetViewSize();
-int32_t Render_GetScreenShift();
-void Proj_BuildRecipTable();
-
 // HUD, horizon, weather.
 void Hud_OpenArchive();
 void Hud_CloseArchive();

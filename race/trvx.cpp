@@ -81,6 +81,7 @@ void releasePassStats() {
 void Trvx_Main() {
     Platform_GameStartup();
     Loading_NoteFreeMemory();
+    Trvx_ConnectRaceView();
     RaceView_InstallOps();
     // Start-up is complete: fatal messages no longer carry the location.
     Debug_gShowSource = 0;
@@ -106,6 +107,15 @@ void Trvx_Main() {
     closeasyncreader();
     Audio_DeleteTempMusic();
     Platform_GameShutdown();
+}
+
+void Trvx_ConnectRaceView() {
+    RaceViewBuilders &b = RaceView_gBuilders;
+    b.auxButton = Input_AuxButton;
+    b.openPauseMenu = MinFront_Open;
+    b.drawPauseMenu = MinFront_Draw;
+    // The help overlay takes the pause menu's place while it is shown.
+    b.pauseMenuHidden = [] { return Sim_gHelpShown; };
 }
 
 int32_t Trvx_PlayRace() {

@@ -35,6 +35,11 @@ void Platform_LoadGammaFile(const char *path, float *gamma);
 // Writes the 4 bytes (create or truncate); false when the file cannot be written.
 bool Platform_SaveGammaFile(const char *path, float gamma);
 
+// Gives the race display the race's services it reaches through its table
+// of builders (the auxiliary buttons, the pause menu); once, before the race
+// display is used.
+void Trvx_ConnectRaceView();
+
 // The results copy of the last real race's car objects; null while none.
 extern void *Trvx_gPassStats;
 

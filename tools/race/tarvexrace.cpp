@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "display/display.h"
 #include "frontend/frontend.h"
 #include "race/race.h"
 #include "raceoptions.h"
@@ -178,6 +179,8 @@ int main(int argc, char **argv) {
     applyOptions();
     noteWhatIsNotBuilt();
 
+    Trvx_ConnectRaceView();
+    RaceView_InstallOps();
     Sim_gClockSource = &kFakeClock;
     auto start = std::chrono::steady_clock::now();
     if (!Trvx_PlayRace())

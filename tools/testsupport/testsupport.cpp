@@ -132,4 +132,13 @@ ProgramResult runProgramUntil(const std::vector<std::string> &argv, const std::s
     return finish(child, outPath, errPath);
 }
 
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t &b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    return bytes;
+}
+
 }  // namespace testsupport

@@ -76,4 +76,7 @@ ProgramResult runProgramUntil(const std::vector<std::string> &argv, const std::s
                               const std::vector<std::string> &env, const std::function<bool()> &ready,
                               int timeoutSeconds = 30);
 
+// Uniformly random bytes from a fixed seed, for feeding decoders damaged data.
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
+
 }  // namespace testsupport
