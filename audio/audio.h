@@ -5,3 +5,5 @@
 #include "adpcm.h"
 #include "framedec.h"
 #include "pcmconv.h"
+#include "sfx.h"
+#include "unbuilt.h"

@@ -14,4 +14,5 @@
 #include "render.h"
 #include "renderops.h"
 #include "texture.h"
+#include "unbuilt.h"
 #include "view.h"

@@ -21,17 +21,7 @@ ClipRect Render_gViewClip = {0, 0, 640, 480};
 
 namespace {
 
-constexpr int32_t kCommSplitScreen = 1;
 constexpr int32_t kCameraCockpit = 0;
-
-// The set-up's local options the race display keeps: +0x48 view size, +0x4c
-// screen shift, +0x50 car detail, +0x54 draw-distance level.
-constexpr int kOptionViewSize = (0x48 - 0x3c) / 4;
-constexpr int kOptionScreenShift = (0x4c - 0x3c) / 4;
-constexpr int kOptionCarDetail = (0x50 - 0x3c) / 4;
-constexpr int kOptionDetailLevel = (0x54 - 0x3c) / 4;
-
-int32_t &setupOption(int index) { return GameSetup_gData.localOptions[index]; }
 
 struct ScreenSize {
     int16_t width, height;
@@ -49,10 +39,10 @@ int tableIndex(int32_t value, int count) { return value >= 0 && value < count ? 
 bool Render_SplitScreen() { return GameSetup_gData.commMode == kCommSplitScreen; }
 
 void Render_SetupFrame() {
-    Render_gViewSize = Render_SplitScreen() ? 0 : setupOption(kOptionViewSize);
-    RaceView_gBuilders.setDetailLevel(setupOption(kOptionDetailLevel));
+    Render_gViewSize = Render_SplitScreen() ? 0 : GameSetup_gData.viewSize;
+    RaceView_gBuilders.setDetailLevel(GameSetup_gData.drawDistance);
     Render_gViewsChanged = 1;
-    Render_gScreenShift = setupOption(kOptionScreenShift);
+    Render_gScreenShift = GameSetup_gData.screenShift;
     Render_InitViewRects();
 }
 
@@ -159,7 +149,7 @@ int32_t Render_GetViewSize() { return Render_gViewSize; }
 int32_t Render_GetScreenShift() { return 0; }
 
 int32_t Render_ToggleCarDetail() {
-    int32_t &detail = setupOption(kOptionCarDetail);
+    int32_t &detail = GameSetup_gData.carDetail;
     detail = detail ? 0 : 1;
     return detail;
 }

@@ -321,7 +321,7 @@ TEST_F(Frame, ViewRectanglesAndTheScreenShift) {
         scale[1] = y;
         scale[2] = size;
     };
-    GameSetup_gData.localOptions[3] = 2;  // the view-size setting
+    GameSetup_gData.viewSize = 2;
     Render_SetupFrame();
     Render_ApplyScreenShift();
     EXPECT_EQ(Render_GetViewSize(), 2);
@@ -365,7 +365,7 @@ TEST_F(Frame, Toggles) {
     RaceView_ToggleAltCamera();
     EXPECT_EQ(RaceView_gAltCamera, 0);
     EXPECT_EQ(Render_ToggleCarDetail(), 1);
-    EXPECT_EQ(GameSetup_gData.localOptions[5], 1);
+    EXPECT_EQ(GameSetup_gData.carDetail, 1);
     EXPECT_EQ(Render_ToggleCarDetail(), 0);
 }
 
@@ -387,7 +387,7 @@ TEST_F(Frame, LoadResetAndCloseCallTheirStepsInOrder) {
     b.initSort = [] { asked.push_back("sort init"); };
     b.freeSort = [] { asked.push_back("sort free"); };
     b.freeSwapPages = [] { asked.push_back("swap pages"); };
-    GameSetup_gData.localOptions[6] = 2;
+    GameSetup_gData.drawDistance = 2;
     RaceView_LoadRace();
     EXPECT_EQ(asked, (Log{"detail 2", "textures", "particles", "skid init", "car fx", "hud config", "progress 3",
                           "pause art", "sky sync", "weather", "sort init"}));
