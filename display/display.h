@@ -4,6 +4,7 @@
 
 #include "builders.h"
 #include "camera.h"
+#include "cario.h"
 #include "clip.h"
 #include "color.h"
 #include "hw3d.h"
@@ -13,5 +14,7 @@
 #include "raceview.h"
 #include "render.h"
 #include "renderops.h"
+#include "risk.h"
 #include "texture.h"
+#include "trnf.h"
 #include "view.h"
