@@ -217,10 +217,19 @@ const ShapeHeader *copyIntoRing(const ShapeHeader *shape) {
     return slot;
 }
 
+// A shape of the race's art file; without the file the record stays empty
+// (a null file would make the name stand for a shape).
+void loadFromRaceArt(const char *name, TextureRecord *record) {
+    if (Texture_gRaceArt)
+        Texture_Load(Texture_gRaceArt, name, record);
+    else
+        *record = kEmptyRecord;
+}
+
 void loadNamed(const char *format, int32_t n, TextureRecord *record) {
     char name[8];
     std::snprintf(name, sizeof name, format, n);
-    Texture_Load(Texture_gRaceArt, name, record);
+    loadFromRaceArt(name, record);
 }
 
 void reorder(const TextureRecord *source, const int32_t (&order)[4], TextureRecord *destination) {
@@ -341,10 +350,10 @@ void Texture_LoadTrack() {
         loadNamed("lin%d", i, &t.lines[i]);
         t.lines[i].keyed = 1;
     }
-    Texture_Load(Texture_gRaceArt, "shad", &t.shadow);
+    loadFromRaceArt("shad", &t.shadow);
     for (int32_t i = 0; i < kTrackSkidTextures; ++i)
         loadNamed("skd%d", i, &t.skids[i]);
-    Texture_Load(Texture_gRaceArt, (GameSetup_gData.optionBits & kOptionShineAlt) ? "chr1" : "chr0", &t.shine);
+    loadFromRaceArt((GameSetup_gData.optionBits & kOptionShineAlt) ? "chr1" : "chr0", &t.shine);
     RaceView_gBuilders.loadParticleTextures();
     Texture_AllocSwapPages();
 }
