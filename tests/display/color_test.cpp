@@ -50,8 +50,7 @@ TEST(CarColours, HsvConversionsAtTheEndsOfTheScale) {
     // hue 85 lies a third of a step short of the sector boundary.
     EXPECT_EQ(hsvToRgb(85, 256, 256), (Rgb{2, 256, 0}));
     // Round trips at the ends of the scale come back exactly.
-    for (const Rgb &c : {Rgb{256, 0, 0}, Rgb{128, 128, 128}, Rgb{0, 0, 0}, Rgb{256, 256, 256},
-                         Rgb{1, 1, 1}}) {
+    for (const Rgb &c : {Rgb{256, 0, 0}, Rgb{128, 128, 128}, Rgb{0, 0, 0}, Rgb{256, 256, 256}, Rgb{1, 1, 1}}) {
         const Rgb hsv = rgbToHsv(c[0], c[1], c[2]);
         EXPECT_EQ(hsvToRgb(hsv[0], hsv[1], hsv[2]), c) << c[0] << "," << c[1] << "," << c[2];
     }
@@ -60,10 +59,10 @@ TEST(CarColours, HsvConversionsAtTheEndsOfTheScale) {
 TEST(CarColours, TheKeyGreenTakesTheCarColour) {
     uint8_t palette[5 * 3] = {
         40, 200, 40,  // a highlight under colour 0
-        0,  128, 0,   // green 128: black
-        0,  255, 0,   // the bright end
-        86, 200, 0,   // red 86: not key green
-        0,  127, 0,   // green below 128: not key green
+        0,  128, 0,  // green 128: black
+        0,  255, 0,  // the bright end
+        86, 200, 0,  // red 86: not key green
+        0,  127, 0,  // green below 128: not key green
     };
     Color_ClearUsed();
     Color_RecolourPalette(0, palette, 5);
