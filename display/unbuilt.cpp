@@ -29,5 +29,3 @@ void Camera_NextMode(int32_t) {}
 void R3DCar_Init() {}
 void R3DCar_ResetCounters() {}
 void R3DCar_FreeAll() {}
-void CarIO_AllocPixMap() {}
-void CarIO_FreePixMap() {}

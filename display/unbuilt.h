@@ -42,5 +42,3 @@ extern int32_t Camera_gButtonHeld[2];
 void R3DCar_Init();
 void R3DCar_ResetCounters();
 void R3DCar_FreeAll();
-void CarIO_AllocPixMap();
-void CarIO_FreePixMap();

@@ -155,6 +155,7 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
     Sim_StartClock();
     Sfx_LoadRaceBanks();
     RaceView_LoadRace();
+    Texture_gRaceArt = nullptr;
     freemem(Trvx_gFxText);
     Trvx_gFxText = nullptr;
     Hud_CloseArchive();
@@ -192,6 +193,8 @@ void Trvx_LoadFxText() {
     Trvx_gFxText = loadfilea(path, 0);
     if (!Trvx_gFxText)
         FATALERROR("Trvx_LoadFxText: CANNOT LOAD %s", path);
+    // The display modules take their effect, HUD and pause textures from it.
+    Texture_gRaceArt = static_cast<const ShapeFile *>(Trvx_gFxText);
 }
 
 void Trvx_Quit() { Platform_GameShutdown(); }

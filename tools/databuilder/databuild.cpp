@@ -11,6 +11,7 @@
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
+#include "tools/writers/texturewriter.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoShapeFiles(root.string())) {
         std::fprintf(stderr, "%s: cannot write the shape files in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoCarArt((root / "gamedata/cars").string())) {
+        std::fprintf(stderr, "%s: cannot write the car art in %s\n", argv[0], (root / "gamedata/cars").c_str());
         return 1;
     }
     std::string fontError;

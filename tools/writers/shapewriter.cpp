@@ -1,6 +1,7 @@
 #include "tools/writers/shapewriter.h"
 
 #include "tools/writers/compress.h"
+#include "tools/writers/texturewriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -299,6 +300,8 @@ bool writeDemoShapeFiles(const std::string &root) {
     };
     for (int code = 32; code < 128; ++code)
         race.push_back(glyph(code));
+    for (ShapeEntrySpec &e : raceTextureEntries())
+        race.push_back(std::move(e));
     std::error_code error;
     for (const char *folder : {"fedata/pc/screens", "gamedata/art"})
         std::filesystem::create_directories(std::filesystem::path(root) / folder, error);
