@@ -5,3 +5,4 @@
 #include "color.h"
 #include "hw3d.h"
 #include "initgrf.h"
+#include "texture.h"

@@ -1,0 +1,117 @@
+// Track world: everything of a track that does not move. The files that
+// carry it (collection ".col", stream ".trk" with its local copy
+// "main.trk", draw depths ".dis", art "0.qfs"), the order a race loads them
+// in, and the unload and restart steps.
+#pragma once
+
+#include <cstdint>
+
+#include "bworldchunks.h"
+#include "bworldslices.h"
+#include "bworldview.h"
+#include "chunk.h"
+#include "col.h"
+#include "stmrdpc.h"
+
+struct ShapeFile;
+struct ShapeHeader;
+struct TextureRecord;
+
+constexpr int32_t kWorldLoaded = 0x1234;
+constexpr int32_t kArtRecords = 1028;  // room of the art block (800 x 36 bytes of 28-byte records)
+constexpr int32_t kObjectStates = 256;
+constexpr int32_t kDefaultDrawDepth = 100;
+constexpr int32_t kPersistMinimum = 92160;
+
+// The race display's services the track world uses while it loads. The
+// display fills them at start-up; a null entry is skipped.
+struct BWorldDisplay {
+    void (*loadTexture)(ShapeHeader *shape, TextureRecord *record);  // fill a record from a shape and download it
+    void (*setSkyTextures)(TextureRecord *base);  // the horizon's 8 strip textures from base on
+    void (*drawProgress)(int32_t step);  // a segment of the loading bar
+    void (*setupFog)(int32_t kind);  // the fog of a track number
+    void (*setTrackTextureLoading)(int32_t on);  // raised while the track's textures load
+    void (*setTrackPalette)(const void *palette);  // 256 entries {blue, green, red, x}
+};
+extern BWorldDisplay BWorld_gDisplay;
+
+// The folders the track files live in: the installation text's track
+// folder (line 7), temporary folder (line 8, where "main.trk" goes) and
+// keyframe-path folder (line 9). Until the race load passes those lines,
+// they name the data builder's layout.
+void BWorld_SetFolders(const char *trackFolder, const char *tempFolder, const char *pathFolder);
+
+// "%sTr%02d%s": track folder, track number, suffix; in the module's buffer,
+// which the next call overwrites.
+const char *BWorld_TrackFileName(const char *suffix);
+// The same with the keyframe-path folder and no suffix, in a second buffer.
+const char *BWorld_AnimBaseName();
+// The stream copy "%smain.trk" in the temporary folder.
+const char *BWorld_StreamCopyName();
+
+// Race load, early: records the track number and loads the art file
+// ("0m.qfs" for a mirrored race, else "0.qfs"); a missing art file leaves
+// the track without textures.
+void BWorld_LoadArtFile();
+// Race load, main step: views, collection, art, stream, chunk list, draw
+// depths, chunk 0, fog. A damaged track file is fatal, naming the file.
+void BWorld_LoadTrack();
+void BWorld_UnloadTrack();
+// Every race (re)start: every slot emptied, chunks last - 8, last, 0 and 8
+// made resident in that order.
+void BWorld_ResetTrack();
+int32_t BWorld_IsLoaded();
+
+// The collection: slices, texture records and whole-track objects; returns
+// at once when the file does not exist.
+void BWorld_LoadCollection(const char *name);
+void BWorld_SetSlices(const uint8_t *entry);
+
+// The art records of the track: one per shape of the art file, in shape
+// order, then the oriented copies made for flagged texture records.
+struct ArtRes {
+    TextureRecord *base;
+    int32_t loadedShapes;
+    int32_t nextFree;
+    int32_t orientedStart;
+};
+extern ArtRes BWorld_gArt;
+
+// An entry of a view's art table: the 10-byte texture record of the
+// collection and the texture's first art record (0: no art).
+struct ArtTableEntry {
+    const uint8_t *texture;
+    TextureRecord *art;
+};
+extern ArtTableEntry BWorld_gArtTables[2][kArtTableSize];
+extern int32_t BWorld_gTextureCount;
+// The art table of the selected view.
+extern ArtTableEntry *BWorld_gArtTable;
+
+void BWorld_BuildArt();
+void BWorld_LoadTextures();
+void BWorld_BuildTextureTable(ArtTableEntry *table);
+
+// Draw depth (visible-list entries) for a camera at slice looking along
+// direction: the forward byte when it faces along the track, else the
+// backward byte.
+int32_t BWorld_DrawDepth(int32_t slice, const Vec3 &direction);
+int32_t BWorld_ViewFacesForward(int32_t slice, const Vec3 &direction);
+void BWorld_LoadDrawDepths(const char *name);
+
+// Knockable-object states: {255, 0, 0} at rest.
+extern uint8_t BWorld_gObjectStates[kObjectStates][3];
+void BWorld_ResetObjectStates();
+
+// The collection's whole-track object instances and definitions (0 none).
+const uint8_t *BWorld_TrackInstances();
+const uint8_t *BWorld_TrackDefinitions();
+// The depth offset of the fourth world list: -12.0 on track 2, else 0.
+Fix16 BWorld_FourthListOffset();
+
+// A whole file in a new galloc block (0 when the file is missing or empty);
+// running out of memory is fatal.
+void *Trvx_loadfileadr(const char *name, int32_t *size = nullptr);
+// Every world allocation; running out of memory is fatal.
+void *BWorld_Alloc(const char *name, int32_t size);
+void BWorld_Free(void *block);
