@@ -180,16 +180,16 @@ void BWorld_LoadCollection(const char *name) {
         return failLoad(name, check);
     }
     BWorld_gState.persist = allocPersist(declared);
-    const int32_t dataSize = declared - kColHeaderSize;
+    const int32_t dataSize = declared - kColHeaderSize, entries = Col_EntryCount();
     const int32_t read = Col_ReadData(file, BWorld_gState.persist);
     Col_CloseColFile(file);
     if (!read) {
         check.fail("its data block cannot be read");
         return failLoad(name, check);
     }
-    if (!Col_CheckData(BWorld_gState.persist, dataSize, Col_EntryCount(), check))
+    if (!Col_CheckData(BWorld_gState.persist, dataSize, entries, check))
         return failLoad(name, check);
-    installCollection(BWorld_gState.persist, Col_EntryCount());
+    installCollection(BWorld_gState.persist, entries);
 }
 
 // --- art -----------------------------------------------------------------------
@@ -209,7 +209,8 @@ void BWorld_LoadTextures() {
     for (int32_t i = 0; i < shapecount(art); ++i) {
         ShapeHeader *shape = shapebyindex(art, i);
         // The palette member is no texture; its record stays empty.
-        if (shape && shapebits(shapeformat(shape)) > 0 && BWorld_gDisplay.loadTexture)
+        const bool pixels = shape && !ispaletteformat(shapeformat(shape)) && shapebits(shapeformat(shape)) > 0;
+        if (pixels && BWorld_gDisplay.loadTexture)
             BWorld_gDisplay.loadTexture(shape, &BWorld_gArt.base[i]);
     }
     BWorld_gArt.loadedShapes = shapecount(art);
