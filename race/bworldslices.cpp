@@ -1,6 +1,7 @@
 // Track world: the slice ring and positions on the track.
 #include "bworldslices.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "bworld_internal.h"
@@ -136,9 +137,15 @@ struct PolygonTest {
         // Inside every edge, whichever way the corners turn.
         return !(anyNegative && anyPositive);
     }
+    // The Manhattan distance (x, z) from the point to the polygon's nearest
+    // corner: it falls towards the polygon under the point and grows past it.
     int64_t manhattan(int64_t px, int64_t pz) const {
-        const int64_t dx = px - corner[0][0], dz = pz - corner[0][2];
-        return (dx < 0 ? -dx : dx) + (dz < 0 ? -dz : dz);
+        int64_t nearest = INT64_MAX;
+        for (const int64_t *c : corner) {
+            const int64_t dx = px - c[0], dz = pz - c[2];
+            nearest = std::min(nearest, (dx < 0 ? -dx : dx) + (dz < 0 ? -dz : dz));
+        }
+        return nearest;
     }
 };
 
@@ -172,7 +179,7 @@ void storeFound(TrackPos &tp, const SliceSearch &search, const ChunkSlot &slot, 
 
 // Tests the slice's run from the remembered polygon up to its end, then
 // downwards from before it; with early stopping a direction ends once the
-// distance to a polygon's first corner grows.
+// distance to a polygon's nearest corner grows.
 bool searchSlice(const Vec3 &point, TrackPos &tp, bool early) {
     const ChunkList *list = BWorld_Chunks();
     if (tp.chunkSlot < 0 || !tp.sliceRecord || !list)
