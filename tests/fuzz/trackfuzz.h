@@ -83,7 +83,10 @@ inline int64_t exerciseTrack() {
         for (int32_t offset : {0, 3 << 16, -(20 << 16), 200 << 16}) {
             TrackPos tp{};
             BWorld_ResetPos(&tp, s);
-            sum += BWorld_FindSlice(Vec3{centre.x + offset, centre.y, centre.z + offset / 3}, &tp, 1);
+            // Sums wrap as the 16.16 arithmetic of the race does.
+            const Vec3 at{Fix16(uint32_t(centre.x) + uint32_t(offset)), centre.y,
+                          Fix16(uint32_t(centre.z) + uint32_t(offset / 3))};
+            sum += BWorld_FindSlice(at, &tp, 1);
             sum += BWorld_GroundKind(&tp, 1) + tp.slice + tp.polygonIndex;
             Vec3 post{};
             sum += BWorld_TracksidePoint(&tp, &post, s & 1);

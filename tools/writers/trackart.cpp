@@ -141,16 +141,19 @@ ShapeEntrySpec board(const char *name, const std::string &digits) {
 // hills with a tree line, 1024 pixels round, cut into eight strips.
 std::vector<ShapeEntrySpec> horizon(uint32_t seed) {
     constexpr int kWidth = 1024, kHeight = 32, kStrips = 8;
-    auto ridge = [](int x, uint32_t s, double base, double amplitude) {
-        return base + amplitude * fbm(x, 0, kWidth, s, 5) * (0.6 + 0.4 * smoothNoise(x * 6.0 / kWidth, 0, 6, s + 50));
+    // Sharp-crested mountains far off, rounded hills nearer.
+    auto mountains = [](int x, uint32_t s) {
+        const double n = fbm(x, 0, kWidth, s, 5);
+        return 9 + 20 * (1 - std::abs(2 * n - 1)) * (0.5 + 0.5 * smoothNoise(x * 5.0 / kWidth, 0, 5, s + 50));
     };
+    auto hills = [](int x, uint32_t s) { return 4 + 10 * fbm(x, 0, kWidth, s, 3); };
     std::vector<ShapeEntrySpec> strips;
     for (int strip = 0; strip < kStrips; ++strip) {
         const std::string name = "hz0" + std::to_string(strip);
         const int offset = strip * (kWidth / kStrips);
         strips.push_back(shape(name.c_str(), kWidth / kStrips, kHeight, [&, offset](int x, int y) -> uint8_t {
             const int px = offset + x;
-            const double far = ridge(px, seed, 6, 22), near = ridge(px, seed + 17, 2, 12);
+            const double far = mountains(px, seed), near = hills(px, seed + 17);
             const double trees = near + 2.5 * lattice(px / 2, 0, seed + 3);
             const double up = kHeight - y;  // height above the strip's bottom
             if (up <= trees)
@@ -214,13 +217,15 @@ std::vector<ShapeEntrySpec> trackArt(uint32_t seed, bool mirrored) {
         return kKey;
     });
     square("tyre", [](int x, int y) -> uint8_t {
-        // Rows of stacked tyres: dark rubber, every third stack painted.
+        // Stacked tyres seen side on: rubber rings round dark holes, every
+        // third stack painted.
         const int column = x / 16, cx = x % 16 - 8, cy = y % 16 - 8;
         const double r = std::sqrt(double(cx * cx + cy * cy));
-        if (r < 3)
-            return shade(kGrey, 0.05);
+        if (r < 3 || r >= 7.5)
+            return shade(kGrey, 0.03);
         const bool painted = column % 3 == 0 && (y / 16) % 2 == 0;
-        return painted ? shade(kRed, 0.7 - 0.04 * r) : shade(kGrey, 0.1 + 0.02 * r + 0.05 * lattice(x, y, 61));
+        const double light = 0.25 - 0.03 * std::abs(r - 5.2) + 0.05 * (cy < 0);
+        return painted ? shade(kRed, 0.5 + light) : shade(kGrey, light + 0.04 * lattice(x, y, 61));
     });
     const auto wall = [](int x, int y) {
         const bool joint = x % 32 == 0 || y % 32 == 0;
