@@ -122,23 +122,24 @@ constexpr uint8_t kGroundWall = 0, kGroundRoad = 1, kGroundGrass = 2, kGroundGra
 struct Profile {
     double curvature = 0, bank = 0, lanesLeft = 0, lanesRight = 0, laneWidth = 0, kerbLeft = 0, kerbRight = 0,
            runoffLeft = 0, runoffRight = 0, apronLeft = 0, apronRight = 0;
+    static constexpr double Profile::*kFields[] = {
+        &Profile::curvature,   &Profile::bank,      &Profile::lanesLeft,  &Profile::lanesRight,
+        &Profile::laneWidth,   &Profile::kerbLeft,  &Profile::kerbRight,  &Profile::runoffLeft,
+        &Profile::runoffRight, &Profile::apronLeft, &Profile::apronRight,
+    };
     Profile &operator+=(const Profile &o) {
-        double *a = &curvature;
-        const double *b = &o.curvature;
-        for (int i = 0; i < 11; ++i)
-            a[i] += b[i];
+        for (double Profile::*f : kFields)
+            this->*f += o.*f;
         return *this;
     }
     Profile operator*(double k) const {
         Profile p = *this;
-        double *a = &p.curvature;
-        for (int i = 0; i < 11; ++i)
-            a[i] *= k;
+        for (double Profile::*f : kFields)
+            p.*f *= k;
         return p;
     }
 };
 
-static_assert(sizeof(Profile) == 11 * sizeof(double));
 Profile operator+(Profile a, const Profile &b) { return a += b; }
 
 Profile segmentProfile(const TrackSegment &s) {
@@ -360,7 +361,6 @@ enum Column {
 };
 
 struct SliceGeo {
-    double distance;
     V3 centre, forward, right, up;
     std::array<V3, kColumns> points;
     const TrackSegment *segment;
@@ -370,28 +370,12 @@ struct SliceGeo {
     int chunk;
 };
 
-SliceGeo makeSlice(const Lap &lap, double distance) {
-    SliceGeo s;
-    s.distance = distance;
-    s.segment = &lap.segmentAt(distance);
-    s.profile = lap.profile(distance);
-    s.centre = lap.centre(distance);
-    const double heading = lap.heading(distance);
-    const double slope = (lap.height(distance + 1) - lap.height(distance - 1)) / 2;
-    s.forward = V3{std::sin(heading), slope, std::cos(heading)}.unit();
-    const V3 flatRight{std::cos(heading), 0, -std::sin(heading)};
-    V3 right = flatRight * std::cos(s.profile.bank) - kUp * std::sin(s.profile.bank);
-    s.right = (right - s.forward * right.dot(s.forward)).unit();
-    s.up = s.forward.cross(s.right);
-    s.covered = s.segment->covered;
-    s.kerbs = s.segment->kerbs;
-    const Profile &p = s.profile;
-    s.lanesLeft = int(std::lround(p.lanesLeft));
-    s.lanesRight = int(std::lround(p.lanesRight));
-    // Keep the inside of a bend from folding over itself.
+// Lateral offsets of the cross-section's ground columns: lanes (a lane
+// opening or closing narrows to nothing), kerb or shoulder, run-off, the
+// ground behind the barrier. The inside of a bend is kept from folding over.
+void crossSection(const Profile &p, double laterals[kColumns]) {
     const double radius = std::abs(p.curvature) > 1e-6 ? 1 / std::abs(p.curvature) : 1e9;
     const double w = p.laneWidth;
-    double laterals[kColumns] = {};
     laterals[kCentre] = 0;
     for (int k = 1; k <= 3; ++k) {
         laterals[kCentre - k] = -std::min(double(k), p.lanesLeft) * w;
@@ -413,6 +397,26 @@ SliceGeo makeSlice(const Lap &lap, double distance) {
     laterals[kBarrierR] = laterals[kKerbR] + runoffR;
     laterals[kApronL] = laterals[kBarrierL] - apronL;
     laterals[kApronR] = laterals[kBarrierR] + apronR;
+}
+
+SliceGeo makeSlice(const Lap &lap, double distance) {
+    SliceGeo s;
+    s.segment = &lap.segmentAt(distance);
+    s.profile = lap.profile(distance);
+    s.centre = lap.centre(distance);
+    const double heading = lap.heading(distance);
+    const double slope = (lap.height(distance + 1) - lap.height(distance - 1)) / 2;
+    s.forward = V3{std::sin(heading), slope, std::cos(heading)}.unit();
+    const V3 flatRight{std::cos(heading), 0, -std::sin(heading)};
+    V3 right = flatRight * std::cos(s.profile.bank) - kUp * std::sin(s.profile.bank);
+    s.right = (right - s.forward * right.dot(s.forward)).unit();
+    s.up = s.forward.cross(s.right);
+    s.covered = s.segment->covered;
+    s.kerbs = s.segment->kerbs;
+    s.lanesLeft = int(std::lround(s.profile.lanesLeft));
+    s.lanesRight = int(std::lround(s.profile.lanesRight));
+    double laterals[kColumns] = {};
+    crossSection(s.profile, laterals);
     for (int c = 0; c <= kApronR; ++c)
         s.points[c] = s.centre + s.right * laterals[c];
     const double height = s.covered ? kTunnelHeight : 0;
