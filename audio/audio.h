@@ -1,3 +1,9 @@
 // Public interface of the audio subsystem: what the other subsystems may use.
 // Each module's own header is included here as the module is built.
 #pragma once
+
+#include "adpcm.h"
+#include "framedec.h"
+#include "pcmconv.h"
+#include "sfx.h"
+#include "unbuilt.h"

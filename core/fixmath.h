@@ -71,6 +71,11 @@ inline Fix16 fixdiv(Fix16 a, Fix16 b) {
 // chosen by the highest set bit (no iteration; error below 0.85 %).
 Fix16 Fix_Sqrt(uint32_t s);
 
+// 2^30 / n + 1 for n = 1..1023, entry 0 = 0; filled by `initreciprocals`.
+extern int32_t Fix_gReciprocals[1024];
+// Fills the reciprocal table once.
+void initreciprocals();
+
 // --- Trigonometry ----------------------------------------------------------
 
 void fixsincos1024(Angle1024 a, Fix16 *sin, Fix16 *cos);

@@ -431,6 +431,12 @@ int32_t initmemoryreserve(int32_t nheaders, int32_t cap, int32_t reserve) {
     return m.arenasize;
 }
 
+int32_t memoryready() {
+    MemState &m = mem();
+    Guard guard(m.lock);
+    return m.arena ? 1 : 0;
+}
+
 void releasememory() {
     MemState &m = mem();
     Guard guard(m.lock);

@@ -2,7 +2,17 @@
 // Each module's own header is included here as the module is built.
 #pragma once
 
+#include "builders.h"
+#include "camera.h"
+#include "clip.h"
 #include "color.h"
 #include "hw3d.h"
 #include "initgrf.h"
+#include "proj.h"
+#include "r3dcar.h"
+#include "raceview.h"
+#include "render.h"
+#include "renderops.h"
 #include "texture.h"
+#include "unbuilt.h"
+#include "view.h"

@@ -13,14 +13,17 @@ constexpr int32_t kCornerOrder[5][2][4] = {
 
 }  // namespace
 
+const uint32_t *Texture_gPalette;
+int32_t Texture_gLargeTextures;
+
 void Texture_CopyRecord(const TextureRecord *source, TextureRecord *destination) { *destination = *source; }
 
 void Texture_CopyOriented(const TextureRecord *source, int32_t orientation, TextureRecord *destination) {
     TextureRecord copy = *source;
     if (orientation >= 0 && orientation <= 4) {
-        const int32_t *order = kCornerOrder[orientation][source->corner[1] >= source->corner[0] ? 0 : 1];
+        const int32_t *order = kCornerOrder[orientation][source->corners[1] >= source->corners[0] ? 0 : 1];
         for (int i = 0; i < 4; ++i)
-            copy.corner[i] = source->corner[order[i]];
+            copy.corners[i] = source->corners[order[i]];
     }
     *destination = copy;
 }

@@ -8,9 +8,21 @@
 
 #include "bworld_internal.h"
 #include "display/display.h"
+#include "frontend/frontend.h"
 #include "gamesetup.h"
 
-BWorldDisplay BWorld_gDisplay;
+BWorldDisplay BWorld_DisplayServices() {
+    return BWorldDisplay{
+        [](ShapeHeader *shape, TextureRecord *record) { Texture_Load(nullptr, shape, record); },
+        Hrzsku_SetTextures,
+        Loading_DrawProgress,
+        Fog_Setup,
+        [](int32_t on) { Texture_gLargeTextures = on; },
+        [](const uint32_t *palette) { Texture_gPalette = palette; },
+    };
+}
+
+BWorldDisplay BWorld_gDisplay = BWorld_DisplayServices();
 BWorldState BWorld_gState;
 ArtRes BWorld_gArt;
 ArtTableEntry BWorld_gArtTables[2][kArtTableSize];
@@ -21,26 +33,14 @@ uint8_t BWorld_gObjectStates[kObjectStates][3];
 namespace {
 
 constexpr int32_t kNameSize = 260;
-constexpr int32_t kFolderSize = 200;  // leaves room in a name for the file part
 constexpr Fix16 kTrack2FourthListOffset = -12 * kFixOne;
 constexpr int32_t kLoadingStepTrack = 5;
 constexpr uint8_t kAnyOrientation = 0x02 | 0x04 | 0x08 | 0x10 | 0x40;
 
-struct Folders {
-    char track[kFolderSize] = ".\\gamedata\\tracks\\";
-    char temp[kFolderSize] = ".\\gamedata\\tmptrk\\";
-    char paths[kFolderSize] = ".\\gamedata\\tracks\\";
-};
-Folders BWorld_gFolders;
 // The module's name buffers: a second call overwrites the first result.
 char BWorld_gTrackName[kNameSize];
 char BWorld_gAnimName[kNameSize];
 char BWorld_gCopyName[kNameSize];
-
-void copyFolder(char (&to)[kFolderSize], const char *from) {
-    if (from)
-        std::snprintf(to, sizeof to, "%s", from);
-}
 
 // A damaged track file ends the load; the fatal error never returns in
 // the game.
@@ -52,25 +52,20 @@ void failLoad(const char *file, const TrackCheck &check) {
 
 // --- names -----------------------------------------------------------------
 
-void BWorld_SetFolders(const char *trackFolder, const char *tempFolder, const char *pathFolder) {
-    copyFolder(BWorld_gFolders.track, trackFolder);
-    copyFolder(BWorld_gFolders.temp, tempFolder);
-    copyFolder(BWorld_gFolders.paths, pathFolder);
-}
-
 const char *BWorld_TrackFileName(const char *suffix) {
-    std::snprintf(BWorld_gTrackName, sizeof BWorld_gTrackName, "%sTr%02d%s", BWorld_gFolders.track, BWorld_gState.track,
-                  suffix);
+    std::snprintf(BWorld_gTrackName, sizeof BWorld_gTrackName, "%sTr%02d%s", InstallText_Line(kInstallTrackFolder),
+                  BWorld_gState.track, suffix);
     return BWorld_gTrackName;
 }
 
 const char *BWorld_AnimBaseName() {
-    std::snprintf(BWorld_gAnimName, sizeof BWorld_gAnimName, "%sTr%02d", BWorld_gFolders.paths, BWorld_gState.track);
+    std::snprintf(BWorld_gAnimName, sizeof BWorld_gAnimName, "%sTr%02d", InstallText_Line(kInstallPathFolder),
+                  BWorld_gState.track);
     return BWorld_gAnimName;
 }
 
 const char *BWorld_StreamCopyName() {
-    std::snprintf(BWorld_gCopyName, sizeof BWorld_gCopyName, "%smain.trk", BWorld_gFolders.temp);
+    std::snprintf(BWorld_gCopyName, sizeof BWorld_gCopyName, "%smain.trk", InstallText_Line(kInstallTempFolder));
     return BWorld_gCopyName;
 }
 

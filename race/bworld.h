@@ -23,23 +23,26 @@ constexpr int32_t kObjectStates = 256;
 constexpr int32_t kDefaultDrawDepth = 100;
 constexpr int32_t kPersistMinimum = 92160;
 
-// The race display's services the track world uses while it loads. The
-// display fills them at start-up; a null entry is skipped.
+// The race display's services the track world uses while it loads, in one
+// table so that tests can watch the calls; it starts out with the display's
+// own functions.
 struct BWorldDisplay {
-    void (*loadTexture)(ShapeHeader *shape, TextureRecord *record);  // fill a record from a shape and download it
-    void (*setSkyTextures)(TextureRecord *base);  // the horizon's 8 strip textures from base on
-    void (*drawProgress)(int32_t step);  // a segment of the loading bar
-    void (*setupFog)(int32_t kind);  // the fog of a track number
-    void (*setTrackTextureLoading)(int32_t on);  // raised while the track's textures load
-    void (*setTrackPalette)(const void *palette);  // 256 entries {blue, green, red, x}
+    void (*loadTexture)(ShapeHeader *shape, TextureRecord *record);  // Texture_Load (0, shape, record)
+    void (*setSkyTextures)(TextureRecord *base);  // Hrzsku_SetTextures
+    void (*drawProgress)(int32_t step);  // Loading_DrawProgress
+    void (*setupFog)(int32_t kind);  // Fog_Setup
+    void (*setTrackTextureLoading)(int32_t on);  // Texture_gLargeTextures
+    void (*setTrackPalette)(const uint32_t *palette);  // Texture_gPalette
 };
 extern BWorldDisplay BWorld_gDisplay;
+// The table as it starts out.
+BWorldDisplay BWorld_DisplayServices();
 
-// The folders the track files live in: the installation text's track
-// folder (line 7), temporary folder (line 8, where "main.trk" goes) and
-// keyframe-path folder (line 9). Until the race load passes those lines,
-// they name the data builder's layout.
-void BWorld_SetFolders(const char *trackFolder, const char *tempFolder, const char *pathFolder);
+// Line 7 of the installation text is the track folder, line 8 the
+// temporary folder ("main.trk"), line 9 the keyframe-path folder.
+constexpr int32_t kInstallTrackFolder = 7;
+constexpr int32_t kInstallTempFolder = 8;
+constexpr int32_t kInstallPathFolder = 9;
 
 // "%sTr%02d%s": track folder, track number, suffix; in the module's buffer,
 // which the next call overwrites.

@@ -3,7 +3,12 @@
 #pragma once
 
 #include "bworld.h"
+#include "cars.h"
 #include "gamesetup.h"
 #include "input.h"
+#include "minfront.h"
+#include "schedule.h"
 #include "sim.h"
+#include "simhash.h"
+#include "simqueue.h"
 #include "trvx.h"

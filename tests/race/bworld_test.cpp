@@ -41,7 +41,7 @@ TEST_F(TrackLoad, StreamCopyGoesToThePerUserTemporaryFolder) {
     std::string folder = user.path() + "/";
     char *saved = Platform_gUserFolder;
     Platform_gUserFolder = folder.data();
-    BWorld_SetFolders(nullptr, ".\\gamedata\\tmptrk\\", nullptr);
+    useFolders(dir_.path() + "/tracks/", ".\\gamedata\\tmptrk\\");
     load(build(ring(64)));
     Platform_gUserFolder = saved;
     EXPECT_EQ(readAll(user.file("tmptrk/main.trk")).size(), size_t(kStreamCopySize));
@@ -240,10 +240,10 @@ void installLog(DisplayLog &log) {
         gLog->loads.push_back({shape, record});
         record->shape = shape;
         for (int i = 0; i < 4; ++i)
-            record->corner[i] = i;
+            record->corners[i] = i;
     };
     BWorld_gDisplay.setTrackTextureLoading = [](int32_t on) { gLog->flags.push_back(on); };
-    BWorld_gDisplay.setTrackPalette = [](const void *p) { gLog->palette = static_cast<const uint32_t *>(p); };
+    BWorld_gDisplay.setTrackPalette = [](const uint32_t *p) { gLog->palette = p; };
     BWorld_gDisplay.setSkyTextures = [](TextureRecord *base) { gLog->sky = base; };
     BWorld_gDisplay.drawProgress = [](int32_t step) { gLog->progress.push_back(step); };
     BWorld_gDisplay.setupFog = [](int32_t kind) { gLog->fog.push_back(kind); };
@@ -289,7 +289,7 @@ TEST_F(TrackLoad, ArtRecordsFollowTheShapesThenTheOrientedCopies) {
         EXPECT_EQ(table[3].art, &BWorld_gArt.base[6]);
     }
     auto corners = [](int i) {
-        const int32_t *c = BWorld_gArt.base[i].corner;
+        const int32_t *c = BWorld_gArt.base[i].corners;
         return std::vector<int32_t>(c, c + 4);
     };
     EXPECT_EQ(corners(4), (std::vector<int32_t>{1, 0, 3, 2}));  // mirrored
@@ -320,15 +320,19 @@ TEST_F(TrackLoad, MirroredRaceLoadsTheMirroredArtAndMissingArtLeavesNoTextures) 
     EXPECT_NE(BWorld_gArtTables[0][0].texture, nullptr);
 }
 
-TEST(TrackNames, FollowTheFoldersAndTheTrackNumber) {
+TEST(TrackNames, FollowTheInstallationTextAndTheTrackNumber) {
+    releasememory();
+    ASSERT_GT(initmemory(256, 4 << 20), 0);
     GameSetup_gData = GameSetupData{};
     GameSetup_gData.track = 7;
-    BWorld_SetFolders(".\\t\\", ".\\tmp\\", ".\\p\\");
+    const std::string text = "00=english\r\n01=local\r\n02=-\r\n03=-\r\n04=-\r\n05=-\r\n06=-\r\n"
+                             "07=.\\t\\\r\n08=.\\tmp\\\r\n09=.\\p\\\r\n";
+    InstallText_Parse(text.data(), int32_t(text.size()));
     BWorld_LoadArtFile();
     EXPECT_STREQ(BWorld_TrackFileName(".col"), ".\\t\\Tr07.col");
     EXPECT_STREQ(BWorld_AnimBaseName(), ".\\p\\Tr07");
     EXPECT_STREQ(BWorld_StreamCopyName(), ".\\tmp\\main.trk");
-    BWorld_SetFolders(".\\gamedata\\tracks\\", ".\\gamedata\\tmptrk\\", ".\\gamedata\\tracks\\");
+    InstallText_Free();
 }
 
 TEST(TextureRecords, CopyOrientedReordersTheCorners) {
@@ -344,7 +348,7 @@ TEST(TextureRecords, CopyOrientedReordersTheCorners) {
     for (const Case &c : cases) {
         TextureRecord out{};
         Texture_CopyOriented(c.from, c.orientation, &out);
-        EXPECT_EQ(std::vector<int32_t>(out.corner, out.corner + 4), c.corners) << c.orientation;
+        EXPECT_EQ(std::vector<int32_t>(out.corners, out.corners + 4), c.corners) << c.orientation;
         EXPECT_EQ(out.keyed, c.from->keyed);
     }
 }

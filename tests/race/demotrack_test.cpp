@@ -30,7 +30,7 @@ protected:
         gTexturesLoaded = 0;
         BWorld_gDisplay.loadTexture = [](ShapeHeader *, TextureRecord *record) {
             ++gTexturesLoaded;
-            record->corner[1] = 1, record->corner[2] = 2, record->corner[3] = 3;
+            record->corners[1] = 1, record->corners[2] = 2, record->corners[3] = 3;
         };
         load(files);
     }
@@ -225,7 +225,7 @@ TEST(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
     releasememory();
     ASSERT_GT(initmemory(1024, 32 << 20), 0);
     testsupport::ScopedCwd cwd(work.path());
-    BWorld_SetFolders(".\\gamedata\\tracks\\", ".\\gamedata\\tmptrk\\", ".\\gamedata\\tracks\\");
+    ASSERT_EQ(InstallText_Load(), 1);
     GameSetup_gData = GameSetupData{};
     GameSetup_gData.track = 1;
     BWorld_LoadArtFile();
@@ -233,6 +233,7 @@ TEST(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
     EXPECT_EQ(BWorld_gSliceCount, demoFiles().slices);
     EXPECT_EQ(testsupport::readFile(work.file("gamedata/tmptrk/main.trk")).size(), size_t(kStreamCopySize));
     BWorld_UnloadTrack();
+    InstallText_Free();
 }
 
 TEST(DemoTrackArt, HasTheHorizonFirstAndThePaletteLast) {

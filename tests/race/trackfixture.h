@@ -3,6 +3,7 @@
 // lateral offsets, cut into chunks and blocks.
 #pragma once
 
+#include "frontend/frontend.h"
 #include "race/bworld_internal.h"
 #include "race/race.h"
 #include "tools/testsupport/testsupport.h"
@@ -212,16 +213,27 @@ protected:
         cwd_.emplace(dir_.path());
         std::filesystem::create_directories(dir_.file("tracks"));
         std::filesystem::create_directories(dir_.file("tmptrk"));
-        BWorld_SetFolders((dir_.path() + "/tracks/").c_str(), (dir_.path() + "/tmptrk/").c_str(),
-                          (dir_.path() + "/tracks/").c_str());
+        useFolders(dir_.path() + "/tracks/", dir_.path() + "/tmptrk/");
         GameSetup_gData = GameSetupData{};
         GameSetup_gData.track = 1;
-        BWorld_gDisplay = BWorldDisplay{};
+        BWorld_gDisplay = BWorld_DisplayServices();
     }
     void TearDown() override {
         BWorld_UnloadTrack();
-        BWorld_gDisplay = BWorldDisplay{};
+        BWorld_gDisplay = BWorld_DisplayServices();
+        InstallText_Free();
         cwd_.reset();
+    }
+
+    // The installation text's track and keyframe-path folder (lines 7 and
+    // 9) and temporary folder (line 8).
+    static void useFolders(const std::string &tracks, const std::string &temp) {
+        std::string text;
+        for (int line = 0; line < 10; ++line) {
+            const std::string value = line == 8 ? temp : line >= 7 ? tracks : "-";
+            text += "0" + std::to_string(line) + "=" + value + "\r\n";
+        }
+        InstallText_Parse(text.data(), int32_t(text.size()));
     }
 
     std::string trackFile(const char *suffix) const { return dir_.file(std::string("tracks/Tr01") + suffix); }

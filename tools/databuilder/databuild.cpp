@@ -8,7 +8,9 @@
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
+#include "tools/writers/installwin.h"
 #include "tools/writers/recordtemplate.h"
+#include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +33,10 @@ int main(int argc, char **argv) {
     const std::string templatePath = (root / "tarvex.conf.template").string();
     if (!writers::writeConfigTemplate(templatePath)) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], templatePath.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoInstallWin(root.string()) || !writers::writeDemoSettings(root.string())) {
+        std::fprintf(stderr, "%s: cannot write install.win and config.dat in %s\n", argv[0], root.c_str());
         return 1;
     }
     const std::string statsFolder = (root / "fedata/pc/stats").string();
