@@ -22,6 +22,7 @@ int gTexturesLoaded;
 class DemoTrack : public TrackTest {
 protected:
     void loadDemo(bool withDepths = true) {
+        GameSetup_gData.track = writers::lakesideParkTrack().number;
         const writers::TrackFiles &f = demoFiles();
         Files files{f.col, f.trk, withDepths ? f.dis : Bytes{}, f.chunks, {}};
         if (!withDepths)
@@ -220,14 +221,15 @@ TEST_F(DemoTrack, HoldsTreesBoardsStandsAndTheStartGantry) {
 TEST(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
     testsupport::TempDir work;
     ASSERT_EQ(testsupport::runProgram({TARVEX_DATABUILD, work.path()}, work.path(), {}).exitCode, 0);
-    const std::string trk = testsupport::readFile(work.file("gamedata/tracks/Tr01.trk"));
+    const int number = writers::lakesideParkTrack().number;
+    const std::string trk = testsupport::readFile(work.file("gamedata/tracks/Tr0" + std::to_string(number) + ".trk"));
     EXPECT_EQ(trk, std::string(demoFiles().trk.begin(), demoFiles().trk.end()));
     releasememory();
     ASSERT_GT(initmemory(1024, 32 << 20), 0);
     testsupport::ScopedCwd cwd(work.path());
     ASSERT_EQ(InstallText_Load(), 1);
     GameSetup_gData = GameSetupData{};
-    GameSetup_gData.track = 1;
+    GameSetup_gData.track = number;
     BWorld_LoadArtFile();
     BWorld_LoadTrack();
     EXPECT_EQ(BWorld_gSliceCount, demoFiles().slices);

@@ -236,7 +236,12 @@ protected:
         InstallText_Parse(text.data(), int32_t(text.size()));
     }
 
-    std::string trackFile(const char *suffix) const { return dir_.file(std::string("tracks/Tr01") + suffix); }
+    // A file of the set-up's track.
+    std::string trackFile(const char *suffix) const {
+        char stem[16];
+        std::snprintf(stem, sizeof stem, "tracks/Tr%02d", GameSetup_gData.track);
+        return dir_.file(stem + std::string(suffix));
+    }
     void put(const char *suffix, const Bytes &bytes) const { testsupport::writeFile(trackFile(suffix), bytes); }
     void putFiles(const Files &files) const {
         put(".col", files.col);

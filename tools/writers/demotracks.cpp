@@ -28,7 +28,8 @@ TrackSegment bend(const char *name, double radius, double degrees) {
 
 TrackDescription makeLakesidePark() {
     TrackDescription t;
-    t.number = 1;
+    // Track 0: the front end's first track slot, the one a race takes by default.
+    t.number = 0;
     t.name = "Lakeside Park";
     t.seed = 7;
     t.startLine = 200;

@@ -9,8 +9,9 @@
 
 namespace writers {
 
-// Track 1, "Lakeside Park": a 2.5 km circuit with a long main straight,
-// a hairpin, esses, a crest, a tunnel through a dip and a banked sweeper.
+// Track 0, "Lakeside Park": a 3 km circuit with a long main straight,
+// a hairpin, esses, a crest, a tunnel through a dip, a chicane and a banked
+// sweeper.
 const TrackDescription &lakesideParkTrack();
 
 // Every demo track.
