@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/writers/conftemplate.h"
+#include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/recordtemplate.h"
@@ -50,6 +51,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoCarArt((root / "gamedata/cars").string())) {
         std::fprintf(stderr, "%s: cannot write the car art in %s\n", argv[0], (root / "gamedata/cars").c_str());
+        return 1;
+    }
+    if (!writers::writeDemoTracks(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
         return 1;
     }
     std::string fontError;
