@@ -9,6 +9,9 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
+#include "bworld.h"
+#include "bworldchunks.h"
+#include "bworldview.h"
 #include "input.h"
 #include "minfront.h"
 #include "net/net.h"
@@ -116,6 +119,8 @@ void Trvx_ConnectRaceView() {
     b.drawPauseMenu = MinFront_Draw;
     // The help overlay takes the pause menu's place while it is shown.
     b.pauseMenuHidden = [] { return Sim_gHelpShown; };
+    b.endWorldFrame = BWorld_EndFrame;
+    b.setDetailLevel = BWorld_SetDetailLevel;
 }
 
 int32_t Trvx_PlayRace() {
@@ -142,6 +147,7 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
     }
     Loading_ShowSlides(0);
     Palette_Init();
+    BWorld_LoadArtFile();
     if (GameSetup_gData.commMode == kCommSplitScreen)
         Loading_ShowSlides(1);
     Trvx_LoadFxText();
@@ -160,6 +166,7 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
     Trvx_gFxText = nullptr;
     Hud_CloseArchive();
     Loading_DrawProgress(4);
+    BWorld_LoadTrack();
     Loading_DrawProgress(6);
     Horizon_Init();
     Loading_DrawProgress(7);
@@ -178,10 +185,12 @@ void Trvx_RaceUnload() {
     Sim_StopClock();
     Sim_RaceEnd();
     Horizon_Free();
+    BWorld_UnloadTrack();
 }
 
 void Trvx_RestartRace() {
     Sim_RaceStart();
+    BWorld_ResetTrack();
     Camera_Init();
     CarSnd_Reset();
 }
