@@ -3,6 +3,7 @@
 
 #include "core/memcopy.h"
 #include "core/memgaps.h"
+#include "core/memory_internal.h"
 
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -784,4 +785,53 @@ void *pagecalloc(int32_t size) {
     if (p)
         std::memset(p, 0, bytes);
     return p;
+}
+
+bool memindexconsistent() {
+    MemState &m = mem();
+    Guard guard(m.lock);
+    size_t live = 0;
+    for (int index = 0; index < kHeapCount; ++index) {
+        const MemHeap &heap = m.heaps[index];
+        if (!heap.first)
+            continue;
+        int32_t movables = 0;
+        for (MemBlock *b = heap.first->next; b != heap.last; b = b->next, ++live) {
+            movables += movable(b);
+            if (indexfind(b->data) != b)
+                return false;
+        }
+        if (movables != m.movables[index])
+            return false;
+    }
+    size_t entries = 0;
+    for (const MemBlock *b : m.index.slots)
+        entries += b != nullptr;
+    if (entries != live)
+        return false;
+    const MemHeap &heap = m.heaps[kRamHeap];
+    if (!heap.first)
+        return true;
+    for (MemBlock *b = heap.first->next;; b = b->next) {
+        for (uint32_t size : {gapbefore(b), gapbefore(b) + 16}) {
+            if (size == 0)
+                continue;
+            MemBlock *lowest = nullptr, *highest = nullptr;
+            for (MemBlock *c = heap.first->next;; c = c->next) {
+                if (gapbefore(c) >= size) {
+                    highest = c;
+                    if (!lowest)
+                        lowest = c;
+                }
+                if (c == heap.last)
+                    break;
+            }
+            const int32_t low = m.ramgaps.lowest(size), high = m.ramgaps.highest(size);
+            if ((lowest ? headerno(lowest) : GapTable::kNone) != low ||
+                (highest ? headerno(highest) : GapTable::kNone) != high)
+                return false;
+        }
+        if (b == heap.last)
+            return true;
+    }
 }
