@@ -62,25 +62,37 @@ TEST(Fill, UniformFillsAtEveryAlignmentAndLength) {
         }
 }
 
-// The fill as its stores lay it down: 1, 2 and 4 bytes towards an 8-aligned
-// address as the count allows, 8-byte stores (the pattern twice), then 4, 2
-// and 1 bytes by the count left; every store starts with the pattern's low
-// byte.
+// The sizes of the stores of a fill or the passes of a copier, in order, at
+// a destination address and count: 1, 2 and 4 bytes towards an 8-aligned
+// address as the count allows (when alignFirst), 32 and 8 bytes while the
+// count lasts, then 4, 2 and 1 bytes by the count left.
+template <typename Step>
+void inPasses(uintptr_t address, int32_t n, bool alignFirst, Step step) {
+    auto take = [&](int size) {
+        step(size);
+        address += uintptr_t(size);
+        n -= size;
+    };
+    if (alignFirst)
+        for (int size = 1; size <= 4; size *= 2)
+            if ((address & uintptr_t(size)) && n >= size)
+                take(size);
+    for (int size : {32, 8})
+        while (n >= size)
+            take(size);
+    for (int size = 4; size >= 1; size /= 2)
+        if (n & size)
+            take(size);
+}
+
+// The fill as its stores lay it down; every store starts with the pattern's
+// low byte (the 8-byte stores hold the pattern twice).
 void storesOfTheFill(uint8_t *p, int32_t n, uint32_t pattern) {
-    auto store = [&](int size) {
+    inPasses(reinterpret_cast<uintptr_t>(p), n, true, [&](int size) {
         for (int i = 0; i < size; ++i)
             p[i] = uint8_t(pattern >> (8 * (i % 4)));
         p += size;
-        n -= size;
-    };
-    for (int size = 1; size <= 4; size *= 2)
-        if ((reinterpret_cast<uintptr_t>(p) & uintptr_t(size)) && n >= size)
-            store(size);
-    while (n >= 8)
-        store(8);
-    for (int size = 4; size >= 1; size /= 2)
-        if (n & size)
-            store(size);
+    });
 }
 
 TEST(Fill, PatternsOfDifferentBytesAtEveryAlignmentAndLength) {
@@ -150,7 +162,8 @@ TEST(Copy, MovememHandlesEveryOverlapWithEachCopier) {
 // before it is written, so a destination overlapping the source from above
 // sees some source bytes only after they were overwritten.
 void passesOfTheCopier(uint8_t *d, const uint8_t *s, int32_t n, uintptr_t alignWhen) {
-    auto pass = [&](int size) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(d);
+    inPasses(address, n, (address & alignWhen) != 0, [&](int size) {
         uint8_t chunk[32];
         for (int i = 0; i < size; ++i)
             chunk[i] = s[i];
@@ -158,19 +171,7 @@ void passesOfTheCopier(uint8_t *d, const uint8_t *s, int32_t n, uintptr_t alignW
             d[i] = chunk[i];
         d += size;
         s += size;
-        n -= size;
-    };
-    if (reinterpret_cast<uintptr_t>(d) & alignWhen)
-        for (int size = 1; size <= 4; size *= 2)
-            if ((reinterpret_cast<uintptr_t>(d) & uintptr_t(size)) && n >= size)
-                pass(size);
-    while (n >= 32)
-        pass(32);
-    while (n >= 8)
-        pass(8);
-    for (int size = 4; size >= 1; size /= 2)
-        if (n & size)
-            pass(size);
+    });
 }
 
 TEST(Copy, ForwardCopiersOverlappingFromAboveRepeatByTheirPasses) {
