@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <cwchar>
 
 static_assert(std::endian::native == std::endian::little, "the fill patterns are laid down in little-endian order");
 
@@ -76,34 +77,17 @@ void forwardCopy(void *dst, const void *src, int32_t count, uintptr_t alignWhen)
         chunkedCopy(d, s, n, alignWhen);
 }
 
-// The pattern over n bytes at d, its byte k at every offset of the form
-// 4i + k: the 8-byte stores of the original, here 32 bytes at a time on
-// 32-aligned addresses, with one store at each end that may overlap them.
-[[gnu::target_clones("avx2", "default")]] void periodicFill(uint8_t *d, uint32_t n, uint32_t pattern) {
-    typedef uint32_t Lanes __attribute__((vector_size(32)));
-    if (n >= 32) {
-        const Lanes lanes = {pattern, pattern, pattern, pattern, pattern, pattern, pattern, pattern};
-        std::memcpy(d, &lanes, sizeof lanes);
-        // d is 8-aligned here, so every 32-aligned address lies 4i bytes on.
-        uint32_t i = uint32_t(32 - (address(d) & 31));
-        for (; i + 32 <= n; i += 32)
-            std::memcpy(d + i, &lanes, sizeof lanes);
-        const uint32_t last = n - 32, phase = (last & 3) * 8;
-        const uint32_t turned = phase ? (pattern >> phase | pattern << (32 - phase)) : pattern;
-        const Lanes end = {turned, turned, turned, turned, turned, turned, turned, turned};
-        std::memcpy(d + last, &end, sizeof end);
-        return;
-    }
-    const uint64_t doubled = pattern | uint64_t{pattern} << 32;
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        std::memcpy(d + i, &doubled, 8);
-    if (n - i >= 4) {
-        std::memcpy(d + i, &pattern, 4);
-        i += 4;
-    }
-    if (n - i >= 2)
-        std::memcpy(d + i, &pattern, 2);
+// The pattern over n bytes at d (4-aligned when n is 4 or more), its byte
+// k at every offset of the form 4i + k: what the original's 8-, 4- and
+// 2-byte stores lay down. The C library's wide-character fill stores 32-bit
+// units in exactly that order, at memset's speed.
+void periodicFill(uint8_t *d, uint32_t n, uint32_t pattern) {
+    static_assert(sizeof(wchar_t) == 4, "wmemset must store 32-bit units");
+    const uint32_t words = n / 4;
+    if (words)
+        std::wmemset(reinterpret_cast<wchar_t *>(d), static_cast<wchar_t>(pattern), words);
+    if (n & 2)
+        std::memcpy(d + 4 * words, &pattern, 2);
 }
 
 template <typename Word>
@@ -134,8 +118,9 @@ void fillmem32(void *p, int32_t count, uint32_t pattern) {
         store(d, n, static_cast<uint16_t>(pattern));
     if (head & 4)
         store(d, n, pattern);
-    // Then 8-, 4- and 2-byte stores of the pattern from there on, and a last
-    // odd byte that is the pattern's low byte again.
+    // Then 8-, 4- and 2-byte stores of the pattern from there on (an 8-aligned
+    // address unless fewer than 4 bytes are left), and a last odd byte that is
+    // the pattern's low byte again.
     periodicFill(d, n & ~1u, pattern);
     if (n & 1)
         d[n - 1] = static_cast<uint8_t>(pattern);
