@@ -31,7 +31,7 @@ struct MemHeap {
     uintptr_t sizemask;
     uintptr_t alignmask;
     // Rounding to the alignment changes no block boundary of this heap, so
-    // aligned requests may be placed through the gap tree too.
+    // aligned requests may be placed through the gap table too.
     bool alignedgaps;
 };
 
@@ -330,8 +330,8 @@ bool purgeone(uint32_t flags) {
     return true;
 }
 
-// Whether the gap tree answers this request as the list walk would.
-bool bytree(const MemHeap &heap, uint32_t flags) {
+// Whether the gap table answers this request as the list walk would.
+bool bygaptable(const MemHeap &heap, uint32_t flags) {
     return &heap == &mem().heaps[kRamHeap] && (!(flags & MEM_ALIGNED) || heap.alignedgaps);
 }
 
@@ -344,7 +344,7 @@ MemBlock *placeat(uintptr_t pos, MemBlock *after, const char *tag, int64_t reser
 
 // First fit from the bottom: the lowest gap that holds reserved bytes.
 MemBlock *placebottomup(const MemHeap &heap, const char *tag, int64_t reserved, int32_t size, uint32_t flags) {
-    if (bytree(heap, flags)) {
+    if (bygaptable(heap, flags)) {
         const int32_t n = mem().ramgaps.lowest(uint32_t(reserved));
         if (n == GapTable::kNone)
             return nullptr;
@@ -365,7 +365,7 @@ MemBlock *placebottomup(const MemHeap &heap, const char *tag, int64_t reserved, 
 
 // First fit from the top: the highest gap that holds reserved bytes.
 MemBlock *placetopdown(const MemHeap &heap, const char *tag, int64_t reserved, int32_t size, uint32_t flags) {
-    if (bytree(heap, flags)) {
+    if (bygaptable(heap, flags)) {
         const int32_t n = mem().ramgaps.highest(uint32_t(reserved));
         if (n == GapTable::kNone)
             return nullptr;
@@ -451,7 +451,7 @@ void defineheap(int index, const char *name, uint32_t flags, void *low, void *hi
     heap.last->prev = heap.first;
     heap.sizemask = granularity - 1;
     heap.alignmask = alignment - 1;
-    heap.alignedgaps = alignment <= granularity && (addr(low) & heap.alignmask) == 0;
+    heap.alignedgaps = alignment <= granularity && ((addr(low) | addr(high)) & heap.alignmask) == 0;
     if (index == kRamHeap) {
         GapTable &gaps = mem().ramgaps;
         gaps.insert(headerno(heap.last), GapTable::kNone, gapbefore(heap.last), 0);
