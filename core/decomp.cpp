@@ -249,8 +249,9 @@ private:
 
 constexpr int kMaxCodeLength = 16;
 // The first-level table resolves every code of up to 12 bits in one
-// look-up, and holds up to three literal codes that fit its bits together;
-// output too short to pay for building 4096 entries gets 10 bits.
+// look-up, and holds up to three literal codes that fit its bits together.
+// Output too short to pay for building 4096 entries gets 10 bits, and output
+// of under 1 KB single codes only.
 constexpr int kTableBits = 12;
 constexpr int kSmallTableBits = 10;
 constexpr size_t kSmallOutput = 32768;
