@@ -7,10 +7,8 @@
 #include "debug.h"
 #include "loadfile.h"
 #include "memory.h"
-#include "platform/inputobj.h"
-#include "race/gamesetup.h"
-#include "race/input.h"
-#include "race/sim.h"
+#include "platform/platform.h"
+#include "race/race.h"
 #include "winthread.h"
 #include "zqinput.h"
 

@@ -3,7 +3,7 @@
 
 #include "cpu.h"
 #include "crc.h"
-#include "display/initgrf.h"
+#include "display/display.h"
 #include "fixmath.h"
 #include "font.h"
 #include "keyboard.h"

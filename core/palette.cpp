@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "display/color.h"
+#include "display/display.h"
 #include "memory.h"
 
 PaletteState Palette_gState;

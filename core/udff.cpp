@@ -14,23 +14,32 @@ constexpr int32_t kNoMemoryLine = 16;
 constexpr int32_t kBadUsageLine = 24;
 constexpr int32_t kReadFailedLine = 40;
 
-void udfffatal(int32_t line, const char *message, const char *name = "") {
+void udffsource(int32_t line) {
     Debug_gSourceFile = kSourceName;
     Debug_gSourceLine = line;
-    fatalerror(message, name);
+}
+
+// Ends the program with a message that names no file.
+void udfffatal(int32_t line, const char *message) {
+    udffsource(line);
+    fatalerror("%s", message);
+}
+
+void udffreadfailed(const udffhandle *handle) {
+    udffsource(kReadFailedLine);
+    fatalerror("Udff_Read - cannot read %s\n", handle->name);
 }
 
 // Reads exactly n bytes, or ends the program.
 void readexactly(udffhandle *handle, void *dst, int32_t n) {
     if (Udff_Read(handle, dst, n) != n)
-        udfffatal(kReadFailedLine, "Udff_Read - cannot read %s\n", handle->name);
+        udffreadfailed(handle);
 }
 
 }  // namespace
 
 udffhandle *Udff_Opena(const char *name, const void *image, int32_t must) {
-    Debug_gSourceFile = kSourceName;
-    Debug_gSourceLine = kNoMemoryLine;
+    udffsource(kNoMemoryLine);
     auto *handle = static_cast<udffhandle *>(allocmem("udffhandle", sizeof(udffhandle), MEM_FROMTOP));
     if (!handle) {
         if (must)
@@ -67,7 +76,7 @@ int32_t Udff_Read(udffhandle *handle, void *dst, int32_t n) {
     }
     int32_t got = readfile(handle->file, dst, n);
     if (got == 0)
-        udfffatal(kReadFailedLine, "Udff_Read - cannot read %s\n", handle->name);
+        udffreadfailed(handle);
     return got;
 }
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "memory.h"
-#include "platform/userpath.h"
+#include "platform/platform.h"
 #include "tasks.h"
 #include "thread.h"
 

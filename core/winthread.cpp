@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "display/hw3d.h"
+#include "display/display.h"
 #include "keyboard.h"
 #include "platform/platform.h"
 #include "raster.h"

@@ -1,5 +1,6 @@
 // The game window on SDL and its window messages.
 #include "gamewindow.h"
+#include "gamewindow_internal.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,6 @@
 // Input objects on SDL joysticks and SDL haptic devices.
 #include "inputobj.h"
+#include "inputobj_internal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/zqinput.h"
+#include "core/core.h"
 #include "gamewindow.h"
 #include "rast.h"
 #include "startup.h"

@@ -1,5 +1,6 @@
 // Process start-up, configuration file and shutdown.
 #include "startup.h"
+#include "startup_internal.h"
 
 #include <atomic>
 #include <climits>

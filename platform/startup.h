@@ -49,10 +49,6 @@ struct ExitCallbackList {
     ExitCallback callbacks[kCapacity];
 };
 
-// Stores the SDL index of the first joystick named like the "SynPS/2"
-// touchpad in Platform_gExcludedJoystick (left as it is when there is none).
-void findExcludedJoystick();
-
 // Runs once, first thing in the process.
 void startPlatform();
 
@@ -69,14 +65,3 @@ void shutdownPlatform();
 
 // SDL timer callback: ends the process at once with exit code 0.
 Uint32 quitWatchdogCallback(Uint32 interval, void *param);
-
-// The application-data folder: "AppData" when set and not empty, else
-// $XDG_DATA_HOME, else $HOME/.local/share; empty when none can be found.
-std::string appDataFolder();
-
-// Reads configuration lines from an open file into the Config_g variables;
-// returns the multisample count the file asks for (0 when none or invalid).
-int32_t parseConfigFile(std::FILE *file);
-
-// The OpenGL attributes to set for a multisample count (none for 0).
-std::vector<std::pair<SDL_GLattr, int>> msaaAttributes(int32_t msaa);

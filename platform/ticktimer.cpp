@@ -1,7 +1,7 @@
 #include "ticktimer.h"
+#include "ticktimer_internal.h"
 
-#include "core/timer.h"
-#include "core/worker.h"
+#include "core/core.h"
 #include "startup.h"
 
 SDL_TimerID Platform_gTickTimer = 0;

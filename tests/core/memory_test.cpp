@@ -253,6 +253,17 @@ struct PurgeCase {
     bool firstSurvives, secondSurvives, satisfied;
 };
 
+// gtest prints a parameter it cannot format as raw bytes.
+static void PrintTo(const PurgeCase &c, std::ostream *out) { *out << c.what; }
+
+static std::string purgeCaseName(const ::testing::TestParamInfo<PurgeCase> &param) {
+    std::string n = param.param.what;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+}
+
 class MemoryPurge : public Memory, public ::testing::WithParamInterface<PurgeCase> {};
 
 TEST_P(MemoryPurge, HighestLevelThenOldestGoesFirst) {
@@ -273,13 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Order, MemoryPurge,
                                            PurgeCase{"request level bars the lower", 2, 5, 3, 8192, true, false, false},
                                            PurgeCase{"equal levels: oldest first", 3, 3, 0, 4096, false, true, true},
                                            PurgeCase{"both go when needed", 3, 3, 0, 8192, false, false, true}),
-                         [](const auto &info) {
-                             std::string n = info.param.what;
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         purgeCaseName);
 
 TEST_F(Memory, ResizeInPlaceUpToTheNextBlock) {
     void *a = allocmem("a", 100, 0);  // reserved 112

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gamewindow_internal.h"
 #include "tools/testsupport/testsupport.h"
 #include "tools/testsupport/winmessage.h"
 
