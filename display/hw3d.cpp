@@ -99,7 +99,7 @@ int32_t hw3dopenwindow(int32_t resolution, int32_t colourBuffers, int32_t depthB
     int32_t code = resolution >= 0 && resolution < 13 ? kResolutionCodes[resolution] : 0;
     // The window thread publishes its handle only after this hand-over, so
     // the device opens on the window the platform made.
-    SDL_Window *window = std::atomic_ref<SDL_Window *>(Platform_gWindow).load();
+    SDL_Window *window = Platform_gWindow.load();
     int32_t opened = rastWinOpen(window, code, 0, 0, 0, colourBuffers, depthBuffers);
     if (!opened)
         return 0;

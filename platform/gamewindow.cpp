@@ -114,7 +114,7 @@ void armQuitWatchdog() {
 }
 
 void toggleFullScreen() {
-    SDL_Window *window = std::atomic_ref<SDL_Window *>(Platform_gWindow).load();
+    SDL_Window *window = Platform_gWindow.load();
     if (!window)
         return;
     if (SDL_GetWindowFlags(window) & Config_gFullScreenFlags)
@@ -296,7 +296,7 @@ SDL_Window *createGameWindow(WinWindowProc windowProc) {
         // A window that cannot be made is a failed start, not a clean exit.
         platformExitProcess(1);
     }
-    storeShared(Platform_gWindow, window);
+    Platform_gWindow.store(window);
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
     storeShared(Config_gWindowWidth, width);
@@ -340,7 +340,7 @@ int32_t winTranslateMessage(const WinMessage *) { return 0; }
 
 int32_t winDispatchMessage(const WinMessage *msg) {
     if (Platform_gWindowProc)
-        Platform_gWindowProc(std::atomic_ref<SDL_Window *>(Platform_gWindow).load(), msg->message, msg->wParam,
+        Platform_gWindowProc(Platform_gWindow.load(), msg->message, msg->wParam,
                              msg->lParam);
     return 0;
 }
@@ -365,8 +365,7 @@ int32_t winDestroyWindow(SDL_Window *) {
 
 int32_t winDefWindowProc(SDL_Window *, uint32_t message, uint32_t, int32_t) {
     if (message == kWmDestroy) {
-        std::atomic_ref<SDL_Window *> window(Platform_gWindow);
-        if (SDL_Window *w = window.exchange(nullptr))
+        if (SDL_Window *w = Platform_gWindow.exchange(nullptr))
             SDL_DestroyWindow(w);
     }
     return 0;

@@ -322,7 +322,7 @@ int32_t inputDeviceGetData(InputDevice *self, uint32_t, InputBufferedEvent *buff
         // The game placed its cursor: the real pointer follows it.
         int wx = 0, wy = 0;
         inputGameToWindow(zqInput_gMouseX, zqInput_gMouseY, &wx, &wy);
-        Platform_gMouseOps.warp(Platform_gWindow, wx, wy);
+        Platform_gMouseOps.warp(Platform_gWindow.load(), wx, wy);
         device->reportedX = zqInput_gMouseX;
         device->reportedY = zqInput_gMouseY;
         return 0;

@@ -35,7 +35,7 @@ uint32_t Config_gBroadcastAddress = 0xFFFFFFFFu;
 
 int32_t Platform_gExcludedJoystick = -1;
 char *Platform_gUserFolder = nullptr;
-SDL_Window *Platform_gWindow = nullptr;
+std::atomic<SDL_Window *> Platform_gWindow = nullptr;
 
 namespace {
 
@@ -328,8 +328,7 @@ void shutdownPlatform() {
     }
     exitCallbacks.count = 0;
     nextExitCallback = 0;
-    std::atomic_ref<SDL_Window *> window(Platform_gWindow);
-    for (int step = 0; step < kWindowWaitSteps && window.load(); ++step)
+    for (int step = 0; step < kWindowWaitSteps && Platform_gWindow.load(); ++step)
         SDL_Delay(10);
     std::free(Platform_gUserFolder);
     Platform_gUserFolder = nullptr;

@@ -3,6 +3,7 @@
 // exit callbacks every way out of the game runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,9 @@ extern int32_t Config_gUseOnlyOneCPU;
 extern int32_t Config_gStartInFullScreen;
 extern int32_t Config_gVSync;
 extern uint32_t Config_gFullScreenFlags;
+// The window size is shared once the window exists: the window thread and
+// the rasteriser on the main thread write it, the input objects read it; every
+// access after start-up goes through std::atomic_ref.
 extern int32_t Config_gWindowWidth;
 extern int32_t Config_gWindowHeight;
 extern int32_t Config_gKeepAspectRatio;
@@ -39,7 +43,8 @@ extern int32_t Platform_gExcludedJoystick;
 // here (malloc'd), freed by shutdownPlatform.
 extern char *Platform_gUserFolder;
 // The game window; null before it is created and after it is destroyed.
-extern SDL_Window *Platform_gWindow;
+// Written by the window thread, read by the main and input threads.
+extern std::atomic<SDL_Window *> Platform_gWindow;
 
 using ExitCallback = void (*)();
 

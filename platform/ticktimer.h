@@ -2,14 +2,16 @@
 // game's millisecond clock, and thread creation.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <SDL.h>
 
 #include "osthread.h"
 
-// The SDL timer id of the last started tick timer.
-extern SDL_TimerID Platform_gTickTimer;
+// The SDL timer id of the last started tick timer; started on the main
+// thread, stopped on whichever thread stops the timer library.
+extern std::atomic<SDL_TimerID> Platform_gTickTimer;
 
 // When the next firing is due: a whole-millisecond target on SDL's clock and
 // a 16-bit fraction of a millisecond. Neither is reset by a stop or start.
