@@ -376,7 +376,7 @@ TEST_F(WindowCreationDeathTest, AWindowThatCannotBeMadeEndsWithOne) {
             SDL_Init(SDL_INIT_VIDEO);
             createGameWindow(nullptr);
         },
-        ::testing::ExitedWithCode(1), "Cannot create window: .*\nCheck the OpenGL drivers and the game settings!");
+        ::testing::ExitedWithCode(1), "Cannot create window: .* Check the OpenGL drivers and the game settings!\n");
 }
 
 }  // namespace
