@@ -1,6 +1,7 @@
 // Fatal errors and the debug console.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -9,8 +10,9 @@ struct CriticalRecord;
 // The last recorded source location, reported by a fatal error while
 // Debug_gShowSource is set. Callers record it with DEBUG_SOURCE() before
 // every allocation and every fatal error.
-extern const char *Debug_gSourceFile;
-extern int32_t Debug_gSourceLine;
+// Atomics: the asynchronous reader's thread allocates too.
+extern std::atomic<const char *> Debug_gSourceFile;
+extern std::atomic<int32_t> Debug_gSourceLine;
 // Nonzero until start-up is complete: fatal messages carry the location.
 extern int32_t Debug_gShowSource;
 // Set by the first fatal error; never cleared.

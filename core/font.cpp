@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "debug.h"
 #include "memory.h"
 #include "raster.h"
 
@@ -250,6 +251,7 @@ int32_t setfont(const void *image) {
 
 void settextblend() {
     if (!st.blend) {
+        DEBUG_SOURCE();
         st.blend = static_cast<uint8_t *>(galloc(kTextBlendSize));
         st.blendsize = st.blend ? kTextBlendSize : 0;
         // Until colours are set on an indexed target its rows leave every

@@ -401,6 +401,12 @@ int32_t resizeram(MemBlock *b, int32_t newsize) {
 
 int32_t initmemory(int32_t nheaders, int32_t cap) { return initmemoryreserve(nheaders, cap, 0); }
 
+int32_t memoryready() {
+    MemState &m = mem();
+    std::lock_guard<std::recursive_mutex> guard(m.lock);
+    return m.arena ? 1 : 0;
+}
+
 int32_t initmemoryreserve(int32_t nheaders, int32_t cap, int32_t reserve) {
     MemState &m = mem();
     Guard guard(m.lock);

@@ -54,6 +54,8 @@ extern uint32_t Mem_gAllocFlags;
 // A repeated call changes nothing and returns the arena size.
 int32_t initmemory(int32_t nheaders, int32_t cap);
 int32_t initmemoryreserve(int32_t nheaders, int32_t cap, int32_t reserve);
+// 1 once initmemory has made the arena and the heaps, else 0.
+int32_t memoryready();
 
 // Returns every block and the arena to the C heap and undefines the heaps, so
 // that `initmemory` may run again (for tests and tools; the game never calls it).

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "debug.h"
 #include "loadfile.h"
 #include "memory.h"
 #include "raster.h"
@@ -640,6 +641,7 @@ ShapeHeader *convertshape(const ShapeHeader *shape, uint8_t target, int32_t keye
         const int64_t size = int64_t(sizeof(ShapeHeader)) + int64_t(pitch) * height + 4;
         char name[16];
         std::snprintf(name, sizeof name, "%dto%d", frombits, tobits);
+        DEBUG_SOURCE();
         auto *block =
             size <= INT32_MAX ? static_cast<uint8_t *>(allocmem(name, int32_t(size), Mem_gAllocFlags)) : nullptr;
         if (!block) {

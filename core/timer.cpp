@@ -155,6 +155,9 @@ void stoptimer() {
             s.threadId = 0;
         }
     }
+    // Whatever state a change of the callback table was left in, ticks count
+    // again once the timer runs.
+    Timer_gCallbacksBusy = 0;
     Debug_gAbortHook = nullptr;
 }
 

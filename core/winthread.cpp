@@ -364,6 +364,8 @@ KeyCode keyqueueget() {
 
 void setrawkeymode(int32_t on) { rawKeyMode = on; }
 
+int32_t rawkeymode() { return rawKeyMode.load(); }
+
 void clearkeysdown() {
     for (int32_t scan = 0; scan < kKeysDownSize; ++scan)
         setKeyDown(scan, 0);

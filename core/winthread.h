@@ -77,6 +77,7 @@ void keyqueueput(int32_t keyCode, int32_t scanCode, int32_t extended);
 KeyCode keyqueueget();
 // Raw-key mode: key-downs are queued with code 0 and translated when read.
 void setrawkeymode(int32_t on);
+int32_t rawkeymode();
 void clearkeysdown();
 
 // The key code of a key-down message's virtual key (messages 0x100 and

@@ -36,6 +36,16 @@ void releaseTables(WIND &target) {
     target.columns = nullptr;
 }
 
+// The scratch bitmap takes drawing to targets that cannot be locked; it goes
+// with its tables and is made again, at the new screen depth, when needed.
+// A record lost with a restarted memory manager (tools, tests) is only
+// forgotten.
+void releaseScratch() {
+    if (Raster_gScratchWindow && findblockdata(Raster_gScratchWindow))
+        freewindow(Raster_gScratchWindow);
+    Raster_gScratchWindow = nullptr;
+}
+
 }  // namespace
 
 int32_t opendisplay(int32_t mode) {
@@ -73,6 +83,10 @@ void closegraphics() {
 }
 
 int32_t initgraphics(int32_t width, int32_t height, int32_t depth) {
+    if (!memoryready()) {
+        FATALERROR("initgraphics - INITMEMMAN REQUIRED BEFORE INITGRAPHICS\n");
+        return 0;
+    }
     if (width == 0)
         width = 640;
     if (width == -1)
@@ -93,6 +107,7 @@ int32_t initgraphics(int32_t width, int32_t height, int32_t depth) {
     }
     releaseTables(Raster_gFrontWindow);
     releaseTables(Raster_gBackWindow);
+    releaseScratch();
     Raster_gScreenOpen = 1;
     makescreenwindow(kBufferFront, nullptr, &Raster_gFrontWindow);
     if (kScreenBuffers > 1)
