@@ -132,7 +132,10 @@ uint32_t unpacklz(const void *src, size_t srclen, void *dst, size_t dstlen, int 
             return 0;
         out.copy(in, literals);
         in += literals;
-        if (stop)
+        // Literals that filled a smaller buffer leave pos short of where the
+        // stream stands, so a back-reference can no longer be checked: the
+        // bytes up to the buffer's end are all there is to give.
+        if (stop || out.full())
             break;
         if (length) {
             if (offset > out.pos)
