@@ -2,8 +2,9 @@
 # Include rule: code outside a subsystem includes only that subsystem's public
 # header (core/core.h, platform/platform.h, ...). A subsystem's own modules and
 # its tests (tests/<subsystem>/) may include its module headers, among them the
-# *_internal.h headers that hold test-only declarations; the public header
-# itself never includes an internal header. Prints every include that breaks
+# *_internal.h headers that hold test-only declarations; so may the fuzz
+# targets (tests/fuzz/), which test readers of every subsystem. The public
+# header itself never includes an internal header. Prints every include that breaks
 # the rule and fails when there is one. Run from anywhere; called by .ci/run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,7 @@ owner() {
     rest="${path#*/}"
     if [ "$top" = tests ]; then
         top="${rest%%/*}"
+        [ "$top" = fuzz ] && { echo "*"; return; }
     fi
     for s in $subsystems; do
         [ "$s" = "$top" ] && { echo "$s"; return; }
@@ -31,7 +33,7 @@ while IFS= read -r file; do
         sub="${target%%/*}"
         [ "$sub" = "$target" ] && continue  # a header beside the file
         case " $subsystems " in *" $sub "*) ;; *) continue ;; esac
-        if [ "$sub" != "$mine" ] && [ "$target" != "$sub/$sub.h" ]; then
+        if [ "$mine" != "*" ] && [ "$sub" != "$mine" ] && [ "$target" != "$sub/$sub.h" ]; then
             echo "$file:$line: includes $target; outside $sub/ include only $sub/$sub.h" >&2
             bad=1
         fi
