@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "byteorder.h"
 #include "debug.h"
 #include "file.h"
 #include "memory.h"
@@ -39,9 +40,7 @@ int32_t roundUp(int32_t n, int32_t unit) { return (n + unit - 1) / unit * unit; 
 // for their 32-bit header fields.
 int32_t footprint(int32_t size) { return (size + 3) & ~3; }
 
-uint32_t bigEndianTag(const uint8_t *p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+uint32_t bigEndianTag(const uint8_t *p) { return loadbe32(p); }
 
 void wake(CdStream *primary) {
     if (EventHandle event = primary->wakeevent)

@@ -1,11 +1,13 @@
 #include "decomp.h"
 
+#include "byteorder.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-uint32_t be24(const uint8_t *p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+uint32_t be24(const uint8_t *p) { return loadbe24(p); }
 
 // Copies a back-reference byte by byte in effect: out[i] = out[i - offset],
 // so a match shorter than its offset repeats the bytes it has just written.

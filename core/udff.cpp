@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byteorder.h"
 #include "debug.h"
 #include "file.h"
 #include "memory.h"
@@ -89,7 +90,7 @@ int32_t Udff_ReadByte(udffhandle *handle) {
 int32_t Udff_ReadInt(udffhandle *handle) {
     uint8_t b[4] = {};
     readexactly(handle, b, 4);
-    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return int32_t(loadle32(b));
 }
 
 void Udff_Close(udffhandle *handle) {

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -149,6 +151,16 @@ int32_t hw3dtexfreeall() {
     return 1;
 }
 
+// The record's first five fields are the rasteriser's texture description,
+// field for field, so the record serves where the description is wanted.
+static_assert(std::is_standard_layout_v<Hw3dTexture> && std::is_standard_layout_v<RastTexInfo>);
+static_assert(sizeof(RastTexInfo) <= sizeof(Hw3dTexture));
+static_assert(offsetof(Hw3dTexture, smallLod) == offsetof(RastTexInfo, smallLod));
+static_assert(offsetof(Hw3dTexture, largeLod) == offsetof(RastTexInfo, largeLod));
+static_assert(offsetof(Hw3dTexture, aspect) == offsetof(RastTexInfo, aspectRatio));
+static_assert(offsetof(Hw3dTexture, format) == offsetof(RastTexInfo, format));
+static_assert(offsetof(Hw3dTexture, data) == offsetof(RastTexInfo, data));
+
 int32_t hw3dtexselect(Hw3dTexture *texture) {
     if (!texture) {
         if (layer.textured) {
@@ -157,7 +169,10 @@ int32_t hw3dtexselect(Hw3dTexture *texture) {
         }
         return 1;
     }
-    rastTexSource(0, texture->address, texture->evenOdd, reinterpret_cast<const RastTexInfo *>(texture));
+    // The description is read during the call only: a copy of the fields
+    // passes it without reading one type through another.
+    const RastTexInfo info{texture->smallLod, texture->largeLod, texture->aspect, texture->format, texture->data};
+    rastTexSource(0, texture->address, texture->evenOdd, &info);
     if (!layer.textured) {
         texturedCombine();
         layer.textured = 1;

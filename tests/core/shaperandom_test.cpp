@@ -73,12 +73,13 @@ void exercise(const ShapeFile *file) {
         ASSERT_NE(s, nullptr);
         const uint32_t name = file->entries[i].name;
         EXPECT_NE(lookupshape(file, &name), nullptr);
-        if (const uint32_t *rect = findshaperect(s))
-            sum += rect[0] + rect[1];
+        if (const uint8_t *rect = findshaperect(s))
+            sum += loadle32(rect) + loadle32(rect + 4);
         const uint32_t *p32 = shapepalette32(s, buffer);
         for (int k = 0; k < 256; ++k)
             sum += p32[k];
-        const uint16_t *p16 = shapepalette16(s, buffer);
+        uint16_t buffer16[256];
+        const uint16_t *p16 = shapepalette16(s, buffer16);
         for (int k = 0; k < 256; ++k)
             sum += p16[k];
         const uint32_t *pa = shapepalette565a(s, buffer);

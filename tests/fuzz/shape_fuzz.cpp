@@ -22,7 +22,8 @@ void exercise(const ShapeFile *file) {
         lookupshape(file, &name);
         findshaperect(s);
         shapepalette32(s, buffer);
-        shapepalette16(s, buffer);
+        uint16_t buffer16[256];
+        shapepalette16(s, buffer16);
         shapepalette565a(s, buffer);
         if (formatindex(shapeformat(s)) < 0 || s->width > 64 || s->height > 64)
             continue;
