@@ -25,7 +25,8 @@ constexpr int32_t kMessageHandlerCapacity = 128;
 // Messages of the window layer that this module handles itself.
 constexpr uint32_t kWmCloseRequest = 0x466;
 
-// 1 while the key of the scan code is held; written by the window thread.
+// 1 while the key of the scan code is held; written by the window thread,
+// read by any thread: every access goes through std::atomic_ref<uint8_t>.
 constexpr int32_t kKeysDownSize = 128;
 extern uint8_t Keys_gDown[kKeysDownSize];
 

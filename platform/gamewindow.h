@@ -34,6 +34,7 @@ constexpr uint32_t kWmPostLast = 0xBFFF;
 
 using WinWindowProc = int32_t (*)(SDL_Window *window, uint32_t message, uint32_t wParam, int32_t lParam);
 
+// Set and read on the window thread only.
 extern WinWindowProc Platform_gWindowProc;
 // SDL timer id of the quit watchdog, 0 while none is armed.
 extern std::atomic<SDL_TimerID> Platform_gQuitWatchdog;
