@@ -320,6 +320,11 @@ int32_t registerExitCallback(ExitCallback callback) {
 }
 
 void shutdownPlatform() {
+    // SDL starts its clock on first use, and not safely against its own timer
+    // thread: a process that ends without startPlatform (a tool, a test) could
+    // see its first watchdog fire at once. Reading the clock here starts it
+    // before the timer thread exists.
+    SDL_GetTicks();
     while (nextExitCallback < exitCallbacks.count) {
         ExitCallback callback = exitCallbacks.callbacks[nextExitCallback++];
         SDL_TimerID watchdog = SDL_AddTimer(kWatchdogMs, quitWatchdogCallback, nullptr);
