@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/controls.h"
+#include "core/core.h"
 
 // The settings, and byte for byte the file "config.dat" (little-endian, no
 // header); the same image sits inside tournament files. Main thread only.
