@@ -2,6 +2,8 @@
 #include "builders.h"
 
 #include "cario.h"
+#include "dashhud.h"
+#include "hud.h"
 #include "raceview.h"
 #include "risk.h"
 #include "texture.h"
@@ -110,6 +112,14 @@ constexpr RaceViewBuilders gameBuilders() {
     b.windscreenRect = CarIO_WindscreenRect;
     b.carPalettes = CarIO_Palettes;
     b.carTexture = carRecord;
+    b.loadHudConfig = DashHud_LoadConfig;
+    b.freeHudArt = DashHud_FreeArt;
+    b.buildOverlay = DashHud_BuildOverlay;
+    b.buildMap = DashHud_BuildMap;
+    b.mirrorOn = DashHud_MirrorOn;
+    b.mapOn = DashHud_MapOn;
+    b.dashIndex = DashHud_DashIndex;
+    b.drawStartLights = Hud_DrawStartLights;
     return b;
 }
 

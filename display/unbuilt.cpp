@@ -11,19 +11,12 @@ void Loading_NoteFreeMemory() {}
 void Loading_ShowSlides(int32_t) {}
 void Loading_DrawProgress(int32_t) {}
 void Fog_Setup(int32_t) {}
-void Hud_OpenArchive() {}
-void Hud_CloseArchive() {}
-void Hud_InitMap() {}
 void Hrzsku_Load() {}
 void Hrzsku_ToggleRing() {}
 void Hrzsku_SetTextures(TextureRecord *) {}
 void Horizon_Init() {}
 void Horizon_Free() {}
 int32_t Weather_Toggle(int32_t value) { return value; }
-void DashHud_CycleDisplay(int32_t) {}
-void DashHud_ToggleMirror() {}
-void DashHud_ResetElements() {}
-void DashHud_SaveConfig() {}
 void Pause_DrawOverlay() {}
 void Camera_Init() {}
 void Camera_Update() {}

@@ -17,10 +17,7 @@ struct TextureRecord;
 // The fog of a track number.
 void Fog_Setup(int32_t kind);
 
-// HUD, horizon, weather.
-void Hud_OpenArchive();
-void Hud_CloseArchive();
-void Hud_InitMap();
+// Horizon, weather.
 void Hrzsku_Load();
 void Hrzsku_ToggleRing();
 // The horizon's 8 strip textures: 8 records from base on.
@@ -31,10 +28,6 @@ void Horizon_Init();
 void Horizon_Free();
 // Flips weather drawing on a track with weather; the new state, else value.
 int32_t Weather_Toggle(int32_t value);
-void DashHud_CycleDisplay(int32_t player);
-void DashHud_ToggleMirror();
-void DashHud_ResetElements();
-void DashHud_SaveConfig();
 void Pause_DrawOverlay();
 
 // Cameras.

@@ -62,9 +62,9 @@ namespace writers {
 // "fedata/pc/screens/title.qfs" (a 640x480 8-bit "back" with its palette and
 // six language overlays), the loading picture "gamedata/art/Load.qfs" (one
 // 5-6-5 shape per language tag) and the race art "gamedata/art/fxtext.fsh"
-// (the HUD layout shapes "hud0", "hud2", "hud3" with their rectangles and
-// glyphs "f032".."f127", then the track texture set of texturewriter.h).
-// False when a file cannot be written.
+// (the HUD's members of hudwriter.h, glyphs drawn from the DejaVu faces,
+// then the track texture set of texturewriter.h). False when a file cannot
+// be written or a face cannot be read.
 bool writeDemoShapeFiles(const std::string &root);
 
 }  // namespace writers
