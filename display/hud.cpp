@@ -43,7 +43,6 @@ const HudPlacedSprite kHudRevBarSprites[4] = {
 // s 0.6211..0.8164 and t 0.5078..0.7031 of the page.
 const HudRect kHudLightSprite = {159, 130, 50, 50};
 const HudRect kHudMarkerSprite = {0, 44, 9, 9};
-const HudRect kHudWrongWaySign = {101, 95, 155, 35};
 
 namespace {
 
@@ -179,13 +178,24 @@ bool hiddenByWrongWay(int32_t player, int32_t element, int32_t first, int32_t la
 
 int32_t language() { return std::clamp(GameSetup_gData.language, 0, kLanguages - 1); }
 
+// Where a rectangle attachment's values start in its header.
+constexpr size_t kRectValues = 8;
+
+// The race art while the race load holds it, when every chain of it lies
+// inside it; the load takes the file as it is.
+const ShapeFile *raceArt() {
+    const ShapeFile *file = Texture_gRaceArt;
+    return file && shapefilecheck(file, shapefilelength(file)) ? file : nullptr;
+}
+
 // A shape of the race art into a HUD record with the texture side forced.
 void loadRecord(const char *name, int32_t side, TextureRecord *record, ShapeHeader *header) {
     *record = kEmptyRecord;
-    if (!Texture_gRaceArt)
+    const ShapeFile *art = raceArt();
+    if (!art)
         return;
     Texture_SetForcedSide(side);
-    Texture_Load(Texture_gRaceArt, name, record);
+    Texture_Load(art, name, record);
     Texture_SetForcedSide(0);
     if (record->shape) {
         *header = *record->shape;
@@ -226,12 +236,13 @@ void loadGlyphs() {
     std::fill(std::begin(font.index), std::end(font.index), int16_t{-1});
     font.count = 0;
     Hud_gGlyphWidth = 0;
-    if (!Texture_gRaceArt)
+    const ShapeFile *art = raceArt();
+    if (!art)
         return;
     for (int32_t code = 32; code < 256 && font.count < kHudGlyphRecords; ++code) {
         char name[8];
         std::snprintf(name, sizeof name, "f%03d", code);
-        const ShapeHeader *shape = getshape(Texture_gRaceArt, name);
+        const ShapeHeader *shape = getshape(art, name);
         if (!shape)
             continue;
         const int32_t n = font.count++;
@@ -622,10 +633,27 @@ const TextureRecord *Hud_Glyph(uint8_t code) {
 
 namespace {
 
-// The 32-bit values of a layout shape's rectangle that lie inside the race
-// art: at most max of them; the shape's packed position with them.
+// Where the bytes that follow a header at offset from end: at the next
+// header of any chain, else at the file's end.
+size_t bytesEnd(const ShapeFile *file, size_t from, size_t length) {
+    const auto *base = reinterpret_cast<const uint8_t *>(file);
+    size_t end = length;
+    for (int32_t i = 0; i < shapecount(file); ++i)
+        for (const ShapeHeader *h = shapebyindex(file, i); h;
+             h = shapenext(h)
+                     ? reinterpret_cast<const ShapeHeader *>(reinterpret_cast<const uint8_t *>(h) + shapenext(h))
+                     : nullptr) {
+            const auto at = static_cast<size_t>(reinterpret_cast<const uint8_t *>(h) - base);
+            if (at > from && at < end)
+                end = at;
+        }
+    return end;
+}
+
+// The 32-bit values of a layout shape's rectangle, as many as its bytes
+// hold up to max; the shape's packed position with them.
 int32_t layoutValues(const char *name, int32_t *values, int32_t max, int32_t *px, int32_t *py) {
-    const ShapeFile *file = Texture_gRaceArt;
+    const ShapeFile *file = raceArt();
     const ShapeHeader *shape = file ? getshape(file, name) : nullptr;
     const uint8_t *rect = shape ? findshaperect(shape) : nullptr;
     if (!rect)
@@ -633,11 +661,9 @@ int32_t layoutValues(const char *name, int32_t *values, int32_t max, int32_t *px
     *px = shapeposx(shape);
     *py = shapeposy(shape);
     const auto *base = reinterpret_cast<const uint8_t *>(file);
-    const size_t length = shapefilelength(file);
-    if (rect < base || static_cast<size_t>(rect - base) >= length)
-        return 0;
-    const size_t words = (length - static_cast<size_t>(rect - base)) / 4;
-    const auto count = static_cast<int32_t>(std::min<size_t>(words, static_cast<size_t>(max)));
+    const auto at = static_cast<size_t>(rect - base);
+    const size_t end = bytesEnd(file, at - kRectValues, shapefilelength(file));
+    const auto count = static_cast<int32_t>(std::min<size_t>((end - at) / 4, static_cast<size_t>(max)));
     for (int32_t i = 0; i < count; ++i)
         values[i] = loadles32(rect + 4 * i);
     return count;

@@ -78,8 +78,6 @@ extern const HudRect kHudMarkerSprite;
 // unselected and 27..35 selected, 36 the progress marker.
 inline constexpr int32_t kHudReplaySprites = 37;
 extern const HudPlacedSprite kHudReplaySprite[kHudReplaySprites];
-// The wrong-way sign the panels of wrong-way states 1 and 2 show.
-extern const HudRect kHudWrongWaySign;
 // The panel members of the HUD archive: back0..2, top0..2, bottom0..2, mapbkg.
 extern const char *const kHudPanelNames[kHudPanels];
 inline constexpr int32_t kHudPanelMap = 9;

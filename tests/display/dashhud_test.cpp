@@ -317,7 +317,7 @@ TEST_F(DashHud, OnTheFinalLapTheCounterBlinksForItsFirstTicks) {
         Hud_BeginRings();
         const auto b = drawn(DashHud_BuildPanelText());
         return std::count_if(b.begin(), b.end(), [&](const hudfixture::Box &box) {
-            return box.y == float(at.y) && box.height == 26.0f && box.x > float(at.x) - 40;
+            return box.y == float(at.y) && box.height == 26.0f && box.x > float(at.x) - 40 && box.x <= float(at.x);
         });
     };
     EXPECT_EQ(counterDigits(5000), 2);

@@ -15,6 +15,7 @@
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/hudwriter.h"
 #include "tools/writers/installwin.h"
+#include "tools/writers/packwriter.h"
 
 namespace hudfixture {
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 struct SDL_Window;
 
@@ -20,6 +22,9 @@ public:
     // Red, green, blue of a pixel (x right, y down) of the back buffer, after
     // what the rasteriser has queued is drawn.
     std::array<int, 3> pixel(int x, int y);
+    // The whole back buffer the same way: red, green, blue bytes, rows from
+    // the top.
+    std::vector<uint8_t> picture();
 
 private:
     SDL_Window *window_ = nullptr;

@@ -15,9 +15,9 @@ namespace writers {
 
 // Gear, speed, lap time, lap label, position, time label, lap counter: the
 // rev bar and its gear and speed at the top left, the position at the top's
-// middle, lap time and laps at the top right (all in the upper half, which
-// is player 0's in split screen).
-const std::vector<int32_t> kHudLayout0 = {12, 6, 120, 34, 616, 8, 565, 47, 324, 8, 540, 15, 616, 40};
+// middle, laps and lap time at the top right over the mirror (all in the
+// upper half, which is player 0's in split screen).
+const std::vector<int32_t> kHudLayout0 = {12, 6, 120, 34, 616, 8, 445, 15, 324, 8, 540, 15, 472, 8};
 // Best-lap label and time below the map window (in the lower half).
 const std::vector<int32_t> kHudLayout2 = {530, 458, 598, 458};
 // The name of the car ahead, over the map window.
@@ -32,6 +32,17 @@ constexpr uint16_t kKey565 = 0x07C0;
 constexpr const char *kBold = "DejaVuSans-Bold.ttf";
 constexpr const char *kCondensedBold = "DejaVuSansCondensed-Bold.ttf";
 constexpr int32_t kGlyphPixels = 9;
+
+// Art of the HUD page that only the panels show: the wrong-way sign, the
+// separators of the lap time (in the two gaps its format leaves between
+// the digits) and the slash of the lap counter and position.
+constexpr HudRect kWrongWaySign = {101, 95, 155, 32};
+constexpr HudRect kTimeSeparators = {170, 21, 34, 26};
+constexpr HudRect kSlash = {206, 21, 9, 26};
+// Where those gaps are, left of an element's x.
+constexpr int32_t kTimeGapsLeft = 46;
+constexpr int32_t kSlashGap = 9;
+constexpr int32_t kPositionSlashGap = 21;
 
 // --- drawing ---------------------------------------------------------------
 
@@ -265,6 +276,31 @@ void drawDigits(Canvas &page, const PageFaces &f) {
                     g == 0 ? argb(255, 255, 120, 90) : argb(255, 255, 226, 80));
 }
 
+// The lap time's separators in the language's format, and the slash.
+void drawSeparators(Canvas &page, const PageFaces &f, int language) {
+    const HudRect &r = kTimeSeparators;
+    const uint32_t white = argb(255, 255, 255, 255), rim = argb(255, 12, 12, 12);
+    auto dot = [&](int gap, int y) {
+        const int x = r.x + (gap ? r.width - 4 : 1);
+        page.fill(x - 1, r.y + y - 1, x + 4, r.y + y + 4, rim);
+        page.fill(x, r.y + y, x + 3, r.y + y + 3, white);
+    };
+    auto tick = [&](int gap, int dx) {
+        const int x = r.x + (gap ? r.width - 5 : 0) + dx;
+        page.fill(x - 1, r.y + 1, x + 3, r.y + 9, rim);
+        page.fill(x, r.y + 2, x + 2, r.y + 8, white);
+    };
+    switch (language) {
+    case 1: dot(0, 8), dot(0, 17), dot(1, 8), dot(1, 17); break;  // 0:00:00
+    case 2:
+    case 3:
+    case 4: tick(0, 1), tick(1, 0), tick(1, 3); break;  // 0'00''00
+    case 5: dot(0, 20), dot(1, 20), page.fill(r.x + r.width - 3, r.y + 23, r.x + r.width - 1, r.y + 26, white); break;
+    default: dot(0, 8), dot(0, 17), dot(1, 20); break;  // 0:00.00
+    }
+    drawCentred(page, f.digits, '/', kSlash, white);
+}
+
 void drawRevArt(Canvas &page, const PageFaces &f) {
     const HudRect &a = kHudRevBarSprites[0].source, &b = kHudRevBarSprites[1].source, &c = kHudRevBarSprites[2].source,
                   &d = kHudRevBarSprites[3].source;
@@ -307,7 +343,7 @@ void drawLightAndMarker(Canvas &page) {
 }
 
 void drawWrongWay(Canvas &page, const std::string &folder, int language) {
-    const HudRect &s = kHudWrongWaySign;
+    const HudRect &s = kWrongWaySign;
     page.fill(s.x, s.y, s.x + s.width, s.y + s.height, argb(255, 190, 20, 20));
     page.frame(s.x, s.y, s.x + s.width, s.y + s.height, 2, argb(255, 255, 255, 255));
     const std::string text = kWrongWay[language];
@@ -391,6 +427,7 @@ void drawReplayArt(Canvas &page, const PageFaces &f) {
 ShapeEntrySpec hudPage(const PageFaces &faces, int language) {
     Canvas page(kHudPageSide, kHudPageSide);
     drawDigits(page, faces);
+    drawSeparators(page, faces, language);
     drawRevArt(page, faces);
     drawLightAndMarker(page);
     drawWrongWay(page, faces.folder, language);
@@ -445,14 +482,19 @@ Bytes playerPanel(int wrongWay, int32_t dy, int32_t bestDy, int32_t signY) {
     PanelWriter p;
     plate(p, 0, dy, 182, dy + 62);
     if (wrongWay != 1) {
+        const auto &v = kHudLayout0;
         plate(p, 268, dy + 2, 346, dy + 38);
         p.sprite(272, dy + 12, 16, 16, 0, 0, 7);
-        plate(p, 470, dy, 640, dy + 72);
-        p.tintedSprite(476, dy + 44, 20, 16, 0, 0, 5, 0xFFFFFFFF);
+        plate(p, 398, dy, 640, dy + 38);
+        p.tintedSprite(402, dy + 11, 20, 16, 0, 0, 5, 0xFFFFFFFF);
+        const HudRect &t = kTimeSeparators, &s = kSlash;
+        p.sprite(v[4] - kTimeGapsLeft, dy + v[5], t.width, t.height, t.x, t.y, kHudPageRecord);
+        p.sprite(v[12] - kSlashGap, dy + v[13], s.width, s.height, s.x, s.y, kHudPageRecord);
+        p.sprite(v[8] - kPositionSlashGap, dy + v[9], s.width, s.height, s.x, s.y, kHudPageRecord);
     }
     plate(p, 500, bestDy + 454, 640, bestDy + 474);
     if (wrongWay) {
-        const HudRect &s = kHudWrongWaySign;
+        const HudRect &s = kWrongWaySign;
         p.sprite(320 - s.width / 2, signY, s.width, s.height, s.x, s.y, kHudPageRecord);
     }
     return p.bytes();
@@ -538,7 +580,7 @@ bool hudRaceArtEntries(const std::string &faceFolder, std::vector<ShapeEntrySpec
         return false;
     PageFaces faces;
     faces.folder = faceFolder;
-    const std::vector<uint16_t> pageCodes = latin1Of("0123456789RNx");
+    const std::vector<uint16_t> pageCodes = latin1Of("0123456789RNx/");
     if (!loadFace(faceFolder, kCondensedBold, 17, 30, pageCodes, faces.digits, error) ||
         !loadFace(faceFolder, kBold, 30, 28, pageCodes, faces.speed, error) ||
         !loadFace(faceFolder, kCondensedBold, 18, 29, pageCodes, faces.gear, error) ||
