@@ -198,6 +198,8 @@ TEST_F(HudMap, MarkersStandWhereTheCarsAreWithTheWatchedCarAtTheCentre) {
 TEST_F(HudMap, TheMapViewJoinsClipBackgroundClipLinesAndMarkersWhenItsSwitchIsOn) {
     loadDemoArt();
     const int32_t background = count(Hud_Panel(kHudPanelMap));
+    const std::vector<int32_t> backgroundOps = opsOf(Hud_Panel(kHudPanelMap));
+    const auto backgroundLines = std::count(backgroundOps.begin(), backgroundOps.end(), 18);
     circle(256);
     watchAt(10);
     EXPECT_EQ(DashHud_BuildMap(0).head, nullptr);
@@ -214,6 +216,18 @@ TEST_F(HudMap, TheMapViewJoinsClipBackgroundClipLinesAndMarkersWhenItsSwitchIsOn
     EXPECT_EQ(outer.mode, 0);
     EXPECT_EQ(outer.x1, 108);
     EXPECT_EQ(outer.y1, 135);
+    // The race frame draws it at the window's place: one screen (532, 318).
+    RaceView_gBuilders.buildMap = DashHud_BuildMap;
+    RaceView_gBuilders.mapOn = DashHud_MapOn;
+    rec.clear();
+    RaceView_DrawView(kViewMap, 0, 0, 0, 0);
+    std::vector<testsupport::RastCall> lines;
+    std::copy_if(rec.calls.begin(), rec.calls.end(), std::back_inserter(lines),
+                 [](const testsupport::RastCall &c) { return c.text == "DrawLine"; });
+    ASSERT_EQ(lines.size(), size_t(backgroundLines + kHudMapLines));
+    const testsupport::RastCall &first = lines[size_t(backgroundLines)];
+    EXPECT_EQ(first.vertices[0].x - kRastSnapBias, float(532 + Hud_gMapLines[0].x0));
+    EXPECT_EQ(first.vertices[1].y - kRastSnapBias, float(318 + Hud_gMapLines[0].y1));
     // No watched car: the background alone.
     race.watched[0] = kHudNoCar;
     EXPECT_EQ(opsOf(DashHud_BuildMap(0)).size(), size_t(background + 2));
