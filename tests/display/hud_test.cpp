@@ -418,7 +418,7 @@ TEST_F(Hud, TheStartLightsShowFromTick289To543InTheCountdownsColour) {
         const std::vector<Box> b = boxes();
         ASSERT_EQ(b.size(), c.lights) << c.tick;
         if (!b.empty()) {
-            const RastVertex &v = rec.triangles()[0][0];
+            const RastVertex v = rec.triangles()[0][0];
             EXPECT_FLOAT_EQ(v.tmu[0].sow / v.oow, 0.6211f * 255.0f);
             EXPECT_FLOAT_EQ(v.tmu[0].tow / v.oow, 0.5078f * 255.0f);
         }
