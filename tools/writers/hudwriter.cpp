@@ -485,8 +485,9 @@ Bytes playerPanel(int wrongWay, int32_t dy, int32_t bestDy, int32_t signY) {
         const auto &v = kHudLayout0;
         plate(p, 268, dy + 2, 346, dy + 38);
         p.sprite(272, dy + 12, 16, 16, 0, 0, 7);
-        plate(p, 398, dy, 640, dy + 38);
-        p.tintedSprite(402, dy + 11, 20, 16, 0, 0, 5, 0xFFFFFFFF);
+        // The lap label's room reaches 40 pixels left of its end.
+        plate(p, 376, dy, 640, dy + 38);
+        p.tintedSprite(380, dy + 11, 20, 16, 0, 0, 5, 0xFFFFFFFF);
         const HudRect &t = kTimeSeparators, &s = kSlash;
         p.sprite(v[4] - kTimeGapsLeft, dy + v[5], t.width, t.height, t.x, t.y, kHudPageRecord);
         p.sprite(v[12] - kSlashGap, dy + v[13], s.width, s.height, s.x, s.y, kHudPageRecord);
