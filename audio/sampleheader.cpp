@@ -48,7 +48,7 @@ int32_t readtag(const uint8_t *bytes, int32_t size, int32_t at, SndTag *out) {
         return -7;
     SndTag t{};
     t.tag = bytes[at];
-    if (t.tag == 0xFC || t.tag == 0xFE || t.tag == 0xFF) {
+    if (t.tag >= 0xFC) {
         t.valuePos = t.next = at + 1;
         *out = t;
         return 0;

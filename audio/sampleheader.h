@@ -48,7 +48,7 @@ void readtemplate(const uint8_t *bytes, SndSample *out);
 int32_t readtaggedheader(const uint8_t *bytes, int32_t size, SndSample *out, int32_t *length);
 
 // A tag entry of a tagged header or patch: the tag byte, then (except for
-// 0xFC, 0xFE and 0xFF) a length byte, or 0xFF and a 4-byte big-endian
+// the markers 0xFC to 0xFF) a length byte, or 0xFF and a 4-byte big-endian
 // length, and the value. 0 with the entry read, -7 when it runs past end.
 struct SndTag {
     uint8_t tag;
