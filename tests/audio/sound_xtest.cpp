@@ -21,20 +21,11 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "platform/platform.h"
+#include "tests/core/waituntil.h"
 #include "tools/testsupport/testsupport.h"
 #include "tools/writers/soundbank.h"
 
 namespace {
-
-template <class F>
-bool eventually(F condition, int ms = 3000) {
-    for (int i = 0; i < ms; ++i) {
-        if (condition())
-            return true;
-        SDL_Delay(1);
-    }
-    return condition();
-}
 
 // One game window and a running tick timer for the whole suite.
 class SoundLibrary : public ::testing::Test {
@@ -365,7 +356,7 @@ TEST_F(SoundLibrary, ChannelsStartFromTemplatesAndTaggedHeaders) {
     EXPECT_EQ(f.channels, 1);
     EXPECT_EQ(f.codec, 0);
     EXPECT_EQ(f.frameCount, 0);
-    EXPECT_TRUE(eventually([] { return mixchannelactive(4) == 0; }));
+    EXPECT_TRUE(waitUntil([] { return mixchannelactive(4) == 0; }));
     EXPECT_EQ(playtaggedheader(1, &h, 1, 4, 64, 127, 0, 0, 0, 0, 1), kSndBadFormat) << "header version";
     h.kind = 1;
     h.channels = 2;
@@ -430,7 +421,7 @@ protected:
         const int32_t slot = openimage(image);
         SndPlayParams p = request(slot, 0);
         EXPECT_GE(playbankpatch(&p), 0);
-        eventually([&] { return heard(file, frames).size() >= 2 * frames; }, 10000);
+        waitUntil([&] { return heard(file, frames).size() >= 2 * frames; }, 10000);
         stop();
         return heard(file, frames);
     }
