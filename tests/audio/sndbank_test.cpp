@@ -8,6 +8,7 @@
 #include "audio/patch.h"
 #include "audio/sampleheader.h"
 #include "audio/sndbank.h"
+#include "tools/testsupport/testsupport.h"
 #include "tools/writers/soundbank.h"
 
 namespace {
@@ -373,6 +374,25 @@ TEST(Banks, ReadingLeavesTheImageAloneSoItOpensTwiceAndMoves) {
     rebasepatch(&patch, file.image.data(), size,
                 reinterpret_cast<intptr_t>(moved.data()) - reinterpret_cast<intptr_t>(file.image.data()));
     EXPECT_EQ(patch.regions[0].sample.data, moved.data() + at);
+}
+
+TEST(Banks, TheDemoFrontEndBankOpensWithItsSounds) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(writers::writeDemoSoundBanks(dir.path()));
+    const std::string file = testsupport::readFile(dir.file(std::string(writers::kDemoSoundFolder) + "/fesfx.bnk"));
+    const std::vector<uint8_t> image(file.begin(), file.end());
+    SndBankRecord bank{};
+    const auto size = static_cast<int32_t>(image.size());
+    ASSERT_EQ(readbank(image.data(), size, image.data(), size, &bank), 8);
+    ASSERT_EQ(bank.patches.size(), 5u);
+    EXPECT_EQ(bank.patches[4]->kind, SndPatchKind::Tagged);
+    for (const auto &patch : bank.patches) {
+        ASSERT_NE(patch, nullptr);
+        const SndSample &s = patch->regions.at(0).sample;
+        EXPECT_GT(s.frameCount, 500);
+        EXPECT_EQ(s.rate, 22050);
+        EXPECT_NE(s.data, nullptr);
+    }
 }
 
 }  // namespace

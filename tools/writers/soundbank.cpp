@@ -4,20 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+
+#include "core/core.h"
 
 namespace writers {
 
 namespace {
 
-void putle(std::vector<uint8_t> &v, size_t at, uint32_t x, int n) {
-    for (int i = 0; i < n; ++i)
-        v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-}
+void putle(std::vector<uint8_t> &v, size_t at, uint32_t x, int n) { putlittleendian(v.data() + at, x, n); }
 
-void putbe(std::vector<uint8_t> &v, size_t at, uint32_t x, int n) {
-    for (int i = 0; i < n; ++i)
-        v[at + i] = static_cast<uint8_t>(x >> (8 * (n - 1 - i)));
-}
+void putbe(std::vector<uint8_t> &v, size_t at, uint32_t x, int n) { putbigendian(v.data() + at, x, n); }
 
 void appendle(std::vector<uint8_t> &v, uint32_t x, int n) {
     v.resize(v.size() + n);
@@ -295,7 +292,29 @@ Bank demoFrontEndBank() {
         low += cut * (noise(seed) - low);
         return 2.5 * low * std::sin(kPi * t / 0.5);
     })));
+    // A tick in tagged form: a low and a high region by key, looped as
+    // the menus' ticker.
+    PtPatch tick;
+    for (int high = 0; high < 2; ++high) {
+        PtRegion r;
+        r.tags = {{3, high ? 61 : 0, 1}, {4, high ? 127 : 60, 1}, {12, high ? 80 : 48, 1}};
+        const double f = high ? 3000 : 1500;
+        const std::vector<int16_t> s = synthesise(0.05, [&](double t) { return std::sin(2 * kPi * f * t) * 0.5; });
+        r.header = {{0x85, static_cast<int32_t>(s.size()), 4},
+                    {0x86, 0, 1},
+                    {0x87, static_cast<int32_t>(s.size()) - 1, 4}};
+        r.data = pcm16(s);
+        tick.regions.push_back(r);
+    }
+    bank.patches.push_back(tick);
     return bank;
+}
+
+bool writeDemoSoundBanks(const std::string &root) {
+    const std::filesystem::path folder = std::filesystem::path(root) / kDemoSoundFolder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return !error && writeBank((folder / "fesfx.bnk").string(), demoFrontEndBank());
 }
 
 }  // namespace writers

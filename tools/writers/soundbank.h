@@ -99,5 +99,9 @@ bool writeBank(const std::string &path, const Bank &bank);
 // The demo data's front-end effects bank: short synthesised clicks, a chime
 // and a whoosh (PATl patches, 16-bit mono at 22050 Hz).
 Bank demoFrontEndBank();
+// The demo data's sound bank folder, under the working folder.
+inline constexpr const char *kDemoSoundFolder = "gamedata/sound";
+// Writes the demo banks ("fesfx.bnk") into the sound bank folder under root.
+bool writeDemoSoundBanks(const std::string &root);
 
 }  // namespace writers
