@@ -23,6 +23,7 @@ struct VoiceTable {
     // The reverb sub-mix's level, which scales every region's send (0 until
     // the reverb controls set it).
     int32_t submixLevel;
+    uint8_t lastGroup;  // the link group taken last
 };
 
 VoiceTable &table() {
@@ -204,6 +205,142 @@ int32_t playpatlpatch(const SndPatch &patch, const SndPlayParams &p) {
     }
     unlocksound();
     return handle;
+}
+
+// The next link group number after the last one, skipping 0 and any
+// number a voice in use still carries.
+uint8_t newlinkgroup() {
+    VoiceTable &t = table();
+    for (int tries = 0; tries < 256; ++tries) {
+        t.lastGroup = static_cast<uint8_t>(t.lastGroup + 1);
+        if (t.lastGroup == 0)
+            continue;
+        bool used = false;
+        for (const SndVoice &v : t.voices)
+            used = used || (v.state != kVoiceFree && v.group == t.lastGroup);
+        if (!used)
+            return t.lastGroup;
+    }
+    return t.lastGroup;
+}
+
+// Where a region's random start phase of a table lands.
+uint8_t startphase(int32_t period, int32_t random) {
+    if (!random || period <= 0)
+        return 0;
+    return static_cast<uint8_t>(randnext() % static_cast<uint32_t>(period));
+}
+
+struct TaggedRequest {
+    int32_t velocity, key, volume, pan, bend, send;
+    int32_t sharedOffset;  // the last shared pitch draw of this play
+};
+
+// One region of a "PT" patch as a voice: its handle, or a status with the
+// voice released again.
+int32_t playpatchregion(const SndPatch &patch, const SndRegion &r, const SndPlayParams &p, const TaggedRequest &q) {
+    if (!r.hasSample)
+        return kSndBadFormat;
+    int32_t requestPan = q.pan;
+    if (r.panScale != 1)
+        requestPan = std::clamp((q.pan - 64) * r.panScale + 64, 0, 127);
+    int32_t regionPan = r.pan;
+    if (r.panRange)
+        regionPan += randomspread(r.panRange);
+    int32_t finalPan = std::clamp(regionPan + requestPan - 64, 0, 127);
+    if (r.panCurve)
+        finalPan = r.panCurve[finalPan] & 0x7F;
+    const int32_t handle = allocvoices(r.voiceMask, r.voices, r.priority);
+    if (handle < 0)
+        return handle;
+    const int32_t index = handle & kHandleIndexMask;
+    SndVoice &v = table().voices[index];
+    v.levelCurve = r.levelCurve;
+    v.panCurve = r.panCurve;
+    v.bendCurve = r.bendCurve;
+    v.basePitch = r.tuning - (r.root - q.key) * 100;
+    if (r.sharedPitchRange)
+        v.basePitch += q.sharedOffset;
+    if (r.pitchRange)
+        v.basePitch += randomspread(r.pitchRange);
+    int32_t patchVolume = r.volume;
+    if (r.volumeRange)
+        patchVolume += randomspread(r.volumeRange);
+    v.patchVolume = static_cast<uint8_t>(std::clamp(std::clamp(patchVolume, -128, 127) * q.velocity / 127, 0, 127));
+    v.volume = q.volume * 65536;
+    v.fadeStep = 0;
+    v.regionPan = static_cast<uint8_t>(std::clamp(regionPan, 0, 127));
+    v.pan = static_cast<uint8_t>(finalPan);
+    v.panScale = static_cast<int8_t>(std::clamp(r.panScale, -128, 127));
+    v.bendRange = r.bendRange * 100;
+    v.bend = static_cast<uint8_t>(q.bend);
+    v.envelope = r.envelope.data();
+    v.envCount = static_cast<uint8_t>(std::clamp(r.envelopeCount, 0, 255));
+    v.envIndex = 0;
+    v.envLevel = r.envelopeStart * 65536;
+    v.envTicks = envelopeticks(r.envelope[0].ticks);
+    v.envStep =
+        v.envTicks == 0 ? 0 : static_cast<int32_t>((int64_t{r.envelope[0].level} * 65536 - v.envLevel) / v.envTicks);
+    v.tremoloTable = r.tremolo;
+    v.tremoloPeriod = static_cast<uint8_t>(r.tremolo ? std::clamp(r.tremoloPeriod, 0, 255) : 0);
+    v.tremoloPhase = startphase(v.tremoloPeriod, r.tremoloRandom);
+    v.vibratoTable = r.vibrato;
+    v.vibratoPeriod = static_cast<uint8_t>(r.vibrato ? std::clamp(r.vibratoPeriod, 0, 255) : 0);
+    v.vibratoPhase = startphase(v.vibratoPeriod, r.vibratoRandom);
+    v.vibratoDepth = r.vibratoDepth;
+    v.patchSend = static_cast<uint8_t>(std::clamp(r.send, 0, 127));
+    v.sendLevel = static_cast<uint8_t>(q.send);
+    v.blockRate = static_cast<uint8_t>(std::clamp(r.blockRate, 0, 255));
+    v.bank = static_cast<int8_t>(p.bank);
+    v.patch = static_cast<uint16_t>(p.patch);
+    voicepitchupdate(v);
+    voicelevelupdate(v);
+    const int32_t send = v.patchSend * table().submixLevel * v.sendLevel / 16129;
+    const int32_t started = playtaggedheader(patch.version, &r.sample, r.playMode, index, finalPan, v.level, v.pitch,
+                                             std::clamp(send, 0, 127), p.position, p.extra, p.surround ? 0 : 1);
+    if (started < 0) {
+        channelended(index);
+        return started;
+    }
+    return handle;
+}
+
+int32_t playtaggedpatch(const SndPatch &patch, const SndPlayParams &p) {
+    TaggedRequest q{};
+    if (!requestvalue(p.velocity, 127, &q.velocity) || !requestvalue(p.key, 60, &q.key) ||
+        !requestvalue(p.volume, 127, &q.volume) || !requestvalue(p.pan, 64, &q.pan) ||
+        !requestvalue(p.bend, 64, &q.bend) || !requestvalue(p.send, 127, &q.send))
+        return kSndBadArgument;
+    locksound();
+    const uint8_t group = newlinkgroup();
+    int32_t handles[kSndVoices];
+    int32_t played = 0;
+    int32_t result = 0;
+    for (const SndRegion &r : patch.regions) {
+        for (int32_t range : r.sharedPitchDraws)
+            q.sharedOffset = randomspread(range);
+        if (q.velocity < r.velocityLow || q.velocity > r.velocityHigh || q.key < r.noteLow || q.key > r.noteHigh)
+            continue;
+        const int32_t handle = played < kSndVoices ? playpatchregion(patch, r, p, q) : kSndNoSlot;
+        if (handle < 0) {
+            result = handle;
+            break;
+        }
+        handles[played++] = handle;
+    }
+    if (result < 0 || played == 0) {
+        for (int32_t i = 0; i < played; ++i)
+            stopvoice(handles[i]);
+        unlocksound();
+        return result < 0 ? result : kSndNoSlot;
+    }
+    for (int32_t i = 0; i < played; ++i) {
+        SndVoice &v = table().voices[handles[i] & kHandleIndexMask];
+        v.group = played > 1 ? group : 0;
+        v.groupLast = played > 1 && i == played - 1 ? 1 : 0;
+    }
+    unlocksound();
+    return handles[played - 1];
 }
 
 // The common frame of the voice controls: the started check, the handle,
@@ -434,5 +571,5 @@ int32_t playpatch(const SndPatch *patch, const SndPlayParams &params) {
         return kSndBadArgument;
     if (patch->kind == SndPatchKind::Patl)
         return playpatlpatch(*patch, params);
-    return kSndBadFormat;
+    return playtaggedpatch(*patch, params);
 }

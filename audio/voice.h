@@ -85,6 +85,8 @@ void applyvoicevolume(int32_t index, int32_t volume);
 // The voice service, once per tick of the background task.
 void soundservice();
 
-// Plays a patch: a voice handle, or -8 (null patch or a request value out of
-// range), -7, -11, -1 (no region), -9 (no voice) or the channel's code.
+// Plays a patch: the voice handle (of a "PT" patch, its last voice: the
+// voices of its regions form one link group), or -8 (null patch or a
+// request value out of range), -7, -11, -1 (no "PATl" region), -9 (no voice,
+// or no "PT" region) or the channel's code.
 int32_t playpatch(const SndPatch *patch, const SndPlayParams &params);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/dsp.h"
+#include "tests/audio/mixpaths.h"
 #include "tools/writers/soundbank.h"
 
 namespace {
@@ -49,9 +50,9 @@ std::vector<int32_t> concat(std::vector<int32_t> a, const std::vector<int32_t> &
     return a;
 }
 
-class StagePaths : public ::testing::TestWithParam<bool> {
+class StagePaths : public ::testing::TestWithParam<MixPath> {
 protected:
-    Stages s = stages(GetParam());
+    Stages s = stages(GetParam() == MixPath::Integer);
     SourceStage source{};
     alignas(16) unsigned char buffer[kMixSourceFrames * 8];
 
@@ -64,8 +65,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, StagePaths, ::testing::Values(false, true),
-                         [](const auto &info) { return info.param ? "Integer" : "Float"; });
+INSTANTIATE_FOR_BOTH_MIX_PATHS(StagePaths);
 
 TEST_P(StagePaths, AOneShotSoundGivesItsFramesThenZerosThenItsEnd) {
     std::vector<int16_t> samples(100);

@@ -13,6 +13,7 @@
 #include "audio/dsp.h"
 #include "audio/mixer.h"
 #include "audio/mixer_internal.h"
+#include "tests/audio/mixpaths.h"
 #include "tools/writers/soundbank.h"
 
 namespace {
@@ -62,8 +63,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, MixerPaths, ::testing::Values(MixPath::Float, MixPath::Integer),
-                         [](const auto &info) { return info.param == MixPath::Float ? "Float" : "Integer"; });
+INSTANTIATE_FOR_BOTH_MIX_PATHS(MixerPaths);
 
 TEST_P(MixerPaths, AChannelPlaysItsSamplesThenEndsAtTheNextRead) {
     std::vector<int16_t> samples(300);

@@ -21,6 +21,7 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "platform/platform.h"
+#include "tests/audio/mixpaths.h"
 #include "tests/core/waituntil.h"
 #include "tools/testsupport/testsupport.h"
 #include "tools/writers/soundbank.h"
@@ -277,6 +278,73 @@ TEST_F(SoundLibrary, VolumesFadesAndEnvelopesMoveWithTheServiceTicks) {
     unlocksound();
 }
 
+writers::PtRegion ptregion(const std::vector<int16_t> &samples, std::vector<writers::Tag> tags) {
+    writers::PtRegion r;
+    r.tags = std::move(tags);
+    r.header = {{0x85, static_cast<int32_t>(samples.size()), 4},
+                {0x86, 0, 1},
+                {0x87, static_cast<int32_t>(samples.size()) - 1, 4}};
+    r.data = writers::pcm16(samples);
+    return r;
+}
+
+TEST_F(SoundLibrary, APtPatchPlaysEveryMatchingRegionAsOneLinkGroup) {
+    start("dummy");
+    writers::PtPatch two;
+    // Two regions over the same note, and one above it that is not played.
+    two.regions = {ptregion(waveform(20000), {{12, 20, 1}}), ptregion(waveform(20000), {{12, 100, 1}}),
+                   ptregion(waveform(20000), {{3, 80, 1}})};
+    writers::PtPatch fading;
+    writers::PtRegion r = ptregion(waveform(20000), {});
+    r.tables = {{25, {10, 0, 0, 0, 0, 0, 0, 0}}};  // one segment: {10 ticks, level 0}
+    fading.regions = {r};
+    const int32_t slot = openimage(bankimage({two, fading}));
+    SndPlayParams p = request(slot, 0);
+    const int32_t last = playbankpatch(&p);
+    ASSERT_GE(last, 0);
+    int32_t group = 0, members = 0, first = -1;
+    for (int32_t i = 0; i < kSndVoices; ++i) {
+        const SndVoice &v = sndvoice(i);
+        if (v.state == kVoicePlaying && v.group != 0) {
+            group = v.group;
+            ++members;
+            if (v.handle != last)
+                first = i;
+        }
+    }
+    EXPECT_EQ(members, 2);
+    EXPECT_NE(group, 0);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(sndvoice(last & 31).groupLast, 1);
+    EXPECT_EQ(sndvoice(first).pan, 20);
+    EXPECT_EQ(sndvoice(last & 31).pan, 100);
+    ASSERT_EQ(setvoicevolume(last, 30), 0);
+    EXPECT_EQ(sndvoice(first).level, 30) << "the whole group";
+    ASSERT_EQ(stopvoice(last), 0);
+    EXPECT_EQ(sndvoice(first).state, kVoiceFree);
+    EXPECT_EQ(voicedone(last), 1);
+
+    // Start level 127, then {10 ticks, level 0}: silent after ten ticks and
+    // stopped on the eleventh.
+    SndPlayParams q = request(slot, 1);
+    locksound();
+    const int32_t env = playbankpatch(&q);
+    ASSERT_GE(env, 0);
+    service(10);
+    EXPECT_EQ(voicelevel(env), 0);
+    EXPECT_EQ(voicedone(env), 0);
+    service(1);
+    EXPECT_EQ(voicedone(env), 1);
+    unlocksound();
+    // No region for the velocity: no voice.
+    writers::PtPatch none;
+    none.regions = {ptregion(waveform(100), {{1, 10, 1}})};
+    const int32_t other = openimage(bankimage({none}));
+    SndPlayParams miss = request(other, 0);
+    miss.velocity = 5;
+    EXPECT_EQ(playbankpatch(&miss), kSndNoSlot);
+}
+
 TEST_F(SoundLibrary, AVoiceIsTakenOnlyFromLowerOrEqualPriority) {
     start("dummy");
     auto prioritised = [](uint8_t priority) {
@@ -427,8 +495,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, DiskDriver, ::testing::Values(MixPath::Float, MixPath::Integer),
-                         [](const auto &info) { return info.param == MixPath::Float ? "Float" : "Integer"; });
+INSTANTIATE_FOR_BOTH_MIX_PATHS(DiskDriver);
 
 TEST_P(DiskDriver, APatchReachesTheDeviceSampleBySample) {
     const std::vector<int16_t> samples = waveform(3000);
