@@ -47,9 +47,9 @@ protected:
         ASSERT_EQ(mixpath(), GetParam());
     }
     void TearDown() override {
-        for (int32_t c = 0; c < kMixChannels; ++c)
-            mixstopchannel(c);
-        mixframes(256);
+        // A new start clears the channels without reading the test's sounds,
+        // which are gone by now.
+        mixstart(0x808, recordend);
         mixsetstreamhook(nullptr);
         mixsetdecoder(7, nullptr);
         mixselectpath(MixPath::Auto);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -82,7 +83,9 @@ protected:
             audioUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         ASSERT_EQ(startsound(format, 0), 0);
     }
-    int32_t openimage(const std::vector<uint8_t> &image) {
+    // Opens a copy of the image that lives as long as the test's library.
+    int32_t openimage(const std::vector<uint8_t> &bytes) {
+        const std::vector<uint8_t> &image = images_.emplace_back(bytes);
         int32_t slot = -1;
         const int32_t r = openbankinplace(&slot, image.data(), static_cast<int32_t>(image.size()));
         EXPECT_GE(r, 7);
@@ -106,6 +109,7 @@ protected:
     static testsupport::TempDir *dir_;
     static testsupport::ScopedCwd *cwd_;
     bool audioUp_ = false;
+    std::list<std::vector<uint8_t>> images_;
 };
 testsupport::TempDir *SoundLibrary::dir_ = nullptr;
 testsupport::ScopedCwd *SoundLibrary::cwd_ = nullptr;
