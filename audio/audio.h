@@ -2,6 +2,11 @@
 // Each module's own header is included here as the module is built.
 #pragma once
 
-#include "audio/sndbank.h"
-#include "audio/snddriver.h"
-#include "audio/voice.h"
+#include "adpcm.h"
+#include "framedec.h"
+#include "pcmconv.h"
+#include "sfx.h"
+#include "sndbank.h"
+#include "snddriver.h"
+#include "unbuilt.h"
+#include "voice.h"

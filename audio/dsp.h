@@ -152,4 +152,7 @@ void integerroutines(MixRoutines *table);
 // Fills the PCM slots, and the codec slots whose decoder is given
 // (adpcm: codec 7; frame: codecs 8 and 9); the rest become empty.
 void floatsources(SourceInit *table, const SndBlockDecoder *adpcm, const SndBlockDecoder *frame);
+// The library's decoders: codec 7 (ADPCM) and codecs 8 and 9 (frames).
+const SndBlockDecoder *adpcmblockdecoder();
+const SndBlockDecoder *frameblockdecoder();
 void integersources(SourceInit *table, const SndBlockDecoder *adpcm, const SndBlockDecoder *frame);

@@ -65,8 +65,8 @@ struct Mixer {
     bool integer = false;
     MixRoutines routines{};
     SourceInit sources[kSourceSlots]{};
-    const SndBlockDecoder *adpcm = nullptr;
-    const SndBlockDecoder *frame = nullptr;
+    const SndBlockDecoder *adpcm = adpcmblockdecoder();
+    const SndBlockDecoder *frame = frameblockdecoder();
     std::atomic<StreamFetch> fetch{nullptr};
     OutputConvert output = nullptr;
     int32_t outputLayout = kLayout16Stereo;
@@ -295,9 +295,9 @@ void mixsetdecoder(int32_t codec, const SndBlockDecoder *decoder) {
                     decoder->stateBytes < 1 || decoder->stateBytes > kDecoderStateBytes))
         return;
     if (codec == 7)
-        mixer().adpcm = decoder;
+        mixer().adpcm = decoder ? decoder : adpcmblockdecoder();
     else if (codec == 8 || codec == 9)
-        mixer().frame = decoder;
+        mixer().frame = decoder ? decoder : frameblockdecoder();
 }
 
 void mixsetstreamhook(StreamFetch fetch) { mixer().fetch = fetch; }

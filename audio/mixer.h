@@ -30,8 +30,9 @@ void mixselectpath(MixPath path);
 // The path of the running mixer (Float or Integer).
 MixPath mixpath();
 
-// Decoders for the codec sources: codec 7, or 8 (also serving 9). They are
-// put into the source table by the next start; null removes one.
+// Decoders for the codec sources: codec 7, or 8 (also serving 9), the
+// library's own unless another is given (null gives the library's back).
+// They are put into the source table by the next start.
 void mixsetdecoder(int32_t codec, const SndBlockDecoder *decoder);
 // The stream-source hook of the streamed sources.
 void mixsetstreamhook(StreamFetch fetch);

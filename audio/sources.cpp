@@ -8,7 +8,9 @@
 #include <cstring>
 #include <new>
 
+#include "audio/adpcm.h"
 #include "audio/dsp.h"
+#include "audio/framedec.h"
 
 namespace {
 
@@ -377,6 +379,64 @@ void fillsources(SourceInit *t, const SndBlockDecoder *adpcm, const SndBlockDeco
     }
 }
 
+// Codec 7 through the ADPCM decoder, one 28-frame block at a time.
+struct AdpcmBlocks {
+    AdpcmDecoder decoder;
+    int32_t channels;
+    int32_t integer;
+};
+static_assert(sizeof(AdpcmBlocks) <= kDecoderStateBytes);
+
+void adpcmbegin(void *state, const uint8_t *data, int32_t bytes, int32_t channels, int32_t integer) {
+    auto &a = *static_cast<AdpcmBlocks *>(state);
+    adpcmdecoderinit(data, static_cast<size_t>(bytes), &a.decoder);
+    a.channels = channels;
+    a.integer = integer;
+}
+
+void adpcmresume(void *state, const uint8_t *data, int32_t bytes) {
+    adpcmsetdata(data, static_cast<size_t>(bytes), &static_cast<AdpcmBlocks *>(state)->decoder);
+}
+
+void adpcmblock(void *state, void *out) {
+    auto &a = *static_cast<AdpcmBlocks *>(state);
+    a.decoder.frames = ADPCM_BLOCK_FRAMES;
+    a.decoder.out = static_cast<float *>(out);
+    a.decoder.outint = static_cast<int16_t *>(out);
+    adpcmdecode(&a.decoder, a.channels, a.integer);
+}
+
+// Codecs 8 and 9 through the frame decoder, one 432-sample frame at a time;
+// every streamed block starts with a stream header of its own.
+struct FrameBlocks {
+    FrameDecoder decoder;
+    int32_t integer;
+};
+static_assert(sizeof(FrameBlocks) <= kDecoderStateBytes);
+
+void framebegin(void *state, const uint8_t *data, int32_t bytes, int32_t, int32_t integer) {
+    auto &f = *static_cast<FrameBlocks *>(state);
+    framedecoderinit(data, static_cast<size_t>(bytes), &f.decoder);
+    f.integer = integer;
+}
+
+void frameresume(void *state, const uint8_t *data, int32_t bytes) {
+    framedecoderinit(data, static_cast<size_t>(bytes), &static_cast<FrameBlocks *>(state)->decoder);
+}
+
+void frameblock(void *state, void *out) {
+    auto &f = *static_cast<FrameBlocks *>(state);
+    framedecode(&f.decoder, f.integer);
+    const float *samples = frameoutput(&f.decoder);
+    if (!f.integer) {
+        std::memcpy(out, samples, FRAME_SAMPLES * sizeof(float));
+        return;
+    }
+    auto *dst = static_cast<int16_t *>(out);
+    for (int i = 0; i < FRAME_SAMPLES; ++i)
+        dst[i] = frameint16(samples[i]);
+}
+
 }  // namespace
 
 int32_t layoutindex(int32_t layout) {
@@ -392,6 +452,16 @@ int32_t layoutindex(int32_t layout) {
 int32_t layoutchannels(int32_t layout) { return layout == kLayout8Stereo || layout == kLayout16Stereo ? 2 : 1; }
 
 int32_t layoutbits(int32_t layout) { return layout == kLayout16Mono || layout == kLayout16Stereo ? 16 : 8; }
+
+const SndBlockDecoder *adpcmblockdecoder() {
+    static const SndBlockDecoder decoder{ADPCM_BLOCK_FRAMES, sizeof(AdpcmBlocks), adpcmbegin, adpcmresume, adpcmblock};
+    return &decoder;
+}
+
+const SndBlockDecoder *frameblockdecoder() {
+    static const SndBlockDecoder decoder{FRAME_SAMPLES, sizeof(FrameBlocks), framebegin, frameresume, frameblock};
+    return &decoder;
+}
 
 void floatsources(SourceInit *table, const SndBlockDecoder *adpcm, const SndBlockDecoder *frame) {
     fillsources<false>(table, adpcm, frame);

@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "debug.h"
+#include "frontend/frontend.h"
 #include "loadfile.h"
 #include "memory.h"
 #include "platform/inputobj.h"
-#include "race/gamesetup.h"
-#include "race/input.h"
-#include "race/sim.h"
+#include "race/race.h"
 #include "winthread.h"
 #include "zqinput.h"
 
@@ -339,3 +338,10 @@ void Controls_FreeJoyCalibration() {
 }
 
 void Controls_ClearUnusedFlag() { Controls_gUnusedFlag = 0; }
+
+int32_t Controls_AnyBindingSet() {
+    uint32_t all = 0;
+    for (ControlBinding binding : Front_gSettings.soloBindings)
+        all |= binding;
+    return Controls_LowByte(all) & 3 ? 1 : 0;
+}

@@ -85,3 +85,6 @@ int32_t Controls_LoadJoyCalibration();
 int32_t Controls_LoadJoyCalibrationFile(const char *path);
 void Controls_FreeJoyCalibration();
 void Controls_ClearUnusedFlag();
+// 1 when one of the ten bindings of the front end's settings is of a kind
+// other than a key (kind bit 0 or 1 set), else 0.
+int32_t Controls_AnyBindingSet();

@@ -120,6 +120,15 @@ Fix16 Fix_Sqrt(uint32_t s) {
     return static_cast<Fix16>(static_cast<uint32_t>(p >> 16) + Fix_gSqrtOffset[k]);
 }
 
+int32_t Fix_gReciprocals[1024];
+
+void initreciprocals() {
+    if (Fix_gReciprocals[1])
+        return;
+    for (int32_t n = 1; n < 1024; ++n)
+        Fix_gReciprocals[n] = (1 << 30) / n + 1;
+}
+
 // --- Trigonometry ---------------------------------------------------------------
 
 void fixsincos1024(Angle1024 a, Fix16 *sin, Fix16 *cos) {

@@ -55,6 +55,10 @@ extern uint32_t Mem_gAllocFlags;
 int32_t initmemory(int32_t nheaders, int32_t cap);
 int32_t initmemoryreserve(int32_t nheaders, int32_t cap, int32_t reserve);
 
+// 1 once `initmemory` has made the heaps, 0 before (and after
+// `releasememory`).
+int32_t memoryready();
+
 // Returns every block and the arena to the C heap and undefines the heaps, so
 // that `initmemory` may run again (for tests and tools; the game never calls it).
 void releasememory();

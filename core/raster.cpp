@@ -67,9 +67,6 @@ namespace {
 // The screen state of a palettised display.
 constexpr int32_t kScreenPalettised = 7;
 
-// Pixels written through a frame-buffer lock are 5-6-5.
-constexpr int32_t kLfbWrite565 = 10;
-
 // The "rowtbl" pool: spans of {entry count, use count, entries}.
 int32_t *rowPool = nullptr;
 
@@ -156,36 +153,25 @@ bool taketables(WIND *w, int32_t rowbase, int32_t height, int32_t width) {
     return false;
 }
 
-// The frame-buffer lock: the buffer later locks address, and the one whose
-// lock is held (-1: none). At most one lock is held, for as long as its
-// buffer stays the current target.
-int32_t lockBuffer = 0;
-int32_t heldBuffer = -1;
+// The frame-buffer lock held for the current target, null when none. At
+// most one lock is held, for as long as its buffer stays the current target.
+Hw3dLfbLock *heldLock = nullptr;
 
-struct FrameLock {
-    void *pixels;  // first pixel, null when the lock failed
-    int32_t stride;  // bytes from one row to the next
-};
-
-// Buffer numbers 1 (front) and 2 (back) are the rasteriser's buffers 0 and 1.
-void setlockbuffer(int32_t buffer) {
+// Buffer numbers 1 (front) and 2 (back); the device layer locks the buffer
+// set last.
+Hw3dLfbLock *lockframebuffer(int32_t buffer) {
     hw3dsetbuffer(buffer);
-    lockBuffer = buffer - 1;
-}
-
-FrameLock lockframebuffer() {
-    RastLfbInfo info{};
-    info.size = int32_t(sizeof info);
-    if (!rastLfbLock(kRastLfbWrite, lockBuffer, kLfbWrite565, 0, 0, &info) || !info.pointer)
-        return {nullptr, 0};
-    return {info.pointer, info.strideInBytes};
+    Hw3dLfbLock *lock = hw3dlfblock();
+    if (lock && !lock->pixels) {
+        hw3dlfbunlock(lock);
+        return nullptr;
+    }
+    return lock;
 }
 
 void unlockframebuffer() {
-    if (heldBuffer < 0)
-        return;
-    rastLfbUnlock(kRastLfbWrite, heldBuffer);
-    heldBuffer = -1;
+    hw3dlfbunlock(heldLock);
+    heldLock = nullptr;
 }
 
 }  // namespace
@@ -336,18 +322,21 @@ void makescreenwindow(int32_t buffer, void *surface, WIND *w) {
         return;
     }
     unlockframebuffer();
-    setlockbuffer(buffer);
-    const FrameLock lock = lockframebuffer();
+    Hw3dLfbLock *lock = lockframebuffer(buffer);
     int32_t width = Raster_gScreenWidth, height = Raster_gScreenHeight;
-    if (lock.pixels) {
-        rastLfbUnlock(kRastLfbWrite, lockBuffer);
+    void *pixels = nullptr;
+    int32_t stride = 0;
+    if (lock) {
+        pixels = lock->pixels;
+        stride = static_cast<int32_t>(lock->stride);
+        hw3dlfbunlock(lock);
         // The lock's picture is 640x480 whatever the screen size: a larger
         // screen's record would reach past it.
         const int32_t bytes = (depthbits(Raster_gScreenDepth) + 7) / 8;
-        width = std::min(width, lock.stride / bytes);
+        width = std::min(width, stride / bytes);
         height = std::min(height, kRastLfbHeight);
     }
-    fillrecord(w, width, height, Raster_gScreenDepth, uint8_t(buffer), lock.pixels, lock.stride);
+    fillrecord(w, width, height, Raster_gScreenDepth, uint8_t(buffer), pixels, stride);
     w->surface = surface;
     taketables(w, 0, height, width);
 }
@@ -397,13 +386,11 @@ int32_t lockwindow(WIND *w) {
     if (!w)
         return 1;
     if (w->buffer != kBufferBitmap && w->buffer != kBufferSurface) {
-        setlockbuffer(w->buffer);
-        const FrameLock lock = lockframebuffer();
-        if (!lock.pixels)
+        heldLock = lockframebuffer(w->buffer);
+        if (!heldLock)
             return 0;
-        w->pixels = static_cast<uint8_t *>(lock.pixels);
-        w->pitch = lock.stride;
-        heldBuffer = lockBuffer;
+        w->pixels = static_cast<uint8_t *>(heldLock->pixels);
+        w->pitch = static_cast<int32_t>(heldLock->stride);
         return 1;
     }
     if (w->surface)

@@ -13,6 +13,8 @@ bool displayOpen = false;
 bool displayExitRegistered = false;
 // The screen has a front and a back buffer.
 constexpr int32_t kScreenBuffers = 2;
+constexpr const char *kSourceName = "initgrf";
+constexpr int32_t kNoMemoryManagerLine = 44;
 
 void closeDisplayAtExit() { closedisplay(1); }
 
@@ -73,6 +75,12 @@ void closegraphics() {
 }
 
 int32_t initgraphics(int32_t width, int32_t height, int32_t depth) {
+    if (!memoryready()) {
+        Debug_gSourceFile = kSourceName;
+        Debug_gSourceLine = kNoMemoryManagerLine;
+        fatalerror("initgraphics - INITMEMMAN REQUIRED BEFORE INITGRAPHICS\n");
+        return 0;
+    }
     if (width == 0)
         width = 640;
     if (width == -1)
@@ -93,6 +101,10 @@ int32_t initgraphics(int32_t width, int32_t height, int32_t depth) {
     }
     releaseTables(Raster_gFrontWindow);
     releaseTables(Raster_gBackWindow);
+    if (Raster_gScratchWindow) {
+        freewindow(Raster_gScratchWindow);
+        Raster_gScratchWindow = nullptr;
+    }
     Raster_gScreenOpen = 1;
     makescreenwindow(kBufferFront, nullptr, &Raster_gFrontWindow);
     if (kScreenBuffers > 1)

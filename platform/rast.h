@@ -139,6 +139,69 @@ void rastTexCombine(int32_t unit, int32_t rgbFunction, int32_t rgbFactor, int32_
 void rastTexCombineFunction(int32_t unit, int32_t function);
 void rastTexMipMapMode(int32_t unit, int32_t mode, int32_t blend);
 
+// The rasteriser's entries as one table. The game reaches the rasteriser
+// only through `Platform_gRasteriser`, so a test can put a recording table in
+// its place and compare exact state and vertex sequences without OpenGL.
+struct RastEntries {
+    int32_t (*winOpen)(SDL_Window *window, int32_t resolution, int32_t refresh, int32_t colourFormat, int32_t origin,
+                       int32_t colourBuffers, int32_t auxBuffers);
+    void (*winClose)();
+    void (*init)();
+    void (*shutdown)();
+    int32_t (*queryHardware)(void *record);
+    void (*selectBoard)(int32_t board);
+    void (*renderBuffer)(int32_t buffer);
+    void (*idle)();
+    int32_t (*bufferNumPending)();
+    uint32_t (*status)();
+    void (*clipWindow)(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
+    void (*bufferClear)(uint32_t colour, uint8_t alpha, uint16_t depth);
+    void (*bufferSwap)(int32_t interval);
+    void (*drawTriangle)(const RastVertex *a, const RastVertex *b, const RastVertex *c);
+    void (*drawLine)(const RastVertex *a, const RastVertex *b);
+    void (*alphaBlendFunction)(int32_t rgbSource, int32_t rgbDestination, int32_t alphaSource,
+                               int32_t alphaDestination);
+    void (*colorCombine)(int32_t function, int32_t factor, int32_t local, int32_t other, int32_t invert);
+    void (*alphaCombine)(int32_t function, int32_t factor, int32_t local, int32_t other, int32_t invert);
+    void (*alphaTestFunction)(int32_t compare);
+    void (*alphaTestReference)(uint8_t value);
+    void (*chromakeyMode)(int32_t mode);
+    void (*chromakeyValue)(uint32_t colour);
+    void (*cullMode)(int32_t mode);
+    void (*ditherMode)(int32_t mode);
+    void (*depthBiasLevel)(int16_t level);
+    void (*depthBufferFunction)(int32_t compare);
+    void (*depthBufferMode)(int32_t mode);
+    void (*depthMask)(int32_t enable);
+    void (*fogColor)(uint32_t colour);
+    void (*fogMode)(int32_t mode);
+    void (*fogTable)(const RastFogTable table);
+    void (*fogGenerateExp)(RastFogTable table, float density);
+    void (*gamma)(float gamma);
+    int32_t (*lfbLock)(int32_t type, int32_t buffer, int32_t writeMode, int32_t origin, int32_t pixelPipeline,
+                       RastLfbInfo *info);
+    int32_t (*lfbUnlock)(int32_t type, int32_t buffer);
+    uint32_t (*texMinAddress)(int32_t unit);
+    uint32_t (*texMaxAddress)(int32_t unit);
+    uint32_t (*texMemRequired)(int32_t smallLod, int32_t largeLod, int32_t aspect, int32_t format);
+    void (*texDownload)(int32_t unit, uint32_t address, uint32_t evenOdd, const RastTexInfo *info);
+    void (*texDownloadTable)(int32_t unit, int32_t type, const void *data);
+    void (*texSource)(int32_t unit, uint32_t address, uint32_t evenOdd, const RastTexInfo *info);
+    void (*texClampMode)(int32_t unit, int32_t sMode, int32_t tMode);
+    void (*texFilterMode)(int32_t unit, int32_t minFilter, int32_t magFilter);
+    void (*texCombine)(int32_t unit, int32_t rgbFunction, int32_t rgbFactor, int32_t alphaFunction, int32_t alphaFactor,
+                       int32_t rgbInvert, int32_t alphaInvert);
+    void (*texCombineFunction)(int32_t unit, int32_t function);
+    void (*texMipMapMode)(int32_t unit, int32_t mode, int32_t blend);
+};
+
+// The OpenGL entries above.
+extern const RastEntries kRastOpenGL;
+// The table the game draws through: kRastOpenGL unless a test swapped it.
+// Set on the main thread before the window opens; read by the window thread
+// only inside the window start-up, while the main thread waits.
+extern const RastEntries *Platform_gRasteriser;
+
 // Counts of the draw calls made since the context was opened; for tests and
 // benchmarks.
 struct RastDrawStats {

@@ -2,7 +2,13 @@
 // Each module's own header is included here as the module is built.
 #pragma once
 
+#include "bworld.h"
+#include "cars.h"
 #include "gamesetup.h"
 #include "input.h"
+#include "minfront.h"
+#include "schedule.h"
 #include "sim.h"
+#include "simhash.h"
+#include "simqueue.h"
 #include "trvx.h"

@@ -3,21 +3,42 @@
 #include "trvx.h"
 
 #include <bit>
+#include <cstdio>
 
+#include "audio/audio.h"
 #include "core/core.h"
 #include "display/display.h"
+#include "frontend/frontend.h"
+#include "bworld.h"
+#include "bworldchunks.h"
+#include "bworldview.h"
+#include "input.h"
+#include "minfront.h"
+#include "net/net.h"
 #include "platform/platform.h"
+#include "sim.h"
+#include "simqueue.h"
+
+void *Trvx_gPassStats;
 
 namespace {
 
 constexpr uint32_t kWmPowerBroadcast = 0x218;
 constexpr int32_t kGameTickRate = 128;
 constexpr int32_t kAsyncRequestSlots = 20;
+constexpr int32_t kInputThreadLevel = 1;
+constexpr int32_t kRaceMusicRingKb = 100;
+constexpr int32_t kFrontEndMusicRingKb = 300;
+constexpr size_t kPathSize = 260;
 
 // Render states of the 3D device the start-up sets.
 constexpr int32_t kStateCull = 2;
 constexpr int32_t kStateClearColour = 4;
 constexpr int32_t kStateDepthTest = 10;
+
+// The race effects shape file, from its load until the race display has
+// taken what it needs.
+void *Trvx_gFxText;
 
 // One black frame before the shutdown.
 void clearScreenOnce() {
@@ -27,15 +48,169 @@ void clearScreenOnce() {
     hw3dswap();
 }
 
+void settingsPath(char (&path)[kPathSize], const char *name) {
+    std::snprintf(path, sizeof path, "%s%s", InstallText_Line(kInstallSettingsFolder), name);
+}
+
+// The race proper: (re)starts until no restart is asked for.
+void runRace() {
+    while (Sim_gRestart) {
+        Sim_gRestart = 0;
+        Trvx_RestartRace();
+        if (Sfx_gRaceMusicVolume != 0) {
+            Audio_StartRaceMusic(GameSetup_gData.track, Sfx_gRaceMusicVolume);
+            MinFront_gMusicStarted = 1;
+        } else {
+            MinFront_gMusicStarted = 0;
+        }
+        polltasks(0);
+        if (GameSetup_gData.commMode > kCommSplitScreen) {
+            Packet_Sync(5120, 19);
+            Packet_Sync(2560, 20);
+        }
+        SimQueue_Reset();
+        Sim_RaceLoop();
+    }
+}
+
+void releasePassStats() {
+    if (Trvx_gPassStats)
+        freemem(Trvx_gPassStats);
+    Trvx_gPassStats = nullptr;
+}
+
 }  // namespace
 
 void Trvx_Main() {
     Platform_GameStartup();
+    Loading_NoteFreeMemory();
+    Trvx_ConnectRaceView();
+    RaceView_InstallOps();
     // Start-up is complete: fatal messages no longer carry the location.
     Debug_gShowSource = 0;
+    int32_t raceAgain = 0;
+    for (;;) {
+        if (raceAgain != 1 && !Front_Enter())
+            break;
+        if (!Trvx_PlayRace()) {
+            raceAgain = 0;
+            continue;
+        }
+        Audio_gAltMusicSet = Audio_gAltMusicSet == 0 ? 1 : 0;
+        if (Front_gReplayViewing == 1) {
+            Front_gReplayViewing = 0;
+            GameSetup_gData.gameMode = 0;
+            releasePassStats();
+            raceAgain = 0;
+        } else {
+            raceAgain = Front_EnterAfterRace();
+        }
+    }
     clearScreenOnce();
     closeasyncreader();
+    Audio_DeleteTempMusic();
     Platform_GameShutdown();
+}
+
+void Trvx_ConnectRaceView() {
+    RaceViewBuilders &b = RaceView_gBuilders;
+    b.auxButton = Input_AuxButton;
+    b.openPauseMenu = MinFront_Open;
+    b.drawPauseMenu = MinFront_Draw;
+    // The help overlay takes the pause menu's place while it is shown.
+    b.pauseMenuHidden = [] { return Sim_gHelpShown; };
+    b.endWorldFrame = BWorld_EndFrame;
+    b.setDetailLevel = BWorld_SetDetailLevel;
+}
+
+int32_t Trvx_PlayRace() {
+    FeDataStream *stream = MinFront_NewDataStream();
+    stream = Front_FillDataStream(stream);
+    if (!Trvx_RaceLoad(stream))
+        return 0;
+    FeScreen_Close();
+    runRace();
+    hw3dsetstate(kStateClearColour, 0);
+    FeScreen_Open(1, 1);
+    Sfx_EndRace();
+    Audio_StopMusic();
+    Trvx_RaceUnload();
+    Audio_CloseMusicStream();
+    Audio_OpenMusicStream(kFrontEndMusicRingKb);
+    return 1;
+}
+
+int32_t Trvx_RaceLoad(FeDataStream *stream) {
+    if (!GameSetup_Apply(stream)) {
+        std::fprintf(stderr, "Race set-up refused: %s\n", GameSetup_LastRefusal());
+        return 0;
+    }
+    Loading_ShowSlides(0);
+    Palette_Init();
+    BWorld_LoadArtFile();
+    if (GameSetup_gData.commMode == kCommSplitScreen)
+        Loading_ShowSlides(1);
+    Trvx_LoadFxText();
+    Hud_OpenArchive();
+    Hrzsku_Load();
+    Loading_ShowSlides(2);
+    Loading_DrawProgress(1);
+    Loading_DrawProgress(2);
+    Audio_CloseMusicStream();
+    Audio_OpenMusicStream(kRaceMusicRingKb);
+    Sim_StartClock();
+    Sfx_LoadRaceBanks();
+    RaceView_LoadRace();
+    Texture_gRaceArt = nullptr;
+    freemem(Trvx_gFxText);
+    Trvx_gFxText = nullptr;
+    Hud_CloseArchive();
+    Loading_DrawProgress(4);
+    BWorld_LoadTrack();
+    Loading_DrawProgress(6);
+    Horizon_Init();
+    Loading_DrawProgress(7);
+    Sim_RaceInit();
+    RaceView_Open();
+    Hud_InitMap();
+    freeinversetable();
+    if (GameSetup_gData.commMode > kCommSplitScreen)
+        NetSync_WaitScreen();
+    SimQueue_Start();
+    return 1;
+}
+
+void Trvx_RaceUnload() {
+    RaceView_Close();
+    Sim_StopClock();
+    Sim_RaceEnd();
+    Horizon_Free();
+    BWorld_UnloadTrack();
+}
+
+void Trvx_RestartRace() {
+    Sim_RaceStart();
+    BWorld_ResetTrack();
+    Camera_Init();
+    CarSnd_Reset();
+}
+
+void Trvx_LoadFxText() {
+    char path[kPathSize];
+    std::snprintf(path, sizeof path, "%sfxtext.fsh", InstallText_Line(kInstallRaceArtFolder));
+    DEBUG_SOURCE();
+    Trvx_gFxText = loadfilea(path, 0);
+    if (!Trvx_gFxText)
+        FATALERROR("Trvx_LoadFxText: CANNOT LOAD %s", path);
+    // The display modules take their effect, HUD and pause textures from it.
+    Texture_gRaceArt = static_cast<const ShapeFile *>(Trvx_gFxText);
+}
+
+void Trvx_Quit() { Platform_GameShutdown(); }
+
+void Trvx_IncrementLetters(char *text) {
+    for (int32_t i = 0; i < 3; ++i)
+        ++text[i];
 }
 
 void Platform_GameStartup() {
@@ -50,17 +225,31 @@ void Platform_GameStartup() {
     setemergencyquit(0);
     starttimer(kGameTickRate);
     Timer_gRate = kGameTickRate;
+    InstallText_Load();
+    Platform_LoadGamma();
     initasyncreader(kAsyncRequestSlots);
     zqInput_Init();
+    Front_LoadConfig();
+    Audio_InitSound();
+    Audio_OpenFrontEndMusicStream();
+    Packet_ResetState(1);
+    threadcreate(Input_ThreadMain, 0, kInputThreadLevel, &Input_gThread);
     Controls_LoadJoyCalibration();
+    FeScreen_Open(1, 1);
     rastChromakeyMode(0);
     hw3dclear();
     hw3dsetstate(kStateDepthTest, 2);
     hw3dsetstate(kStateCull, 0);
+    Proj_BuildRecipTable();
 }
 
 void Platform_GameShutdown() {
+    Platform_SaveGamma();
     Controls_FreeJoyCalibration();
+    Audio_CloseMusicStream();
+    Audio_ShutdownSound();
+    InstallText_Free();
+    threadkill(&Input_gThread);
     zqInput_Shutdown();
     hw3dshutdown();
     platformExitProcess(0);
@@ -76,6 +265,18 @@ constexpr int32_t kLowestGammaBits = 0x3F800000;  // 1.0
 constexpr int32_t kHighestGammaBits = 0x40133333;  // 2.3
 
 }  // namespace
+
+void Platform_LoadGamma() {
+    char path[kPathSize];
+    settingsPath(path, "platcfg.dat");
+    Platform_LoadGammaFile(path, &FeScreen_gGamma);
+}
+
+void Platform_SaveGamma() {
+    char path[kPathSize];
+    settingsPath(path, "platcfg.dat");
+    Platform_SaveGammaFile(path, FeScreen_gGamma);
+}
 
 void Platform_LoadGammaFile(const char *path, float *gamma) {
     OsHandle file = platformCreateFile(path, OsAccessRead, OsShareRead, nullptr, OsCreation::OpenExisting, OsAttrNormal,

@@ -127,7 +127,6 @@ TEST_P(MixerPaths, ChannelsThatCannotStartSayWhy) {
         {0, kLayout16Mono, 5, 1, -1, -15},  // no such codec
         {0, kLayout16Mono, 2, 1, -1, -14},  // codec 2: no decoder
         {0, kLayout8Mono, 7, 1, -1, -7},  // codec 7 in 8 bits
-        {0, kLayout16Mono, 7, 1, -1, -14},  // no codec-7 decoder given
         {0, kLayout16Stereo, 8, 1, -1, -7},  // the frame codec is mono
         {0, kLayout16Mono, 8, 1, 40, -14},  // nor looped
         {0, kLayout16Mono, 0, 3, -1, -14},  // no such play mode
@@ -218,6 +217,21 @@ TEST_P(MixerPaths, CodecSourcesDecodeWholeBlocksAndLoopFromTheSavedState) {
     mixframes(256);
     mixreapchannels();
     EXPECT_EQ(g_ended, std::vector<int32_t>{1});
+}
+
+TEST_P(MixerPaths, Codec7SoundsPlayThroughTheLibrarysDecoder) {
+    // One mono block, filter 0 and shift 0: each sample is its code x 4096.
+    std::vector<uint8_t> block = {0x00};
+    for (int i = 0; i < 14; ++i)
+        block.push_back(static_cast<uint8_t>(((2 * i) & 7) << 4 | ((2 * i + 1) & 7)));
+    ASSERT_EQ(mixstartchannel(6, kLayout16Mono, 7, 1, block.data(), 15, 28, -1, -1, 127, 127, kMixUnityStep, 0, 0), 0);
+    const std::vector<int16_t> out = mixframes(256);
+    for (int k = 0; k < 40; ++k)
+        ASSERT_EQ(out[2 * k], k < 28 ? expected((k & 7) * 4096, 127, GetParam()) : 0) << k;
+    // The frame codec plays mono only, and not looped.
+    EXPECT_EQ(mixstartchannel(7, kLayout16Mono, 8, 1, block.data(), 15, 432, -1, -1, 127, 127, kMixUnityStep, 0, 0), 0);
+    EXPECT_EQ(mixstartchannel(7, kLayout16Mono, 9, 1, block.data(), 15, 432, 0, 431, 127, 127, kMixUnityStep, 0, 0),
+              -14);
 }
 
 // The stream-source hook's script: blocks, a starving answer, then the end.

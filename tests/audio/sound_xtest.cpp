@@ -440,10 +440,10 @@ TEST_F(SoundLibrary, ChannelsStartFromTemplatesAndTaggedHeaders) {
     EXPECT_EQ(playtaggedheader(0, &noData, 1, 4, 64, 127, 0, 0, 0, 0, 1), kSndBadFormat) << "nothing to play";
 
     // Silence of a stereo codec-7 sound of 29 frames: the header and 2 x 30
-    // bytes (the sound itself has no decoder here).
+    // bytes.
     h.kind = 0;
     h.codec = 7;
-    EXPECT_EQ(playtaggedheader(0, &h, 1, 5, 64, 127, 0, 0, 0, 0, 1), kSndNoSource);
+    EXPECT_EQ(playtaggedheader(0, &h, 1, 5, 64, 127, 0, 0, 0, 0, 1), 0);
     std::vector<uint8_t> silence(100, 0xEE);
     EXPECT_EQ(fillsilence(silence.data(), 100, 29, 5), 68);
     EXPECT_EQ(silence[67], 0);

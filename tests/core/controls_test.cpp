@@ -212,7 +212,8 @@ TEST_F(Controls, CameraPressedIsTheNewPressOfItsCommand) {
     Input_gCommands[40 & 31] = 1u << 24 | 1u << 26;
     EXPECT_EQ(Controls_CameraPressed(0), 1);
     EXPECT_EQ(Controls_CameraPressed(1), 0);  // held since the tick before
-    std::memset(Input_gCommands, 0, sizeof Input_gCommands);
+    for (auto &mask : Input_gCommands)
+        mask = 0;
     Sim_gInputTick = 0;
 }
 

@@ -295,6 +295,28 @@ TEST(Unpack, RoundTripsEveryCompressor) {
     }
 }
 
+// Output cut anywhere near its end, for the wide table of long output (up to
+// three literals a look-up) and the narrow one of short output, with codes
+// both within and beyond the table's bits; the running sums cross their
+// 16-byte steps at every cut.
+TEST(Unpack, HuffmanCutsAnywhereInLongAndShortOutput) {
+    Bytes skewed = skeweddata();  // codes up to 16 bits
+    skewed.resize(40000);
+    const Bytes inputs[] = {writers::gameLikeData(50000, 9), skewed, writers::gameLikeData(3000, 4)};
+    for (const Bytes &data : inputs)
+        for (uint8_t method : {0x30, 0x32, 0x34}) {
+            SCOPED_TRACE("method " + std::to_string(method) + ", " + std::to_string(data.size()) + " bytes");
+            const Bytes packed = writers::packWith(method, data);
+            for (size_t cut = data.size() - 40; cut <= data.size(); ++cut) {
+                Bytes dst(cut + 16, 0xEE);
+                ASSERT_EQ(unpackhuff(packed.data(), packed.size(), dst.data(), cut), cut);
+                ASSERT_TRUE(std::equal(dst.begin(), dst.begin() + cut, data.begin())) << cut;
+                for (size_t i = cut; i < dst.size(); ++i)
+                    ASSERT_EQ(dst[i], 0xEE) << "write past the output at " << i;
+            }
+        }
+}
+
 TEST(Unpack, CompressorsShrinkGameLikeData) {
     const Bytes data = writers::gameLikeData(200000, 5);
     for (uint8_t method : {0x10, 0x30, 0x46, 0x4A}) {

@@ -1,4 +1,5 @@
 #include "core/core.h"
+#include "core/memory_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -485,6 +486,57 @@ TEST_F(Memory, TwoThreadsShareTheHeaps) {
     while (void *p = allocmem("count", 16, 0))
         all.push_back(p);
     EXPECT_EQ(all.size(), size_t(kHeaders - 4));
+}
+
+// Random allocations of every kind, frees, resizes, claims and purges:
+// after each step the address index and the gap table agree with the
+// lists, and every block still holds its bytes wherever compaction slid it.
+TEST_F(Memory, LookUpsAndGapsFollowEveryChange) {
+    struct Live {
+        MemBlock *block;
+        uint8_t fill;
+    };
+    std::vector<Live> live;
+    std::mt19937 rng(31);
+    const char *const names[] = {"a.dat", "b.dat", "c.dat"};
+    const uint32_t kinds[] = {0, MEM_FROMTOP, MEM_ALIGNED, MEM_MOVABLE, MEM_MOVABLE | MEM_FROMTOP, MEM_VMM};
+    auto refill = [](Live &l) { std::memset(hdrdata(l.block), l.fill, size_t(hdrsize(l.block))); };
+    for (int step = 0; step < 4000; ++step) {
+        const unsigned op = rng() % 10;
+        if (op < 4 || live.empty()) {
+            const int32_t size = int32_t(1 + rng() % (rng() % 4 ? 2000 : 60000));
+            if (rng() % 8 == 0) {
+                allocmem(names[rng() % 3], size, MEM_PURGEABLE | (rng() % 8));  // left to be purged
+            } else if (MemBlock *b = allocblock("live", size, kinds[rng() % std::size(kinds)] | (rng() % 8))) {
+                live.push_back({b, uint8_t(step)});
+                refill(live.back());
+            }
+        } else if (op < 7) {
+            const size_t i = rng() % live.size();
+            if (rng() & 1)
+                freeblock(live[i].block);
+            else
+                freemem(hdrdata(live[i].block));
+            live.erase(live.begin() + std::ptrdiff_t(i));
+        } else if (op < 9) {
+            Live &l = live[rng() % live.size()];
+            const int32_t newsize = rng() % 5 == 0 ? -1 : int32_t(rng() % 6000);
+            if (resizeblock(l.block, newsize) > 0 && newsize > 0)
+                refill(l);
+        } else if (MemBlock *b = claimnamedblock(names[rng() % 3])) {
+            live.push_back({b, uint8_t(step)});
+            refill(live.back());
+        } else {
+            largestfree();
+        }
+        ASSERT_TRUE(memindexconsistent()) << "step " << step;
+        for (const Live &l : live) {
+            const auto *p = static_cast<const uint8_t *>(hdrdata(l.block));
+            const int32_t n = hdrsize(l.block);
+            ASSERT_EQ(findblockdata(p), l.block) << "step " << step;
+            ASSERT_TRUE(n == 0 || (p[0] == l.fill && p[n - 1] == l.fill && p[n / 2] == l.fill)) << "step " << step;
+        }
+    }
 }
 
 }  // namespace

@@ -44,12 +44,18 @@ protected:
     testsupport::TempDir work, app;
 };
 
-TEST_F(GameFolder, TheGameOpensItsWindowAndEndsWithZero) {
+// The game starts, leaves the front end for its race (saving the settings
+// on the way) and ends with 0 when it is told to close while it races.
+TEST_F(GameFolder, TheGameRacesUntilItIsClosedAndEndsWithZero) {
     const char *display = std::getenv("DISPLAY");
     ASSERT_NE(display, nullptr);
     const std::vector<std::string> env = {"AppData=" + app.path(), std::string("DISPLAY=") + display,
                                           "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"};
-    testsupport::ProgramResult run = runProgram({TARVEX_BINARY}, work.path(), env);
+    const std::string settings = app.path() + "/.tarvex/config/config.dat";
+    testsupport::ProgramResult run = testsupport::runProgramUntil({TARVEX_BINARY}, work.path(), env, [&settings] {
+        return testsupport::fileExists(settings);
+    });
+    EXPECT_EQ(testsupport::readFile(settings).size(), 684u);
     EXPECT_EQ(run.out, "Tarvex\n  Wrapper v1.3.0\n  Game    v1.1.2\n  OpenGL  2\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
@@ -145,6 +151,9 @@ TEST_F(GameFolder, StartUpLeavesTheScreenOpenAndTheShutdownEndsWithZero) {
     EXPECT_EQ(uint8_t(tga[14]) | uint8_t(tga[15]) << 8, kHeight);
     // The start-up's clear leaves every pixel black.
     EXPECT_EQ(tga.find_first_not_of('\0', 18), std::string::npos);
+    // The shutdown saved the gamma in the settings folder the path map sends
+    // into the per-user folder: 1.5 as a little-endian float.
+    EXPECT_EQ(testsupport::readFile(app.path() + "/.tarvex/config/platcfg.dat"), std::string("\0\0\xc0\x3f", 4));
 }
 
 TEST_F(GameFolder, TheExitBoxEndsTheGameOnYesAndGoesBackOnAnyOtherKey) {

@@ -6,10 +6,14 @@
 #include <system_error>
 
 #include "tools/writers/conftemplate.h"
+#include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
+#include "tools/writers/installwin.h"
 #include "tools/writers/recordtemplate.h"
+#include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
 #include "tools/writers/soundbank.h"
+#include "tools/writers/texturewriter.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +37,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], templatePath.c_str());
         return 1;
     }
+    if (!writers::writeDemoInstallWin(root.string()) || !writers::writeDemoSettings(root.string())) {
+        std::fprintf(stderr, "%s: cannot write install.win and config.dat in %s\n", argv[0], root.c_str());
+        return 1;
+    }
     const std::string statsFolder = (root / "fedata/pc/stats").string();
     if (!writers::writeDemoRecordTemplates(statsFolder)) {
         std::fprintf(stderr, "%s: cannot write the records templates in %s\n", argv[0], statsFolder.c_str());
@@ -40,6 +48,14 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoShapeFiles(root.string())) {
         std::fprintf(stderr, "%s: cannot write the shape files in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoCarArt((root / "gamedata/cars").string())) {
+        std::fprintf(stderr, "%s: cannot write the car art in %s\n", argv[0], (root / "gamedata/cars").c_str());
+        return 1;
+    }
+    if (!writers::writeDemoTracks(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
         return 1;
     }
     std::string fontError;

@@ -1,5 +1,6 @@
 #include "tools/testsupport/testsupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,29 +72,73 @@ std::string readFile(const std::string &path) {
 bool fileExists(const std::string &path) { return std::filesystem::is_regular_file(path); }
 bool dirExists(const std::string &path) { return std::filesystem::is_directory(path); }
 
+namespace {
+
+// Forks and runs the program with its output going to the two files; -1
+// when there is no child. The alarm ends a program still running after the
+// time-out.
+pid_t startProgram(const std::vector<std::string> &argv, const std::string &cwd, const std::vector<std::string> &env,
+                   int timeoutSeconds, const std::string &outPath, const std::string &errPath) {
+    pid_t child = fork();
+    if (child != 0)
+        return child;
+    if (freopen(outPath.c_str(), "w", stdout) && freopen(errPath.c_str(), "w", stderr) && chdir(cwd.c_str()) == 0) {
+        for (const std::string &setting : env)
+            putenv(const_cast<char *>(setting.c_str()));
+        std::vector<char *> args;
+        for (const std::string &arg : argv)
+            args.push_back(const_cast<char *>(arg.c_str()));
+        args.push_back(nullptr);
+        alarm(static_cast<unsigned>(timeoutSeconds));
+        execv(args[0], args.data());
+    }
+    _exit(127);
+}
+
+ProgramResult finish(pid_t child, const std::string &outPath, const std::string &errPath) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath)};
+}
+
+}  // namespace
+
 ProgramResult runProgram(const std::vector<std::string> &argv, const std::string &cwd,
                          const std::vector<std::string> &env, int timeoutSeconds) {
     TempDir capture;
     const std::string outPath = capture.file("out"), errPath = capture.file("err");
-    pid_t child = fork();
+    pid_t child = startProgram(argv, cwd, env, timeoutSeconds, outPath, errPath);
     if (child < 0)
         return {-1, "", "fork failed"};
-    if (child == 0) {
-        if (freopen(outPath.c_str(), "w", stdout) && freopen(errPath.c_str(), "w", stderr) && chdir(cwd.c_str()) == 0) {
-            for (const std::string &setting : env)
-                putenv(const_cast<char *>(setting.c_str()));
-            std::vector<char *> args;
-            for (const std::string &arg : argv)
-                args.push_back(const_cast<char *>(arg.c_str()));
-            args.push_back(nullptr);
-            alarm(static_cast<unsigned>(timeoutSeconds));
-            execv(args[0], args.data());
-        }
-        _exit(127);
+    return finish(child, outPath, errPath);
+}
+
+ProgramResult runProgramUntil(const std::vector<std::string> &argv, const std::string &cwd,
+                              const std::vector<std::string> &env, const std::function<bool()> &ready,
+                              int timeoutSeconds) {
+    TempDir capture;
+    const std::string outPath = capture.file("out"), errPath = capture.file("err");
+    pid_t child = startProgram(argv, cwd, env, timeoutSeconds, outPath, errPath);
+    if (child < 0)
+        return {-1, "", "fork failed"};
+    // The alarm bounds the wait: a program that never gets ready dies of it.
+    auto running = [child] {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    };
+    while (running() && !ready())
+        usleep(10000);
+    kill(child, SIGTERM);
+    return finish(child, outPath, errPath);
+}
+
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t &b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath), readFile(errPath)};
+    return bytes;
 }
 
 }  // namespace testsupport

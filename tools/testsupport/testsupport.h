@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,5 +68,15 @@ struct ProgramResult {
 // timeoutSeconds is killed.
 ProgramResult runProgram(const std::vector<std::string> &argv, const std::string &cwd,
                          const std::vector<std::string> &env, int timeoutSeconds = 30);
+
+// The same for a program that runs until it is asked to end: once ready()
+// holds, it gets SIGTERM (as when its terminal closes), and what it did
+// then is collected.
+ProgramResult runProgramUntil(const std::vector<std::string> &argv, const std::string &cwd,
+                              const std::vector<std::string> &env, const std::function<bool()> &ready,
+                              int timeoutSeconds = 30);
+
+// Uniformly random bytes from a fixed seed, for feeding decoders damaged data.
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed);
 
 }  // namespace testsupport

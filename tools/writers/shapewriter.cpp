@@ -1,6 +1,8 @@
 #include "tools/writers/shapewriter.h"
 
+#include "tools/writers/bytebuffer.h"
 #include "tools/writers/compress.h"
+#include "tools/writers/texturewriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -193,14 +195,6 @@ namespace {
 
 const char *const kLanguageTags[] = {"engl", "germ", "fren", "span", "itly", "swed"};
 
-bool save(const std::string &path, const Bytes &data) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 // A dark blue to orange ramp over 254 entries; 254 and 255 stay black.
 std::vector<uint32_t> titlePalette() {
     std::vector<uint32_t> p(256, 0xFF000000u);
@@ -299,12 +293,14 @@ bool writeDemoShapeFiles(const std::string &root) {
     };
     for (int code = 32; code < 128; ++code)
         race.push_back(glyph(code));
+    for (ShapeEntrySpec &e : raceTextureEntries())
+        race.push_back(std::move(e));
     std::error_code error;
     for (const char *folder : {"fedata/pc/screens", "gamedata/art"})
         std::filesystem::create_directories(std::filesystem::path(root) / folder, error);
-    return save(root + "/fedata/pc/screens/title.qfs", writeShapeFilePacked(title, 0x10)) &&
-           save(root + "/gamedata/art/Load.qfs", writeShapeFilePacked(loading, 0x30)) &&
-           save(root + "/gamedata/art/fxtext.fsh", writeShapeFile(race));
+    return saveBytes(root + "/fedata/pc/screens/title.qfs", writeShapeFilePacked(title, 0x10)) &&
+           saveBytes(root + "/gamedata/art/Load.qfs", writeShapeFilePacked(loading, 0x30)) &&
+           saveBytes(root + "/gamedata/art/fxtext.fsh", writeShapeFile(race));
 }
 
 }  // namespace writers

@@ -63,7 +63,8 @@ namespace writers {
 // six language overlays), the loading picture "gamedata/art/Load.qfs" (one
 // 5-6-5 shape per language tag) and the race art "gamedata/art/fxtext.fsh"
 // (the HUD layout shapes "hud0", "hud2", "hud3" with their rectangles and
-// glyphs "f032".."f127"). False when a file cannot be written.
+// glyphs "f032".."f127", then the track texture set of texturewriter.h).
+// False when a file cannot be written.
 bool writeDemoShapeFiles(const std::string &root);
 
 }  // namespace writers

@@ -1,0 +1,120 @@
+// The race frame's builders table and its do-nothing entries.
+#include "builders.h"
+
+#include "cario.h"
+#include "raceview.h"
+#include "risk.h"
+#include "texture.h"
+
+namespace {
+
+void none() {}
+void noneView(RaceViewRec *) {}
+void noneInt(int32_t) {}
+void noneScale(int32_t, int32_t, int32_t) {}
+void nonePush(int32_t, RenderNode *) {}
+void nonePass(RaceViewRec *, int32_t) {}
+int32_t zero() { return 0; }
+int32_t zeroInt(int32_t) { return 0; }
+int32_t zeroDepth(Fix16) { return 0; }
+int32_t zeroButton(int32_t, int32_t) { return 0; }
+int32_t noCamera(int32_t) { return kCameraModeNone; }
+int32_t noDashboard() { return -1; }
+RenderList emptyList() { return {nullptr, nullptr}; }
+RenderList emptyViewList(RaceViewRec *) { return {nullptr, nullptr}; }
+RenderList emptyPlayerList(int32_t) { return {nullptr, nullptr}; }
+const TextureRecord *noTexture() { return nullptr; }
+const TextureRecord *noTextureAt(int32_t) { return nullptr; }
+const int16_t *noRect() { return nullptr; }
+const uint8_t *noPalettes() { return nullptr; }
+
+}  // namespace
+
+constexpr RaceViewBuilders kRaceViewNoBuilders = {
+    .loadTrackTextures = none,
+    .freeSwapPages = none,
+    .showPauseArt = none,
+    .showHudPage = none,
+    .shadowTexture = noTexture,
+    .shineTexture = noTexture,
+    .loadParticleTextures = none,
+    .setClearColour = none,
+    .syncSkyCycle = none,
+    .cycleSkyColour = none,
+    .setFogZone = noneInt,
+    .drawHorizon = emptyViewList,
+    .resetParticles = none,
+    .updateParticles = none,
+    .drawParticles = noneView,
+    .setParticleScale = noneScale,
+    .initSkidMarks = none,
+    .resetSkidMarks = none,
+    .freeSkidMarks = none,
+    .drawSkidMarks = noneView,
+    .resetCarFx = none,
+    .loadHudConfig = none,
+    .freeHudArt = none,
+    .buildOverlay = emptyList,
+    .buildMap = emptyPlayerList,
+    .mirrorOn = zero,
+    .mapOn = zeroInt,
+    .dashIndex = noDashboard,
+    .drawStartLights = noneInt,
+    .drawProgress = noneInt,
+    .loadPauseArt = none,
+    .setupWeather = none,
+    .drawWeather = emptyViewList,
+    .initSort = none,
+    .freeSort = none,
+    .clearSort = none,
+    .bucketOf = zeroDepth,
+    .pushBucket = nonePush,
+    .collectSort = emptyList,
+    .flushObjects = none,
+    .drawCars = noneView,
+    .windscreenRect = noRect,
+    .carPalettes = noPalettes,
+    .carTexture = noTextureAt,
+    .viewPass = nonePass,
+    .effectiveMode = noCamera,
+    .isPlayerView = zeroInt,
+    .updateWorldView = noneView,
+    .drawWorld = noneView,
+    .endWorldFrame = none,
+    .setDetailLevel = noneInt,
+    .auxButton = zeroButton,
+    .openPauseMenu = none,
+    .drawPauseMenu = none,
+    .pauseMenuHidden = zero,
+    .buildSplineTables = none,
+};
+
+namespace {
+
+const TextureRecord *carRecord(int32_t index) { return CarIO_Record(index); }
+
+constexpr RaceViewBuilders gameBuilders() {
+    RaceViewBuilders b = kRaceViewNoBuilders;
+    b.loadTrackTextures = Texture_LoadTrack;
+    b.freeSwapPages = Texture_FreeSwapPages;
+    b.showPauseArt = Platform_ShowPauseArt;
+    b.showHudPage = Platform_ShowHudPage;
+    b.shadowTexture = Texture_ShadowRecord;
+    b.shineTexture = Texture_ShineRecord;
+    b.initSort = Risk_Init;
+    b.freeSort = Risk_Free;
+    b.clearSort = Risk_Clear;
+    b.bucketOf = Risk_BucketOf;
+    b.pushBucket = Risk_PushBucket;
+    b.collectSort = Risk_Collect;
+    b.windscreenRect = CarIO_WindscreenRect;
+    b.carPalettes = CarIO_Palettes;
+    b.carTexture = carRecord;
+    return b;
+}
+
+}  // namespace
+
+constexpr RaceViewBuilders kRaceViewGameBuilders = gameBuilders();
+
+constinit RaceViewBuilders RaceView_gBuilders = kRaceViewGameBuilders;

@@ -1,0 +1,25 @@
+// Bodies of network callees whose modules are not built yet: each behaves
+// as in a game with no link, and goes when its module lands.
+#include "unbuilt.h"
+
+std::atomic<int16_t> Packet_gLinkLost;
+std::atomic<int16_t> Packet_gLinkLossReported;
+uint8_t Packet_gNetworked;
+int16_t Packet_gNodeState[8];
+NetPlayerList Packet_gPlayerList;
+
+void Packet_ResetState(int32_t clearReported) {
+    Packet_gLinkLost = 0;
+    if (clearReported)
+        Packet_gLinkLossReported = 0;
+}
+void Packet_Sync(int32_t, int32_t) {}
+void DropDeadPlayers() {}
+void NetSync_SendFrame(const InputFrame &) {}
+void NetSync_SendSetup() {}
+void NetSync_WaitScreen() {}
+int32_t NetSync_CheckPause(int32_t keys) { return keys; }
+int32_t NetSync_PauseAgree(int32_t choice) { return choice; }
+void NetSync_Start() {}
+void NetSync_Stop() {}
+void NetSync_Reset() {}

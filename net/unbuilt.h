@@ -1,0 +1,49 @@
+// What the race and the front end use of network modules that are not built
+// yet. Each declaration moves to its module's header when the module lands;
+// until then unbuilt.cpp gives it the body of a game with no link.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+struct InputFrame;
+
+// The player list in the form of its packet (96 bytes).
+struct NetPlayerList {
+    uint8_t kind;
+    char names[8][9];
+    uint8_t reserved;
+    int16_t count;  // players, host included
+    int16_t ownNumber;  // the receiver's own player number
+    int16_t slotPlayer[8];  // lobby slot to player number, -1 when empty
+    uint8_t networked;
+    uint8_t reserved2;
+};
+static_assert(sizeof(NetPlayerList) == 96 && offsetof(NetPlayerList, count) == 74 &&
+              offsetof(NetPlayerList, ownNumber) == 76 && offsetof(NetPlayerList, networked) == 94);
+
+// Network state. The link flags are set by the input thread's queue puts as
+// well as by the network side, so they are atomics.
+extern std::atomic<int16_t> Packet_gLinkLost;
+extern std::atomic<int16_t> Packet_gLinkLossReported;
+extern uint8_t Packet_gNetworked;  // 1 network game, 0 serial cable or modem
+extern int16_t Packet_gNodeState[8];
+extern NetPlayerList Packet_gPlayerList;
+
+void Packet_ResetState(int32_t clearReported);
+// A barrier of the linked machines; passes at once with no link.
+void Packet_Sync(int32_t timeout, int32_t code);
+void DropDeadPlayers();
+
+// In-race synchronisation.
+void NetSync_SendFrame(const InputFrame &frame);
+void NetSync_SendSetup();
+void NetSync_WaitScreen();
+// 1 to pause now; with no link the keys decide.
+int32_t NetSync_CheckPause(int32_t keys);
+// The agreed pause-menu result; with no link the local choice.
+int32_t NetSync_PauseAgree(int32_t choice);
+void NetSync_Start();
+void NetSync_Stop();
+void NetSync_Reset();

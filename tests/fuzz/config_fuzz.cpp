@@ -1,0 +1,53 @@
+// seeds: fedata/pc/config/config.dat
+// "config.dat": any file is loaded or refused without harm, and settings
+// that are taken always give a race set-up the race accepts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/core.h"
+#include "frontend/frontend.h"
+#include "race/race.h"
+
+namespace {
+
+std::string settingsFolder() {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvex-config-fuzz";
+    std::filesystem::create_directories(folder);
+    return folder.string() + "/";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const std::string folder = settingsFolder();
+    static const bool ready = [] {
+        if (!initmemory(1000, 10485760))
+            return false;
+        std::string lines;
+        for (int i = 0; i < 26; ++i)
+            lines += "00=" + std::string(i == 25 ? folder : "") + "\n";
+        InstallText_Parse(lines.data(), static_cast<int32_t>(lines.size()));
+        return true;
+    }();
+    if (!ready)
+        return 0;
+    const std::string path = folder + "config.dat";
+    if (FILE *file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    if (Front_LoadConfig() != 0)
+        return 0;  // refused: the defaults were built
+    if (*Front_CheckSettings(Front_gSettings))
+        std::abort();
+    // The settings taken, raced alone or on a split screen, in every race type.
+    Front_gSettings.gameMode = size > 9 ? data[9] % 2 : 0;
+    Front_gSettings.raceType = size > 10 ? data[10] % 4 : 0;
+    if (!GameSetup_Apply(Front_FillDataStream(MinFront_NewDataStream())))
+        std::abort();
+    return 0;
+}

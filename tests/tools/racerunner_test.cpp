@@ -1,0 +1,140 @@
+// tarvex-race: game main's race path on the fake clock, its hashes, its
+// options and its failures.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/testsupport/testsupport.h"
+
+namespace {
+
+using testsupport::ProgramResult;
+using testsupport::runProgram;
+
+// One data set for the suite, written by the data builder.
+class RaceRunner : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data = new testsupport::TempDir;
+        ASSERT_EQ(runProgram({TARVEX_DATABUILD, data->path()}, data->path(), {}).exitCode, 0);
+    }
+    static void TearDownTestSuite() {
+        delete data;
+        data = nullptr;
+    }
+    static ProgramResult race(std::vector<std::string> args) {
+        std::vector<std::string> argv = {TARVEX_RACE, "--data", data->path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runProgram(argv, data->path(), {}, 60);
+    }
+    static std::vector<std::string> linesStarting(const std::string &text, const std::string &prefix) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+    static inline testsupport::TempDir *data;
+};
+
+TEST_F(RaceRunner, PrintsTheHashAtTheTicksAskedForAndTheTimes) {
+    ProgramResult run = race({"--ticks", "600", "--hash-every", "200", "--seed", "9"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> hashes = linesStarting(run.out, "hash ");
+    ASSERT_EQ(hashes.size(), 4u) << run.out;
+    EXPECT_EQ(hashes[0].substr(0, 9), "hash 200 ");
+    EXPECT_EQ(hashes[2].substr(0, 9), "hash 600 ");
+    EXPECT_EQ(hashes[3].size(), std::string("hash 601 0123456789abcdef").size());
+    // The race stops at tick 600; the tick of the frame under way runs too.
+    EXPECT_EQ(hashes[3].substr(0, 9), "hash 601 ");
+    ASSERT_EQ(linesStarting(run.out, "simulated ").size(), 1u);
+    EXPECT_EQ(linesStarting(run.out, "simulated 9.391 wall ").size(), 1u) << run.out;
+}
+
+TEST_F(RaceRunner, TheSameRaceGivesTheSameHashesAndAnotherSeedOthers) {
+    const std::vector<std::string> args = {"--ticks", "700", "--hash-every", "100", "--seed", "21"};
+    ProgramResult first = race(args), second = race(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(linesStarting(first.out, "hash "), linesStarting(second.out, "hash "));
+    ProgramResult other = race({"--ticks", "700", "--hash-every", "100", "--seed", "22"});
+    std::vector<std::string> a = linesStarting(first.out, "hash "), b = linesStarting(other.out, "hash ");
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_NE(a[i], b[i]);
+}
+
+TEST_F(RaceRunner, ScriptedControlFramesDriveTheRace) {
+    const std::string script = data->file("drive.txt");
+    std::string text = "# steer throttle brake flags\n";
+    for (int i = 0; i < 8; ++i)
+        text += std::to_string(i * 10 - 40) + " 255 0 0\n";
+    testsupport::writeFile(script, text);
+    const std::vector<std::string> args = {"--ticks", "40", "--hash-every", "4", "--driver", "script", script};
+    ProgramResult scripted = race(args), again = race(args);
+    ProgramResult still = race({"--ticks", "40", "--hash-every", "4"});
+    ASSERT_EQ(scripted.exitCode, 0) << scripted.err;
+    std::vector<std::string> s = linesStarting(scripted.out, "hash "), t = linesStarting(still.out, "hash ");
+    EXPECT_EQ(s, linesStarting(again.out, "hash "));
+    ASSERT_EQ(s.size(), t.size());
+    ASSERT_GE(s.size(), 4u);
+    // Tick 4 runs on the reset's empty frames; by tick 12 the frame the
+    // script gave is the one consumed.
+    EXPECT_EQ(s[0], t[0]);
+    EXPECT_NE(s[2], t[2]);
+}
+
+TEST_F(RaceRunner, TwoPlayersTrafficAndOpponentsAreSetUp) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--players", "2", "--opponents", "6"},
+          {"--track", "4", "--traffic", "1", "--opponents", "1", "--physics", "2", "--laps", "5"}}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--ticks", "64"});
+        ProgramResult run = race(all);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(linesStarting(run.out, "hash ").size(), 1u);
+    }
+}
+
+TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {
+    const struct {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{"--replay-in", "x.rpy"}, "--replay-in: replays are not available yet"},
+        {{"--opponents", "3"}, "the settings give 0, 1 or a full field of 7"},
+        {{"--track", "1"}, "track 1 is on no track slot"},
+        {{"--seed", "70000"}, "--seed: 70000 is not a number in 0..65535"},
+        {{"--frobnicate", "1"}, "unknown option --frobnicate"},
+        {{"--driver", "script", "missing.txt"}, "cannot read the script missing.txt"},
+        {{"--max-ticks", "100"}, "the race did not end within 100 ticks"},
+    };
+    for (const auto &c : cases) {
+        ProgramResult run = race(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    testsupport::TempDir empty;
+    ProgramResult run = runProgram({TARVEX_RACE, "--data", empty.path(), "--ticks", "10"}, empty.path(), {});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no install.win in"), std::string::npos) << run.err;
+}
+
+TEST_F(RaceRunner, OptionsOfModulesNotBuiltYetAreReportedNotFaked) {
+    ProgramResult run = race({"--ticks", "10", "--driver", "ai", "--replay-out", data->file("out.rpy")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("--driver ai: the computer-driver model is not available yet"), std::string::npos);
+    EXPECT_NE(run.err.find("--replay-out: replays are not available yet"), std::string::npos);
+    EXPECT_FALSE(testsupport::fileExists(data->file("out.rpy")));
+}
+
+TEST(RaceRunnerDefaults, WritesItsOwnDemoDataWhenGivenNone) {
+    testsupport::TempDir cwd;
+    ProgramResult run = runProgram({TARVEX_RACE, "--ticks", "8"}, cwd.path(), {}, 90);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("hash 9 ", 0), 0u) << run.out;
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The headless race runner's command line and its control script.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "race/race.h"
+
+namespace racerunner {
+
+struct Options {
+    std::string data;  // empty: the runner's own demo data set
+    int32_t track = 0;  // track number
+    int32_t laps = 2;
+    int32_t opponents = 0;
+    int32_t traffic = 0;
+    int32_t players = 1;
+    int32_t physics = 1;
+    int32_t seed = 1;
+    std::string driver = "none";  // none, ai or script
+    std::string script;
+    int32_t hashEvery = 0;
+    int32_t ticks = 0;  // quit the race at this tick; 0: wait for its end
+    int32_t maxTicks = 64 * 60 * 15;
+    std::string replayOut;
+    std::string replayIn;
+};
+
+// Parses the arguments; false with a message when they are not usable.
+bool parseOptions(int argc, char **argv, Options &options, std::string &error);
+std::string usage();
+
+// Frames given per input tick: line n holds the frames of local players 1
+// (and 2) at the n-th input tick of the race, four numbers each: steer
+// (-127..127), throttle, brake (0..255) and flag bits (0..255). Blank lines
+// and lines starting with '#' are skipped; past the end the controls are
+// released.
+struct Script {
+    std::vector<std::vector<InputFrame>> frames;
+    InputFrame at(size_t tick, int32_t player) const;
+};
+bool loadScript(const std::string &path, Script &script, std::string &error);
+
+}  // namespace racerunner

@@ -1,0 +1,211 @@
+// tarvex-race: game main's race path with no window, no sound and no timer
+// thread. The race loop runs on a fake clock that moves on whenever the
+// loop waits, so a race runs as fast as the machine allows and the same
+// set-up and inputs always give the same race. Prints the state hash at the
+// ticks asked for and at the end, a result line per car and the simulated
+// and wall time.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "core/core.h"
+#include "display/display.h"
+#include "frontend/frontend.h"
+#include "race/race.h"
+#include "raceoptions.h"
+
+namespace fs = std::filesystem;
+using racerunner::Options;
+
+namespace {
+
+constexpr int32_t kTimerTicksPerInputTick = 4;
+constexpr double kTicksPerSecond = 64.0;
+
+Options gOptions;
+racerunner::Script gScript;
+size_t gInputTicks;
+int64_t gTicksSimulated;
+int32_t gLastHashTick = -1;
+bool gStoppedAtLimit;
+bool gGaveUp;
+
+void note(const std::string &text) { std::fprintf(stderr, "tarvex-race: %s\n", text.c_str()); }
+
+[[noreturn]] void fail(const std::string &text) {
+    note(text);
+    std::exit(1);
+}
+
+void printHash() {
+    std::printf("hash %d %016llx\n", Sim_gTick, static_cast<unsigned long long>(SimHash_State()));
+    gLastHashTick = Sim_gTick;
+}
+
+// ---- the fake clock ----
+
+void advance() {
+    for (int32_t i = 0; i < kTimerTicksPerInputTick; ++i)
+        Sim_ClockTick();
+}
+
+void sampleInput() {
+    Input_Sample();
+    if (gOptions.driver == "script")
+        for (int32_t p = 0; p < kInputLocalPlayers; ++p)
+            Input_gFrames[p] = gScript.at(gInputTicks, p);
+    ++gInputTicks;
+    Input_PutTick();
+}
+
+void afterTick() {
+    ++gTicksSimulated;
+    if (gOptions.hashEvery && Sim_gTick % gOptions.hashEvery == 0)
+        printHash();
+    if (Sim_gQuit)
+        return;
+    int32_t limit = gOptions.ticks ? gOptions.ticks : gOptions.maxTicks;
+    if (Sim_gTick < limit)
+        return;
+    (gOptions.ticks ? gStoppedAtLimit : gGaveUp) = true;
+    Sim_gQuit = 1;
+    Sim_gRestart = 0;
+}
+
+// The end of the race, while everything is still loaded: the last hash and
+// the results.
+void raceEnd() {
+    if (gLastHashTick != Sim_gTick)
+        printHash();
+}
+
+const SimClockSource kFakeClock = {advance, sampleInput, afterTick, raceEnd};
+
+// ---- the data set ----
+
+std::string quoted(const std::string &text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Whether the data set was written by the data builder as it is now: a
+// builder rebuilt since then may write other files.
+bool demoDataCurrent(const fs::path &folder) {
+    std::error_code error;
+    const auto written = fs::last_write_time(folder / "install.win", error);
+    if (error)
+        return false;
+    const auto built = fs::last_write_time(TARVEX_DATABUILD, error);
+    return error || built <= written;
+}
+
+// The demo data set beside the runner, written by the data builder the
+// first time and again whenever the builder is newer than it; another
+// runner building it at the same moment is harmless.
+std::string demoData() {
+    fs::path folder = fs::canonical("/proc/self/exe").parent_path() / "tarvex-race-data";
+    if (demoDataCurrent(folder))
+        return folder.string();
+    fs::path building = folder;
+    building += ".tmp" + std::to_string(std::random_device{}());
+    if (std::system((quoted(TARVEX_DATABUILD) + " " + quoted(building.string())).c_str()) != 0)
+        fail("the data builder could not write " + building.string());
+    std::error_code error;
+    if (!demoDataCurrent(folder)) {
+        fs::path stale = folder;
+        stale += ".old" + std::to_string(std::random_device{}());
+        fs::rename(folder, stale, error);
+        fs::remove_all(stale, error);
+    }
+    fs::rename(building, folder, error);
+    if (error)
+        fs::remove_all(building, error);
+    return folder.string();
+}
+
+// ---- the settings the race is built from ----
+
+void applyOptions() {
+    FeSettings &s = Front_gSettings;
+    const Options &o = gOptions;
+    int32_t slot = -1;
+    for (int32_t i = 0; i < 8 && slot < 0; ++i)
+        if (Front_TrackNumber(i) == o.track)
+            slot = i;
+    if (slot < 0)
+        fail("track " + std::to_string(o.track) + " is on no track slot");
+    s.trackSlot = static_cast<uint8_t>(slot);
+    s.gameMode = static_cast<uint8_t>(o.players - 1);
+    s.raceType = 0;
+    s.lapCount = static_cast<uint8_t>(o.laps);
+    s.physicsMode = static_cast<uint8_t>(o.physics);
+    s.raceSeed = static_cast<int16_t>(o.seed);
+    s.trafficOff = o.traffic ? 0 : 1;
+    int32_t fullField = o.players == 2 ? 6 : 8 - o.players;
+    if (o.opponents == 0 || o.opponents == 1)
+        s.opponentField = static_cast<uint8_t>(o.opponents);
+    else if (o.opponents == fullField)
+        s.opponentField = 2;
+    else
+        fail("--opponents: the settings give 0, 1 or a full field of " + std::to_string(fullField));
+    if (o.players == 2 && o.opponents == 1)
+        fail("--opponents: two players on one screen race with no opponent or a full field");
+}
+
+// Options that ask for modules not built yet.
+void noteWhatIsNotBuilt() {
+    if (!gOptions.replayIn.empty())
+        fail("--replay-in: replays are not available yet");
+    if (!gOptions.replayOut.empty())
+        note("--replay-out: replays are not available yet; no replay is written");
+    if (gOptions.driver == "ai")
+        note("--driver ai: the computer-driver model is not available yet");
+    note("no car is available yet: the race runs the countdown and the schedules with no car on the track");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help") {
+            std::fputs(racerunner::usage().c_str(), stdout);
+            return 0;
+        }
+    }
+    std::string error;
+    if (!racerunner::parseOptions(argc, argv, gOptions, error)) {
+        std::fputs(racerunner::usage().c_str(), stderr);
+        fail(error);
+    }
+    if (gOptions.driver == "script" && !racerunner::loadScript(gOptions.script, gScript, error))
+        fail(error);
+    const std::string data = gOptions.data.empty() ? demoData() : gOptions.data;
+    std::error_code cwdError;
+    fs::current_path(data, cwdError);
+    if (cwdError)
+        fail("cannot enter the data folder " + data);
+
+    initmemory(1000, 10485760);
+    if (!InstallText_Load())
+        fail("no install.win in " + data);
+    Front_DefaultSettings();
+    applyOptions();
+    noteWhatIsNotBuilt();
+
+    Trvx_ConnectRaceView();
+    RaceView_InstallOps();
+    Sim_gClockSource = &kFakeClock;
+    auto start = std::chrono::steady_clock::now();
+    if (!Trvx_PlayRace())
+        fail(std::string("the race set-up was refused: ") + GameSetup_LastRefusal());
+    std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    std::printf("simulated %.3f wall %.3f\n", static_cast<double>(gTicksSimulated) / kTicksPerSecond, wall.count());
+    if (gGaveUp)
+        fail("the race did not end within " + std::to_string(gOptions.maxTicks) + " ticks");
+    return 0;
+}
