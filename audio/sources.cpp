@@ -3,7 +3,6 @@
 // sources convert to floats; the integer sources keep the sound's width and
 // hand out pointers into the sample data where nothing needs changing.
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -11,18 +10,16 @@
 #include "audio/adpcm.h"
 #include "audio/dsp.h"
 #include "audio/framedec.h"
+#include "audio/pcmconv.h"
+#include "core/core.h"
 
 namespace {
 
-// Signed 8-bit samples on the 16-bit scale.
-constexpr std::array<float, 256> kByteToFloat = [] {
-    std::array<float, 256> t{};
-    for (int i = 0; i < 256; ++i)
-        t[i] = static_cast<float>(static_cast<int8_t>(i)) * 256.0f;
-    return t;
-}();
-
-int16_t read16(const uint8_t *p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+// 16-bit samples can be read as they lie: a little-endian machine and an
+// even address.
+bool readable16(const uint8_t *at) {
+    return std::endian::native == std::endian::little && reinterpret_cast<uintptr_t>(at) % 2 == 0;
+}
 
 // What every PCM source knows of its sound.
 struct PcmFormat {
@@ -51,11 +48,12 @@ void convert(const PcmFormat &f, const uint8_t *from, int32_t frames, uint8_t *d
     }
     auto *out = reinterpret_cast<float *>(dst);
     if (f.bits == 8) {
-        for (int32_t i = 0; i < samples; ++i)
-            out[i] = kByteToFloat[from[i]];
+        pcm8tofloat(samples, reinterpret_cast<const int8_t *>(from), out);
+    } else if (readable16(from)) {
+        pcm16tofloat(samples, reinterpret_cast<const int16_t *>(from), out);
     } else {
         for (int32_t i = 0; i < samples; ++i)
-            out[i] = static_cast<float>(read16(from + 2 * i));
+            out[i] = static_cast<float>(getles16(from + 2 * i));
     }
 }
 
@@ -64,9 +62,7 @@ void convert(const PcmFormat &f, const uint8_t *from, int32_t frames, uint8_t *d
 bool inplace(const PcmFormat &f, const uint8_t *at) {
     if (!f.integer)
         return false;
-    if (f.bits == 8)
-        return true;
-    return std::endian::native == std::endian::little && reinterpret_cast<uintptr_t>(at) % 2 == 0;
+    return f.bits == 8 || readable16(at);
 }
 
 void silence(uint8_t *dst, int32_t frames, int32_t frameBytes) {

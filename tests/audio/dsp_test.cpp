@@ -77,6 +77,12 @@ TEST_P(StagePaths, AOneShotSoundGivesItsFramesThenZerosThenItsEnd) {
     EXPECT_EQ(read(64), ramp(0, 63));
     EXPECT_EQ(read(64), concat(ramp(64, 99), std::vector<int32_t>(28, 0)));
     EXPECT_TRUE(read(64).empty());
+    // Samples at an odd address read the same.
+    std::vector<uint8_t> odd(1);
+    odd.insert(odd.end(), data.begin(), data.end());
+    s.sources[kSourcePcm16Mono](source.state, {odd.data() + 1, 200, 100, -1, -1, kLayout16Mono, nullptr, nullptr},
+                                &source.read);
+    EXPECT_EQ(read(100), ramp(0, 99));
 }
 
 TEST_P(StagePaths, ALoopedSoundPlaysItsStartOnceThenTheLoopForEver) {
