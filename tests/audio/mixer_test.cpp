@@ -238,6 +238,7 @@ TEST_P(MixerPaths, Codec7SoundsPlayThroughTheLibrarysDecoder) {
 struct StreamScript {
     std::vector<std::vector<uint8_t>> blocks;  // empty: starving
     size_t next = 0;
+    int32_t bytesPerFrame = 2;
     std::vector<uint8_t> silence = std::vector<uint8_t>(64, 0);
 };
 StreamScript g_stream;
@@ -256,7 +257,7 @@ int32_t scriptfetch(const uint8_t **data, int32_t *frames, int32_t *bytes) {
     }
     *data = b.data();
     *bytes = static_cast<int32_t>(b.size());
-    *frames = *bytes / 2;
+    *frames = *bytes / g_stream.bytesPerFrame;
     return 0;
 }
 
@@ -276,6 +277,21 @@ TEST_P(MixerPaths, AStreamedSoundPlaysItsBlocksKeepsAliveWhileStarvingAndEndsWit
     mixframes(256);
     mixreapchannels();
     EXPECT_EQ(g_ended, std::vector<int32_t>{2});
+}
+
+TEST_P(MixerPaths, AStreamedCodecSoundDecodesOnAcrossItsBlocks) {
+    mixsetdecoder(7, &kDelta);
+    ASSERT_EQ(mixstart(0x808, recordend), 0);
+    // Two blocks of whole coded blocks, deltas +1: the second goes on from
+    // where the first left.
+    g_stream = {};
+    g_stream.blocks = {std::vector<uint8_t>(8, 1), std::vector<uint8_t>(4, 1)};
+    g_stream.bytesPerFrame = 1;
+    mixsetstreamhook(scriptfetch);
+    ASSERT_EQ(mixstartchannel(2, kLayout16Mono, 7, 2, nullptr, 0, 0, -1, -1, 127, 127, kMixUnityStep, 0, 0), 0);
+    const std::vector<int16_t> out = mixframes(256);
+    for (int k = 0; k < 16; ++k)
+        ASSERT_EQ(out[2 * k], k < 12 ? expected(16 * (k + 1), 127, GetParam()) : 0) << k;
 }
 
 TEST(MixerHelpers, PitchStepsAtUnityAndAtTheEdgesOfTheCentsTable) {
