@@ -4,6 +4,7 @@
 
 #include "adpcm.h"
 #include "framedec.h"
+#include "mixer.h"
 #include "pcmconv.h"
 #include "sfx.h"
 #include "sndbank.h"

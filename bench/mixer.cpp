@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/mixer.h"
+#include "audio/audio.h"
 #include "tools/writers/soundbank.h"
 
 namespace {

@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/mixer.h"
-#include "audio/sampleheader.h"
-#include "audio/sndbank.h"
+#include "audio/audio.h"
 
 namespace {
 
