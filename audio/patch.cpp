@@ -17,8 +17,8 @@ struct Image {
     const uint8_t *bytes;
     int64_t size;
     bool holds(int64_t pos, int64_t n) const { return pos >= 0 && n >= 0 && pos <= size && n <= size - pos; }
-    int32_t le32(int64_t pos) const { return getles32(bytes + pos); }
-    int32_t le16(int64_t pos) const { return getles16(bytes + pos); }
+    int32_t le32(int64_t pos) const { return loadles32(bytes + pos); }
+    int32_t le16(int64_t pos) const { return loadles16(bytes + pos); }
 };
 
 // A table `n` bytes long at field + offset (an offset of 0 is no table): 0
@@ -51,7 +51,7 @@ int32_t readpatlregion(const Image &img, int64_t r, const SndDataArea &area, boo
     g.velocityHigh = b[1];
     g.noteLow = b[2];
     g.noteHigh = b[3];
-    g.voiceMask = getle32(b + 4);
+    g.voiceMask = loadle32(b + 4);
     g.voices = b[8];
     g.root = b[9];
     g.envelopeCount = b[10];
@@ -64,7 +64,7 @@ int32_t readpatlregion(const Image &img, int64_t r, const SndDataArea &area, boo
     g.volume = b[18];
     g.volumeRange = b[19];
     g.tuning = img.le16(r + 20);
-    g.pitchRange = static_cast<int32_t>(getle16(b + 22));
+    g.pitchRange = static_cast<int32_t>(loadle16(b + 22));
     g.playMode = 1;
     g.blockRate = 15;
     g.envelopeStart = 127;

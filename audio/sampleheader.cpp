@@ -32,12 +32,12 @@ void readtemplate(const uint8_t *b, SndSample *out) {
     s.bits = b[5];
     s.channels = b[6];
     s.codec = b[7];
-    s.rate = static_cast<int32_t>(getle16(b + 10));
-    s.frameCount = getles32(b + 12);
-    s.loopStart = loopvalue(getles32(b + 16));
-    s.loopEnd = loopvalue(getles32(b + 20));
+    s.rate = static_cast<int32_t>(loadle16(b + 10));
+    s.frameCount = loadles32(b + 12);
+    s.loopStart = loopvalue(loadles32(b + 16));
+    s.loopEnd = loopvalue(loadles32(b + 20));
     s.hasDataField = true;
-    s.dataOffset = getle32(b + kTemplateDataField);
+    s.dataOffset = loadle32(b + kTemplateDataField);
     *out = s;
 }
 
@@ -58,7 +58,7 @@ int32_t readtag(const uint8_t *bytes, int32_t size, int32_t at, SndTag *out) {
     if (length == 0xFF) {
         if (pos + 4 > size)
             return -7;
-        length = getbigendian(bytes + pos, 4);
+        length = loadbe32(bytes + pos);
         pos += 4;
     }
     if (length > size - pos)
@@ -74,9 +74,10 @@ int32_t tagvalue(const uint8_t *bytes, const SndTag &tag) {
     if (tag.length <= 0)
         return 0;
     if (tag.length >= 4)
-        return static_cast<int32_t>(getbigendian(bytes + tag.valuePos + tag.length - 4, 4));
+        return static_cast<int32_t>(loadbe32(bytes + tag.valuePos + tag.length - 4));
+    const uint8_t *at = bytes + tag.valuePos;
     const int32_t bits = 8 * tag.length;
-    const auto v = static_cast<int32_t>(getbigendian(bytes + tag.valuePos, tag.length));
+    const auto v = static_cast<int32_t>(tag.length == 1 ? at[0] : tag.length == 2 ? loadbe16(at) : loadbe24(at));
     return v >= (1 << (bits - 1)) ? v - (1 << bits) : v;
 }
 

@@ -59,13 +59,13 @@ int32_t readbank(const uint8_t *image, int32_t size, const uint8_t *base, int32_
     const int32_t version = image[4];
     if (version > 2)
         return kSndBadVersion;
-    const int32_t count = version == 0 ? kVersion0Patches : static_cast<int32_t>(getle16(image + 6));
+    const int32_t count = version == 0 ? kVersion0Patches : static_cast<int32_t>(loadle16(image + 6));
     const int64_t table = version >= 2 ? 12 : 8;
     int64_t extent = size;
     if (version >= 2) {
         if (size < 12)
             return kSndBadFormat;
-        extent = getle32(image + 8);
+        extent = loadle32(image + 8);
         if (extent > size)
             return kSndBadFormat;
     }
@@ -82,7 +82,7 @@ int32_t readbank(const uint8_t *image, int32_t size, const uint8_t *base, int32_
     const SndDataArea area{base, bank.databaseSize, image, bank.imageSize};
     for (int32_t i = 0; i < count; ++i) {
         const int64_t entry = table + int64_t{4} * i;
-        const auto offset = getles32(image + entry);
+        const auto offset = loadles32(image + entry);
         if (offset == 0)
             continue;
         const int32_t prepared = preparepatch(image, bank.imageSize, entry + offset, area, &bank.patches[i]);
@@ -153,7 +153,7 @@ int32_t banksize(int32_t slot) {
             return kSndBadFormat;
         if (bank->version < 2)
             return kSndBadVersion;
-        return static_cast<int32_t>(getle32(bank->image + 8));
+        return static_cast<int32_t>(loadle32(bank->image + 8));
     });
 }
 

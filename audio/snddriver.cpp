@@ -223,7 +223,7 @@ void widen(const uint8_t *block, int32_t frames, int32_t layout, uint8_t *out) {
     for (int32_t i = 0; i < frames; ++i) {
         for (int32_t side = 0; side < 2; ++side) {
             const int32_t at = i * channels + (channels == 2 ? side : 0);
-            const int32_t v = wide ? getles16(block + 2 * at) : (int32_t{block[at]} - 128) * 256;
+            const int32_t v = wide ? loadles16(block + 2 * at) : (int32_t{block[at]} - 128) * 256;
             putlittleendian(out + 4 * i + 2 * side, static_cast<uint32_t>(v), 2);
         }
     }

@@ -53,7 +53,7 @@ void convert(const PcmFormat &f, const uint8_t *from, int32_t frames, uint8_t *d
         pcm16tofloat(samples, reinterpret_cast<const int16_t *>(from), out);
     } else {
         for (int32_t i = 0; i < samples; ++i)
-            out[i] = static_cast<float>(getles16(from + 2 * i));
+            out[i] = static_cast<float>(loadles16(from + 2 * i));
     }
 }
 

@@ -27,11 +27,3 @@ uint32_t getlittleendian(const void *src, int32_t n) {
         value = value << 8 | in[i];
     return value;
 }
-
-uint32_t getbigendian(const void *src, int32_t n) {
-    const auto *in = static_cast<const uint8_t *>(src);
-    uint32_t value = 0;
-    for (int32_t i = 0; i < byteCount(n); ++i)
-        value = value << 8 | in[i];
-    return value;
-}

@@ -1,11 +1,13 @@
 #include "decomp.h"
 
+#include "byteorder.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-uint32_t be24(const uint8_t *p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+uint32_t be24(const uint8_t *p) { return loadbe24(p); }
 
 // Copies a back-reference byte by byte in effect: out[i] = out[i - offset],
 // so a match shorter than its offset repeats the bytes it has just written.
@@ -132,7 +134,10 @@ uint32_t unpacklz(const void *src, size_t srclen, void *dst, size_t dstlen, int 
             return 0;
         out.copy(in, literals);
         in += literals;
-        if (stop)
+        // Literals that filled a smaller buffer leave pos short of where the
+        // stream stands, so a back-reference can no longer be checked: the
+        // bytes up to the buffer's end are all there is to give.
+        if (stop || out.full())
             break;
         if (length) {
             if (offset > out.pos)

@@ -397,9 +397,11 @@ MemBlock *allocsystem(const MemHeap &heap, const char *tag, int64_t reserved, in
 MemBlock *allocate(const char *tag, int32_t size, uint32_t flags) {
     MemState &m = mem();
     const MemHeap &heap = m.heaps[heapindex(flags)];
-    if (!heap.first || size <= 0 || !m.pool)
+    if (!heap.first || size < 0 || !m.pool)
         return nullptr;
-    int64_t reserved = reservedsize(size, (flags & MEM_ALIGNED) ? heap.alignmask : heap.sizemask);
+    // An empty request still takes the heap's smallest block (one granule),
+    // so that callers sizing from a count of 0 get a block of their own.
+    int64_t reserved = reservedsize(size > 0 ? size : 1, (flags & MEM_ALIGNED) ? heap.alignmask : heap.sizemask);
     if (reserved < 0)
         return nullptr;
     if (heapindex(flags) == kSystemHeap)

@@ -226,9 +226,10 @@ void loadFromRaceArt(const char *name, TextureRecord *record) {
         *record = kEmptyRecord;
 }
 
-void loadNamed(const char *format, int32_t n, TextureRecord *record) {
+// The shape named by a three-letter prefix and a digit ("lin0").
+void loadNamed(const char *prefix, int32_t n, TextureRecord *record) {
     char name[8];
-    std::snprintf(name, sizeof name, format, n);
+    std::snprintf(name, sizeof name, "%s%d", prefix, n);
     loadFromRaceArt(name, record);
 }
 
@@ -347,12 +348,12 @@ void Platform_ShowHudPage() { Texture_UploadSwapPage(kSwapPageHud); }
 void Texture_LoadTrack() {
     TrackSet &t = trackSet;
     for (int32_t i = 0; i < kTrackLineTextures; ++i) {
-        loadNamed("lin%d", i, &t.lines[i]);
+        loadNamed("lin", i, &t.lines[i]);
         t.lines[i].keyed = 1;
     }
     loadFromRaceArt("shad", &t.shadow);
     for (int32_t i = 0; i < kTrackSkidTextures; ++i)
-        loadNamed("skd%d", i, &t.skids[i]);
+        loadNamed("skd", i, &t.skids[i]);
     loadFromRaceArt((GameSetup_gData.optionBits & kOptionShineAlt) ? "chr1" : "chr0", &t.shine);
     RaceView_gBuilders.loadParticleTextures();
     Texture_AllocSwapPages();

@@ -137,7 +137,7 @@ namespace {
 void installCollection(const uint8_t *data, int32_t entryCount) {
     for (int32_t i = 0; i < entryCount; ++i) {
         const uint8_t *entry = Col_Entry(data, i);
-        switch (getle16(entry + 4)) {
+        switch (loadle16(entry + 4)) {
         case kColTextures:
             BWorld_gTextureCount = Rec_Count(entry);
             for (int32_t t = 0; t < BWorld_gTextureCount; ++t)
@@ -240,7 +240,7 @@ TextureRecord *appendOriented(const TextureRecord *source, uint8_t orientation) 
 void BWorld_BuildTextureTable(ArtTableEntry *table) {
     for (int32_t i = 0; i < BWorld_gTextureCount; ++i) {
         const uint8_t *record = table[i].texture;
-        const int32_t first = getle16(record);
+        const int32_t first = loadle16(record);
         const uint8_t orientation = record[3];
         if (!(orientation & kAnyOrientation)) {
             table[i].art = &BWorld_gArt.base[first];
@@ -472,10 +472,10 @@ bool BWorld_LoadTrackImages(const TrackImages &images, TrackCheck &check) {
     if (images.col) {
         if (!Col_CheckFile(images.col, images.colSize, check))
             return false;
-        const int32_t declared = getles32(images.col + 8);
+        const int32_t declared = loadles32(images.col + 8);
         BWorld_gState.persist = allocPersist(declared);
         std::memcpy(BWorld_gState.persist, images.col + kColHeaderSize, declared - kColHeaderSize);
-        installCollection(BWorld_gState.persist, getles32(images.col + 12));
+        installCollection(BWorld_gState.persist, loadles32(images.col + 12));
     }
     StreamFile *stream = nullptr;
     if (images.trk && images.trkSize > kStreamCopySize)

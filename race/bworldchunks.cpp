@@ -106,7 +106,7 @@ void BWorld_CopyVisibleList(ChunkSlot *slot, const uint8_t *chunk) {
         return;
     const int32_t count = Rec_Count(record) < kVisibleListSize ? Rec_Count(record) : kVisibleListSize;
     for (int32_t i = 0; i < count; ++i)
-        slot->visible[i] = getles16(record + 8 + 2 * i);
+        slot->visible[i] = loadles16(record + 8 + 2 * i);
 }
 
 void BWorld_InstallPending() {

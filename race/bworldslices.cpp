@@ -108,7 +108,7 @@ struct ChunkFrame {
     void vertex(int32_t i, int64_t out[3]) const {
         const uint8_t *v = vertices + kVertexSize * i;
         for (int32_t k = 0; k < 3; ++k)
-            out[k] = getles16(v + 2 * k) + (i < baseCount ? baseShift[k] : 0);
+            out[k] = loadles16(v + 2 * k) + (i < baseCount ? baseShift[k] : 0);
     }
 };
 
@@ -185,7 +185,7 @@ bool searchSlice(const Vec3 &point, TrackPos &tp, bool early) {
     if (tp.chunkSlot < 0 || !tp.sliceRecord || !list)
         return false;
     const ChunkSlot &slot = list->slots[tp.chunkSlot];
-    const int32_t first = getle16(tp.sliceRecord), count = tp.sliceRecord[2];
+    const int32_t first = loadle16(tp.sliceRecord), count = tp.sliceRecord[2];
     if (count == 0)
         return false;
     const ChunkFrame frame = chunkFrame(slot, tp.chunk);
@@ -212,7 +212,7 @@ bool searchSlice(const Vec3 &point, TrackPos &tp, bool early) {
 
 // The alternative slice of the record nearer the point (A of equals), -1 none.
 int32_t alternativeSlice(const Vec3 &pos, const uint8_t *record) {
-    const int32_t a = getles16(record + 4), b = getles16(record + 6);
+    const int32_t a = loadles16(record + 4), b = loadles16(record + 6);
     if (a < 0 || b < 0)
         return a < 0 ? b : a;
     return BWorld_SliceDist2(pos, BWorld_SliceCentre(b)) < BWorld_SliceDist2(pos, BWorld_SliceCentre(a)) ? b : a;

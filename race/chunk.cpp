@@ -6,9 +6,9 @@
 #include "trackcheck.h"
 
 const uint8_t *Chunk_Bounds(const uint8_t *chunk) { return chunk + 16; }
-int32_t Chunk_RecordCount(const uint8_t *chunk) { return getles16(chunk + 8); }
-int32_t Chunk_FirstSlice(const uint8_t *chunk) { return getles16(chunk + 10); }
-int32_t Chunk_Number(const uint8_t *chunk) { return getles16(chunk + 12); }
+int32_t Chunk_RecordCount(const uint8_t *chunk) { return loadles16(chunk + 8); }
+int32_t Chunk_FirstSlice(const uint8_t *chunk) { return loadles16(chunk + 10); }
+int32_t Chunk_Number(const uint8_t *chunk) { return loadles16(chunk + 12); }
 const uint8_t *Chunk_Geometry(const uint8_t *chunk) { return chunk + kChunkHeaderSize; }
 
 const uint8_t *Chunk_FindRecord(const uint8_t *chunk, uint16_t id) {
@@ -16,22 +16,22 @@ const uint8_t *Chunk_FindRecord(const uint8_t *chunk, uint16_t id) {
     if (count <= 0)
         return nullptr;
     const uint8_t *geometry = Chunk_Geometry(chunk);
-    const uint8_t *table = geometry + getles32(geometry);
+    const uint8_t *table = geometry + loadles32(geometry);
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t *record = chunk + getles32(table + 4 * i);
-        if (getle16(record + 4) == id)
+        const uint8_t *record = chunk + loadles32(table + 4 * i);
+        if (loadle16(record + 4) == id)
             return record;
     }
     return nullptr;
 }
 
-int32_t Block_ChunkCount(const uint8_t *block) { return getle16(block + 4); }
-const uint8_t *Block_Chunk(const uint8_t *block, int32_t i) { return block + getles32(block + 12 + 4 * i); }
+int32_t Block_ChunkCount(const uint8_t *block) { return loadle16(block + 4); }
+const uint8_t *Block_Chunk(const uint8_t *block, int32_t i) { return block + loadles32(block + 12 + 4 * i); }
 
 const uint8_t *Geom_Vertices(const uint8_t *geometry) { return geometry + kGeometryHeaderSize; }
-int32_t Geom_BaseVertexCount(const uint8_t *geometry) { return getle16(geometry + 4); }
-int32_t Geom_LevelVertexCount(const uint8_t *geometry, int32_t level) { return getle16(geometry + 6 + 2 * level); }
-int32_t Geom_PolygonCount(const uint8_t *geometry, int32_t array) { return getle16(geometry + 12 + 2 * array); }
+int32_t Geom_BaseVertexCount(const uint8_t *geometry) { return loadle16(geometry + 4); }
+int32_t Geom_LevelVertexCount(const uint8_t *geometry, int32_t level) { return loadle16(geometry + 6 + 2 * level); }
+int32_t Geom_PolygonCount(const uint8_t *geometry, int32_t array) { return loadle16(geometry + 12 + 2 * array); }
 
 void Geom_PolygonArrays(const uint8_t *geometry, const uint8_t *arrays[kPolygonArrays]) {
     const int32_t vertices = Geom_BaseVertexCount(geometry) + Geom_LevelVertexCount(geometry, 2);
@@ -42,7 +42,7 @@ void Geom_PolygonArrays(const uint8_t *geometry, const uint8_t *arrays[kPolygonA
     }
 }
 
-int32_t Rec_Count(const uint8_t *record) { return getle16(record + 6); }
+int32_t Rec_Count(const uint8_t *record) { return loadle16(record + 6); }
 
 namespace {
 
@@ -67,8 +67,8 @@ bool checkPolygons(const ImageSpan &image, const uint8_t *polygons, int32_t coun
         return check.fail("%s of chunk %d lie outside the file", what, number);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t *p = polygons + kPolygonSize * i;
-        if (getle16(p) >= kArtTableSize)
-            return check.fail("polygon %d of %s of chunk %d names texture %d of %d", i, what, number, getle16(p),
+        if (loadle16(p) >= kArtTableSize)
+            return check.fail("polygon %d of %s of chunk %d names texture %d of %d", i, what, number, loadle16(p),
                               kArtTableSize);
         for (int32_t v = 4; v < 8; ++v)
             if (p[v] >= vertices)
@@ -106,7 +106,7 @@ bool checkGeometry(ChunkContext &context, const uint8_t *chunk, TrackCheck &chec
 // The elements of a sub-record of fixed-size elements lie in the file.
 bool fitsElements(const ChunkContext &context, const uint8_t *record, int64_t elementSize, TrackCheck &check) {
     if (!context.image.fits(record + 8 - context.image.base, elementSize * Rec_Count(record)))
-        return check.fail("sub-record %d of chunk %d lies outside the file", getle16(record + 4), context.number);
+        return check.fail("sub-record %d of chunk %d lies outside the file", loadle16(record + 4), context.number);
     return true;
 }
 
@@ -119,11 +119,11 @@ bool checkSlices(const ChunkContext &context, const uint8_t *record, TrackCheck 
         return false;
     for (int32_t i = 0; i < Rec_Count(record); ++i) {
         const uint8_t *e = record + 8 + 8 * i;
-        if (getle16(e) + e[2] > context.roadPolygons)
+        if (loadle16(e) + e[2] > context.roadPolygons)
             return check.fail("slice record %d of chunk %d names road polygons %d..%d of %d", i, context.number,
-                              getle16(e), getle16(e) + e[2] - 1, context.roadPolygons);
+                              loadle16(e), loadle16(e) + e[2] - 1, context.roadPolygons);
         for (int32_t a = 4; a < 8; a += 2) {
-            const int32_t alternative = getles16(e + a);
+            const int32_t alternative = loadles16(e + a);
             if (alternative != -1 && (alternative < 0 || alternative >= context.limits.sliceCount))
                 return check.fail("slice record %d of chunk %d names alternative slice %d of %d", i, context.number,
                                   alternative, context.limits.sliceCount);
@@ -152,7 +152,7 @@ bool checkVisibleList(const ChunkContext &context, const uint8_t *record, TrackC
     if (!fitsElements(context, record, 2, check))
         return false;
     for (int32_t i = 0; i < Rec_Count(record) && i < kVisibleListSize; ++i) {
-        const int32_t c = getles16(record + 8 + 2 * i);
+        const int32_t c = loadles16(record + 8 + 2 * i);
         if (c != -1 && (c < 0 || c >= context.limits.chunkCount))
             return check.fail("visible list of chunk %d names chunk %d of %d", context.number, c,
                               context.limits.chunkCount);
@@ -177,7 +177,7 @@ bool checkKnockables(const ChunkContext &context, const uint8_t *record, TrackCh
         return false;
     // Object numbers are bytes of the 256-entry state table.
     for (int32_t i = 0; i < Rec_Count(record); ++i) {
-        const int32_t object = getle16(record + 8 + kKnockableSize * i + 14);
+        const int32_t object = loadle16(record + 8 + kKnockableSize * i + 14);
         if (object >= 256)
             return check.fail("knockable object %d of chunk %d names object state %d of 256", i, context.number,
                               object);
@@ -196,8 +196,8 @@ bool Rec_CheckDefinitions(const ImageSpan &image, const uint8_t *record, const c
         if (!image.fits(at, kDefinitionHeader))
             return check.fail("object definition %d of %s %d lies outside the file", i, owner, number);
         const uint8_t *d = image.at(at);
-        const int64_t size = getles32(d);
-        const int32_t vertices = getle16(d + 4), polygons = getle16(d + 6);
+        const int64_t size = loadles32(d);
+        const int32_t vertices = loadle16(d + 4), polygons = loadle16(d + 6);
         if (size < kDefinitionHeader + int64_t{kVertexSize} * vertices + int64_t{kPolygonSize} * polygons ||
             !image.fits(at, size))
             return check.fail("object definition %d of %s %d has a wrong size", i, owner, number);
@@ -219,7 +219,7 @@ bool Rec_CheckInstances(const ImageSpan &image, const uint8_t *record, int32_t d
         if (!image.fits(at, kInstanceHeader))
             return check.fail("object instance %d of %s %d lies outside the file", i, owner, number);
         const uint8_t *o = image.at(at);
-        const int32_t size = getle16(o), kind = o[2], definition = o[3];
+        const int32_t size = loadle16(o), kind = o[2], definition = o[3];
         if (size < kInstanceHeader || !image.fits(at, size) || (kind == 4 && size < kInstanceHeader + 1))
             return check.fail("object instance %d of %s %d has a wrong size", i, owner, number);
         const bool drawn = kind == 1 || kind == 3 || kind == 4;
@@ -254,14 +254,14 @@ bool Chunk_Check(const uint8_t *image, int64_t size, int64_t at, const ChunkLimi
     if (records == 0)
         return true;
     const uint8_t *geometry = Chunk_Geometry(chunk);
-    const int64_t table = geometry - image + getles32(geometry);
+    const int64_t table = geometry - image + loadles32(geometry);
     if (!context.image.fits(table, 4 * int64_t{records}))
         return check.fail("the sub-record table of chunk %d lies outside the file", context.number);
     for (int32_t i = 0; i < records; ++i) {
-        const int64_t recordAt = at + getles32(image + table + 4 * i);
+        const int64_t recordAt = at + loadles32(image + table + 4 * i);
         if (!context.image.fits(recordAt, 8))
             return check.fail("sub-record %d of chunk %d lies outside the file", i, context.number);
-        const uint16_t id = getle16(image + recordAt + 4);
+        const uint16_t id = loadle16(image + recordAt + 4);
         if (id < 20 && !context.first[id])
             context.first[id] = image + recordAt;
     }

@@ -40,12 +40,12 @@ WinFileHandle Col_OpenColFile(const char *name) {
         closewinfile(file);
         return 0;
     }
-    if (getles32(header + 4) != kColVersion) {
+    if (loadles32(header + 4) != kColVersion) {
         debugprintf("Col_OpenColFile: ERROR: #3");
         closewinfile(file);
         return 0;
     }
-    Col_gState = ColState{file, getles32(header + 12), getles32(header + 8)};
+    Col_gState = ColState{file, loadles32(header + 12), loadles32(header + 8)};
     return file;
 }
 
@@ -58,7 +58,7 @@ int32_t Col_ReadData(WinFileHandle handle, void *buffer) {
     return wanted >= 0 && readwinfile(handle, buffer, wanted) == wanted ? 1 : 0;
 }
 
-const uint8_t *Col_Entry(const uint8_t *data, int32_t i) { return data + getles32(data + 4 * i); }
+const uint8_t *Col_Entry(const uint8_t *data, int32_t i) { return data + loadles32(data + 4 * i); }
 
 void Col_CloseColFile(WinFileHandle handle) {
     closewinfile(handle);
@@ -68,7 +68,7 @@ void Col_CloseColFile(WinFileHandle handle) {
 
 namespace {
 
-uint16_t entryType(const uint8_t *entry) { return getle16(entry + 4); }
+uint16_t entryType(const uint8_t *entry) { return loadle16(entry + 4); }
 
 bool checkTextures(const ImageSpan &data, const uint8_t *entry, int32_t i, TrackCheck &check) {
     const int32_t count = Rec_Count(entry);
@@ -79,9 +79,9 @@ bool checkTextures(const ImageSpan &data, const uint8_t *entry, int32_t i, Track
     for (int32_t t = 0; t < count; ++t) {
         const uint8_t *record = entry + 8 + kTextureRecordSize * t;
         const int32_t frames = record[7] ? record[7] : 1;
-        if (getle16(record) + frames > kArtRecords)
-            return check.fail("texture record %d names art records %d..%d of %d", t, getle16(record),
-                              getle16(record) + frames - 1, kArtRecords);
+        if (loadle16(record) + frames > kArtRecords)
+            return check.fail("texture record %d names art records %d..%d of %d", t, loadle16(record),
+                              loadle16(record) + frames - 1, kArtRecords);
     }
     return true;
 }
@@ -91,7 +91,7 @@ bool checkSlices(const ImageSpan &data, const uint8_t *entry, int32_t i, TrackCh
     if (!data.fits(entry + 8 - data.base, int64_t{kSliceSize} * count))
         return check.fail("the slices of entry %d lie outside the file", i);
     for (int32_t s = 0; s < count; ++s) {
-        const int32_t chunk = getle16(entry + 8 + kSliceSize * s + 22);
+        const int32_t chunk = loadle16(entry + 8 + kSliceSize * s + 22);
         if (chunk >= kMaxChunks)
             return check.fail("slice %d names chunk %d of at most %d", s, chunk, kMaxChunks);
     }
@@ -108,7 +108,7 @@ bool Col_CheckData(const uint8_t *data, int64_t dataSize, int32_t entryCount, Tr
     int32_t winner[16];
     std::fill(winner, winner + 16, -1);
     for (int32_t i = 0; i < entryCount; ++i) {
-        if (!span.fits(getles32(data + 4 * i), 8))
+        if (!span.fits(loadles32(data + 4 * i), 8))
             return check.fail("entry %d lies outside the file", i);
         const uint16_t type = entryType(Col_Entry(data, i));
         if (type < 16)
@@ -133,11 +133,11 @@ bool Col_CheckData(const uint8_t *data, int64_t dataSize, int32_t entryCount, Tr
 }
 
 bool Col_CheckFile(const uint8_t *file, int64_t size, TrackCheck &check) {
-    if (size < kColHeaderSize || std::memcmp(file, kColTag, 4) != 0 || getles32(file + 4) != kColVersion)
+    if (size < kColHeaderSize || std::memcmp(file, kColTag, 4) != 0 || loadles32(file + 4) != kColVersion)
         return check.fail("not a \"COLL\" file of version %d", kColVersion);
-    const int64_t declared = getles32(file + 8);
+    const int64_t declared = loadles32(file + 8);
     if (declared < kColHeaderSize || declared > size)
         return check.fail("its header gives %lld bytes of %lld", static_cast<long long>(declared),
                           static_cast<long long>(size));
-    return Col_CheckData(file + kColHeaderSize, declared - kColHeaderSize, getles32(file + 12), check);
+    return Col_CheckData(file + kColHeaderSize, declared - kColHeaderSize, loadles32(file + 12), check);
 }

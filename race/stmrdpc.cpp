@@ -14,7 +14,7 @@ constexpr char kStreamTag[4] = {'T', 'R', 'A', 'C'};
 // The stream last opened and not yet closed.
 StreamFile *Stream_gOpen = nullptr;
 
-int32_t headerField(const uint8_t *image, int32_t at) { return getles32(image + at); }
+int32_t headerField(const uint8_t *image, int32_t at) { return loadles32(image + at); }
 
 // Bytes of the three tables behind the header, -1 when the counts are
 // impossible.
@@ -40,11 +40,11 @@ StreamFile *attach(WinFileHandle file, const uint8_t *image, int32_t size) {
     stream->metaI = static_cast<int16_t *>(BWorld_Alloc("StmMetaI", 2 * chunks + 2));
     const uint8_t *at = image + kStreamHeaderSize;
     for (int32_t k = 0; k < blocks; ++k, at += 4)
-        stream->chunkF[k] = getles32(at);
+        stream->chunkF[k] = loadles32(at);
     for (int32_t i = 0; i < chunks; ++i, at += 12)
-        stream->centres[i] = Vec3{getles32(at), getles32(at + 4), getles32(at + 8)};
+        stream->centres[i] = Vec3{loadles32(at), loadles32(at + 4), loadles32(at + 8)};
     for (int32_t i = 0; i < chunks; ++i, at += 2)
-        stream->metaI[i] = getles16(at);
+        stream->metaI[i] = loadles16(at);
     Stream_gOpen = stream;
     return stream;
 }
@@ -89,7 +89,7 @@ StreamFile *Stream_Current() { return Stream_gOpen; }
 int32_t Stream_Enabled() { return 1; }
 
 bool Stream_IsTrac(const uint8_t *image, int64_t size) {
-    return size >= kStreamHeaderSize && std::memcmp(image, kStreamTag, 4) == 0 && getles32(image + 4) == kStreamVersion;
+    return size >= kStreamHeaderSize && std::memcmp(image, kStreamTag, 4) == 0 && loadles32(image + 4) == kStreamVersion;
 }
 
 const uint8_t *Stream_ChunkBlock(const StreamFile *stream, int32_t block) {
@@ -134,19 +134,19 @@ bool Stream_Check(const uint8_t *image, int64_t size, int32_t sliceCount, TrackC
     const uint8_t *meta = offsets + 4 * blocks + 12 * chunks;
     const ChunkLimits limits{chunks, sliceCount};
     for (int32_t k = 0; k < blocks; ++k) {
-        const int64_t at = getles32(offsets + 4 * k);
+        const int64_t at = loadles32(offsets + 4 * k);
         if (!span.fits(at, kBlockHeaderSize) ||
             !span.fits(at + kBlockHeaderSize, 4 * int64_t{Block_ChunkCount(image + at)}))
             return check.fail("block %d lies outside the file", k);
         for (int32_t i = 0; i < Block_ChunkCount(image + at); ++i)
-            if (!Chunk_Check(image, size, at + getles32(image + at + kBlockHeaderSize + 4 * i), limits, check))
+            if (!Chunk_Check(image, size, at + loadles32(image + at + kBlockHeaderSize + 4 * i), limits, check))
                 return false;
     }
     for (int32_t i = 0; i < chunks; ++i) {
-        const int32_t block = getles16(meta + 2 * i);
+        const int32_t block = loadles16(meta + 2 * i);
         if (block < 0 || block >= blocks)
             return check.fail("chunk %d lies in block %d of %d", i, block, blocks);
-        if (!blockRecord(image + getles32(offsets + 4 * block), i))
+        if (!blockRecord(image + loadles32(offsets + 4 * block), i))
             return check.fail("block %d does not hold its chunk %d", block, i);
     }
     return true;

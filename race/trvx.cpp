@@ -289,8 +289,7 @@ void Platform_LoadGammaFile(const char *path, float *gamma) {
     osCloseHandle(file);
     if (!read)
         return;
-    int32_t bits =
-        static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    int32_t bits = static_cast<int32_t>(loadle32(bytes));
     if (bits < kLowestGammaBits || bits > kHighestGammaBits)
         return;
     *gamma = std::bit_cast<float>(bits);

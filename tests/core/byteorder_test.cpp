@@ -30,24 +30,22 @@ TEST(ByteOrder, ReadsLittleEndianFieldsAtAnyAddress) {
     const uint8_t bytes[] = {0xEE, 0x44, 0x33, 0x22, 0x81};
     EXPECT_EQ(getlittleendian(bytes + 1, 0), 0u);
     EXPECT_EQ(getlittleendian(bytes + 1, 3), 0x223344u);
-    EXPECT_EQ(getle32(bytes + 1), 0x81223344u);
-    EXPECT_EQ(getles32(bytes + 1), int32_t(0x81223344u));
-    EXPECT_EQ(getles16(bytes + 3), int16_t(0x8122));
-    EXPECT_EQ(getle8(bytes + 4), 0x81);
+    EXPECT_EQ(loadle32(bytes + 1), 0x81223344u);
+    EXPECT_EQ(loadles32(bytes + 1), int32_t(0x81223344u));
+    EXPECT_EQ(loadles16(bytes + 3), int16_t(0x8122));
     uint8_t out[4];
     putlittleendian(out, 0xA1B2C3D4, 4);
-    EXPECT_EQ(getle32(out), 0xA1B2C3D4u);
+    EXPECT_EQ(loadle32(out), 0xA1B2C3D4u);
 }
 
 TEST(ByteOrder, ReadsBigEndianValuesOfEachWidthAtAnyAddress) {
     const uint8_t bytes[] = {0xEE, 0xAC, 0x44, 0x01, 0x02};
-    EXPECT_EQ(getbigendian(bytes + 1, 0), 0u);
-    EXPECT_EQ(getbigendian(bytes + 1, 2), 0xAC44u);
-    EXPECT_EQ(getbigendian(bytes + 1, 3), 0xAC4401u);
-    EXPECT_EQ(getbigendian(bytes + 1, 4), 0xAC440102u);
+    EXPECT_EQ(loadbe16(bytes + 1), 0xAC44u);
+    EXPECT_EQ(loadbe24(bytes + 1), 0xAC4401u);
+    EXPECT_EQ(loadbe32(bytes + 1), 0xAC440102u);
     uint8_t out[4];
     putbigendian(out, 0xA1B2C3D4, 4);
-    EXPECT_EQ(getbigendian(out, 4), 0xA1B2C3D4u);
+    EXPECT_EQ(loadbe32(out), 0xA1B2C3D4u);
 }
 
 }  // namespace

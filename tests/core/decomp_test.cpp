@@ -236,6 +236,30 @@ TEST(Unpack, StopsAtTheSmallerOfHeaderAndOutput) {
     }
 }
 
+// Every cut of the output buffer gives the bytes up to it, whatever command
+// the cut falls in: a back-reference behind literals that filled the buffer
+// is no reason for 0.
+TEST(Unpack, EveryShorterBufferGetsTheBytesUpToItsEnd) {
+    // Three literals, then a match three back: "abcabc".
+    const Bytes lz = {0x10, 0xFB, 0x00, 0x00, 0x06, 0x03, 0x02, 'a', 'b', 'c', 0xFC};
+    for (size_t cut = 0; cut <= 6; ++cut) {
+        Bytes dst(8, 0xEE);
+        EXPECT_EQ(unpacklz(lz.data(), lz.size(), dst.data(), cut), cut) << cut;
+        EXPECT_TRUE(std::equal(dst.begin(), dst.begin() + cut, "abcabc")) << cut;
+        EXPECT_EQ(dst[cut], 0xEE) << cut;
+    }
+    const Bytes data = writers::gameLikeData(700, 9);
+    for (uint8_t method : {0x10, 0x30, 0x32, 0x34, 0x46, 0x4A}) {
+        const Bytes packed = writers::packWith(method, data);
+        for (size_t cut = 0; cut < data.size(); ++cut) {
+            Bytes dst(cut + 1, 0xEE);
+            ASSERT_EQ(unpack(packed.data(), packed.size(), dst.data(), cut), cut) << int(method) << " cut " << cut;
+            ASSERT_TRUE(std::equal(dst.begin(), dst.begin() + cut, data.begin())) << int(method) << " cut " << cut;
+            ASSERT_EQ(dst[cut], 0xEE) << int(method) << " cut " << cut;
+        }
+    }
+}
+
 Bytes largeoffsetdata() {
     Bytes d = writers::gameLikeData(70000, 3);
     for (size_t i = 0; i < 70000; i += 7)

@@ -129,9 +129,36 @@ TEST_F(Memory, NamesAreTheFilePartCutTo12) {
         EXPECT_STREQ(filepart(c.path), c.part) << c.path;
 }
 
+// A request of 0 bytes (a count of nothing) is a block of its own: the
+// heap's smallest, one granule in the main heap and one page in the system
+// heap, with a requested size of 0.
+TEST_F(Memory, EmptyRequestsGetTheSmallestBlock) {
+    void *a = allocmem("a", 0, 0);
+    MemBlock *b = allocblock("b", 0, 0);
+    void *top = allocmem("top", 0, MEM_FROMTOP);
+    void *system = allocmem("system", 0, MEM_VMM);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(blocksize(a), 0);
+    EXPECT_EQ(hdrsize(b), 0);
+    EXPECT_EQ(findblockdata(a)->size, 16);
+    EXPECT_EQ(at(hdrdata(b)), at(a) + 16);
+    EXPECT_EQ(findblockdata(system)->size, 4096);
+    EXPECT_EQ(findblockdata(top)->size, 16);
+    EXPECT_EQ(largestfree(), empty - 48);
+    freemem(a);
+    freeblock(b);
+    freemem(top);
+    freemem(system);
+    EXPECT_EQ(largestfree(), empty);
+}
+
 TEST_F(Memory, RefusedRequestsReturnZero) {
-    EXPECT_EQ(allocmem("zero", 0, 0), nullptr);
     EXPECT_EQ(allocmem("neg", -5, 0), nullptr);
+    EXPECT_EQ(allocblock("neg", -1, 0), nullptr);
+    EXPECT_EQ(allocmem("neg", -1, MEM_VMM), nullptr);
     EXPECT_EQ(allocmem("huge", std::numeric_limits<int32_t>::max(), 0), nullptr);
     EXPECT_EQ(allocmem("huge", std::numeric_limits<int32_t>::max() - 4, MEM_VMM), nullptr);
     EXPECT_EQ(allocmem("noheap", 16, 0x100), nullptr);
@@ -254,6 +281,17 @@ struct PurgeCase {
     bool firstSurvives, secondSurvives, satisfied;
 };
 
+// gtest prints a parameter it cannot format as raw bytes.
+static void PrintTo(const PurgeCase &c, std::ostream *out) { *out << c.what; }
+
+static std::string purgeCaseName(const ::testing::TestParamInfo<PurgeCase> &param) {
+    std::string n = param.param.what;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+}
+
 class MemoryPurge : public Memory, public ::testing::WithParamInterface<PurgeCase> {};
 
 TEST_P(MemoryPurge, HighestLevelThenOldestGoesFirst) {
@@ -274,13 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Order, MemoryPurge,
                                            PurgeCase{"request level bars the lower", 2, 5, 3, 8192, true, false, false},
                                            PurgeCase{"equal levels: oldest first", 3, 3, 0, 4096, false, true, true},
                                            PurgeCase{"both go when needed", 3, 3, 0, 8192, false, false, true}),
-                         [](const auto &info) {
-                             std::string n = info.param.what;
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         purgeCaseName);
 
 TEST_F(Memory, ResizeInPlaceUpToTheNextBlock) {
     void *a = allocmem("a", 100, 0);  // reserved 112

@@ -72,7 +72,7 @@ inline int64_t exerciseTrack() {
             continue;
         for (int a = 0; a < kPolygonArrays; ++a)
             for (int i = 0; i < Geom_PolygonCount(slot->geometry, a); ++i)
-                sum += getle16(slot->polys[a] + 8 * i);
+                sum += loadle16(slot->polys[a] + 8 * i);
         for (int16_t v : slot->visible)
             sum += v;
     }

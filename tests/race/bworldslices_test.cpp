@@ -105,7 +105,7 @@ TEST_F(Positions, APreciseLocateFindsTheRoadPolygonAndItsSurface) {
         EXPECT_EQ(tp.polygonIndex, c.polygon);
         EXPECT_EQ(BWorld_GroundKind(&tp, 1), c.kind);
         ASSERT_NE(tp.surfaceDesc, nullptr);
-        EXPECT_EQ(getles16(tp.surfaceDesc + 2), 32767);  // the normal points up
+        EXPECT_EQ(loadles16(tp.surfaceDesc + 2), 32767);  // the normal points up
         EXPECT_EQ(tp.chunk, 2);
         EXPECT_EQ(BWorld_Chunks()->chunkFlags[2] & 0x43, 0x43);
         // The corners in vertex-byte order: front-right, front-left, back-left, back-right.

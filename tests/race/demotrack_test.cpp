@@ -108,10 +108,10 @@ TEST_F(DemoTrack, APointDrivenRoundTheLapStaysOnTheRoad) {
             visited.insert(tp.slice);
             // The road's stored normal points up, its forward along the slice.
             ASSERT_NE(tp.surfaceDesc, nullptr);
-            EXPECT_GT(getles16(tp.surfaceDesc + 2), 29000) << s;
-            const int dot = getles16(tp.surfaceDesc + 6) * slice.forward[0] +
-                            getles16(tp.surfaceDesc + 8) * slice.forward[1] +
-                            getles16(tp.surfaceDesc + 10) * slice.forward[2];
+            EXPECT_GT(loadles16(tp.surfaceDesc + 2), 29000) << s;
+            const int dot = loadles16(tp.surfaceDesc + 6) * slice.forward[0] +
+                            loadles16(tp.surfaceDesc + 8) * slice.forward[1] +
+                            loadles16(tp.surfaceDesc + 10) * slice.forward[2];
             EXPECT_GT(dot, 32767 * 120) << s;
         }
     }
@@ -176,8 +176,8 @@ TEST_F(DemoTrack, RoadPolygonsAreNeverFolded) {
         auto corner = [&](int v, double &x, double &z) {
             const uint8_t *p = Geom_Vertices(slot->geometry) + 6 * v;
             const Vec3 &o = v < base ? next : own;
-            x = o.x / 65536.0 + getles16(p) / 256.0;
-            z = o.z / 65536.0 + getles16(p + 4) / 256.0;
+            x = o.x / 65536.0 + loadles16(p) / 256.0;
+            z = o.z / 65536.0 + loadles16(p + 4) / 256.0;
         };
         for (int i = 0; i < Geom_PolygonCount(slot->geometry, 4); ++i) {
             const uint8_t *poly = slot->polys[4] + 8 * i;
@@ -212,8 +212,8 @@ TEST_F(DemoTrack, HoldsTreesBoardsStandsAndTheStartGantry) {
     ASSERT_NE(first->rec7, nullptr);
     bool gantry = false;
     const uint8_t *o = first->rec7 + 8;
-    for (int i = 0; i < Rec_Count(first->rec7); ++i, o += getle16(o))
-        gantry |= getles32(o + 4) == BWorld_gSlices[0].x && getles32(o + 12) == BWorld_gSlices[0].z;
+    for (int i = 0; i < Rec_Count(first->rec7); ++i, o += loadle16(o))
+        gantry |= loadles32(o + 4) == BWorld_gSlices[0].x && loadles32(o + 12) == BWorld_gSlices[0].z;
     EXPECT_TRUE(gantry);
 }
 

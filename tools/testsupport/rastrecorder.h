@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rast.h"
+#include "platform/platform.h"
 
 namespace testsupport {
 

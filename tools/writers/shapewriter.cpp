@@ -1,5 +1,6 @@
 #include "tools/writers/shapewriter.h"
 
+#include "core/core.h"
 #include "tools/writers/bytebuffer.h"
 #include "tools/writers/compress.h"
 #include "tools/writers/texturewriter.h"
@@ -142,7 +143,7 @@ ShapeBlock shapeRectangle(const std::vector<int32_t> &values) {
         putle(raw, uint32_t(v), 4);
     while (raw.size() < 8)
         raw.push_back(0);
-    auto word = [&](size_t at) { return uint32_t(raw[at] | raw[at + 1] << 8 | raw[at + 2] << 16 | raw[at + 3] << 24); };
+    auto word = [&](size_t at) { return loadle32(raw.data() + at); };
     b.xcentre = int16_t(word(0) & 0xFFFF);
     b.ycentre = int16_t(word(0) >> 16);
     b.position = word(4);
