@@ -454,14 +454,16 @@ typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 // The running sums within 16 bytes: byte i becomes v[0] + ... + v[i].
 Bytes16 sums16(Bytes16 v) {
     const Bytes16 zero = {};
-    v += __builtin_shuffle(v, zero, Bytes16{16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
-    v += __builtin_shuffle(v, zero, Bytes16{16, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
-    v += __builtin_shuffle(v, zero, Bytes16{16, 16, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-    v += __builtin_shuffle(v, zero, Bytes16{16, 16, 16, 16, 16, 16, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7});
+    v += __builtin_shufflevector(v, zero, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
+    v += __builtin_shufflevector(v, zero, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13);
+    v += __builtin_shufflevector(v, zero, 16, 16, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11);
+    v += __builtin_shufflevector(v, zero, 16, 16, 16, 16, 16, 16, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7);
     return v;
 }
 
-Bytes16 lastbyte(Bytes16 v) { return __builtin_shuffle(v, Bytes16{} + 15); }
+Bytes16 lastbyte(Bytes16 v) {
+    return __builtin_shufflevector(v, v, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
+}
 
 // Method 0x32 replaces each byte by the running sum of the bytes so far,
 // method 0x34 by the running sum of those sums (all mod 256), 16 bytes at a
