@@ -3,6 +3,11 @@
 // into 16-bit stereo pairs at half the output scale, adding with saturation,
 // and the output conversions double them back.
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "audio/dsp.h"
 #include "audio/resample.h"
@@ -24,17 +29,55 @@ int32_t widen(T s) {
 int32_t scale(int32_t sample, int32_t word) { return (sample * word) >> 16; }
 
 template <typename T, int C>
+void mixframes(const T *src, int32_t n, int16_t *acc, int32_t wl, int32_t wr) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t l = widen(src[i * C]), r = widen(src[i * C + C - 1]);
+        acc[2 * i] = static_cast<int16_t>(saturate16(acc[2 * i] + scale(l, wl)));
+        acc[2 * i + 1] = static_cast<int16_t>(saturate16(acc[2 * i + 1] + scale(r, wr)));
+    }
+}
+
+#if defined(__SSE2__)
+// Four frames as eight 16-bit lanes, left and right in turn: the sample in
+// the high byte for 8-bit sounds, a mono sample on both sides.
+template <typename T, int C>
+__m128i fourframes(const T *src) {
+    if constexpr (sizeof(T) == 2 && C == 2)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    if constexpr (sizeof(T) == 2) {
+        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src));
+        return _mm_unpacklo_epi16(s, s);
+    }
+    if constexpr (C == 2)
+        return _mm_unpacklo_epi8(_mm_setzero_si128(), _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src)));
+    int32_t bytes = 0;
+    std::memcpy(&bytes, src, 4);
+    const __m128i s = _mm_unpacklo_epi8(_mm_setzero_si128(), _mm_cvtsi32_si128(bytes));
+    return _mm_unpacklo_epi16(s, s);
+}
+#endif
+
+// The high half of sample x gain word, added with saturation: four frames
+// at a time where the processor has the vector instructions for it.
+template <typename T, int C>
 void mixgain(const GainStage *g, int32_t n, const void *srcv, void *accv) {
     const auto *src = static_cast<const T *>(srcv);
     auto *acc = static_cast<int16_t *>(accv);
     const int32_t wl = g->wordL, wr = g->wordR;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t l = widen(src[i * C]), r = widen(src[i * C + C - 1]);
-        if (wl != 0)
-            acc[2 * i] = static_cast<int16_t>(saturate16(acc[2 * i] + scale(l, wl)));
-        if (wr != 0)
-            acc[2 * i + 1] = static_cast<int16_t>(saturate16(acc[2 * i + 1] + scale(r, wr)));
+    if (wl == 0 && wr == 0)
+        return;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i words = _mm_set_epi16(static_cast<int16_t>(wr), static_cast<int16_t>(wl), static_cast<int16_t>(wr),
+                                        static_cast<int16_t>(wl), static_cast<int16_t>(wr), static_cast<int16_t>(wl),
+                                        static_cast<int16_t>(wr), static_cast<int16_t>(wl));
+    for (; i + 4 <= n; i += 4) {
+        auto *at = reinterpret_cast<__m128i *>(acc + 2 * i);
+        const __m128i product = _mm_mulhi_epi16(fourframes<T, C>(src + i * C), words);
+        _mm_storeu_si128(at, _mm_adds_epi16(_mm_loadu_si128(at), product));
     }
+#endif
+    mixframes<T, C>(src + i * C, n - i, acc + 2 * i, wl, wr);
 }
 
 template <typename T, int C>
