@@ -12,6 +12,7 @@
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
+#include "tools/writers/soundbank.h"
 #include "tools/writers/texturewriter.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +61,10 @@ int main(int argc, char **argv) {
     std::string fontError;
     if (!writers::writeDemoFonts((root / "fedata/pc/fonts").string(), writers::kDejaVuFolder, fontError)) {
         std::fprintf(stderr, "%s: fonts: %s\n", argv[0], fontError.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoSoundBanks(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the sound banks in %s\n", argv[0], root.c_str());
         return 1;
     }
     return 0;
