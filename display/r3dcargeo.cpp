@@ -36,7 +36,7 @@ struct PartLayout {
     int32_t vertexCount, polyCount;
 };
 
-int64_t paddedVertices(int32_t count) { return count + (count & 1); }
+int64_t paddedVertices(int32_t count) { return int64_t{count} + (count & 1); }
 
 const char *layoutOf(const uint8_t *bytes, size_t size, PartLayout (&layout)[kCarGeoParts], int64_t &vertexTotal,
                      int64_t &polyTotal) {
