@@ -332,13 +332,15 @@ TEST_F(CarModels, NormalsFaceOutwardsAndAFullPoolRefusesAModel) {
     for (int32_t i = 0; i < cabin.vertexCount; ++i)
         top = std::max(top, cabin.vertices[i].y);
     for (int32_t i = 0; i < cabin.vertexCount; ++i)
-        if (cabin.vertices[i].y == top)
+        if (cabin.vertices[i].y == top) {
             EXPECT_GT(cabin.normals[i].y, kOne / 2) << i;
+        }
     const CarGeoPart &floor = *model.parts[2];
     for (int32_t i = 0; i < floor.vertexCount; ++i) {
         EXPECT_LT(floor.normals[i].y, -kOne / 2);
-        if (floor.vertices[i].x == 0)
+        if (floor.vertices[i].x == 0) {
             EXPECT_EQ(floor.normals[i].x, 0);
+        }
     }
     const int32_t used = R3DCar_gNormalCount;
     EXPECT_EQ(used, R3DCar_NormalsNeeded(model));
@@ -413,8 +415,9 @@ TEST_F(CarModels, ALevelComesFromDepthViewConeVisibilityAndTheViewsKind) {
         view_.kind = c.kind;
         R3DCar_SelectLods(view_);
         EXPECT_EQ(R3DCar_gLods[1].level, c.level);
-        if (c.level >= 0)
+        if (c.level >= 0) {
             EXPECT_EQ(R3DCar_gLods[1].lit, c.lit);
+        }
     }
     // The car-detail flag switches the lighting off.
     carfixture::placeRacer(1, 0, 30, {0, 0, 20 * kOne});
