@@ -238,6 +238,17 @@ TEST_F(CarModels, ARacersModelIsLoadedOnceAndItsCarsGetTreesTexturesAndPaletteOf
     EXPECT_EQ(R3DCar_gModels[1]->parts[3]->light, 2);  // part set 4
 }
 
+TEST_F(CarModels, AnObjectWithoutArtDrawsWithTheFallbackTexture) {
+    R3DCarObject &o = carfixture::placeRacer(0, 2, 30);
+    o.car.art = nullptr;
+    const int32_t before = CarIO_gPixMap.nextFree;
+    R3DCar_Load(o);
+    EXPECT_EQ(CarIO_gPixMap.nextFree, before);
+    const CarGeoPoly &poly = R3DCar_gModels[2]->parts[0]->polys[0];
+    EXPECT_EQ(CarIO_Record(o.render.tex.textureBase + poly.texture), nullptr);
+    EXPECT_NE(drawn().head, nullptr);
+}
+
 TEST_F(CarModels, RearWheelFacesSitFurtherOutAndModelFoursFrontOnesToo) {
     for (int32_t row : {0, 4}) {
         const GeoModel source = writers::demoCarModel(row);
