@@ -2,6 +2,7 @@
 #include "builders.h"
 
 #include "cario.h"
+#include "r3dcar.h"
 #include "raceview.h"
 #include "risk.h"
 #include "texture.h"
@@ -19,6 +20,7 @@ int32_t zeroInt(int32_t) { return 0; }
 int32_t zeroDepth(Fix16) { return 0; }
 int32_t zeroButton(int32_t, int32_t) { return 0; }
 int32_t noCamera(int32_t) { return kCameraModeNone; }
+int32_t noCar(int32_t) { return -1; }
 int32_t noDashboard() { return -1; }
 RenderList emptyList() { return {nullptr, nullptr}; }
 RenderList emptyViewList(RaceViewRec *) { return {nullptr, nullptr}; }
@@ -78,6 +80,7 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
     .viewPass = nonePass,
     .effectiveMode = noCamera,
     .isPlayerView = zeroInt,
+    .targetCar = noCar,
     .updateWorldView = noneView,
     .drawWorld = noneView,
     .endWorldFrame = none,
@@ -107,6 +110,7 @@ constexpr RaceViewBuilders gameBuilders() {
     b.bucketOf = Risk_BucketOf;
     b.pushBucket = Risk_PushBucket;
     b.collectSort = Risk_Collect;
+    b.drawCars = R3DCar_DrawCars;
     b.windscreenRect = CarIO_WindscreenRect;
     b.carPalettes = CarIO_Palettes;
     b.carTexture = carRecord;

@@ -28,6 +28,3 @@ void Pause_DrawOverlay() {}
 void Camera_Init() {}
 void Camera_Update() {}
 void Camera_NextMode(int32_t) {}
-void R3DCar_Init() {}
-void R3DCar_ResetCounters() {}
-void R3DCar_FreeAll() {}

@@ -46,8 +46,3 @@ extern int32_t Camera_gOrbitHold;
 extern int32_t Camera_gOrbitDir;
 // The camera buttons of players 1 and 2 held in this input frame.
 extern int32_t Camera_gButtonHeld[2];
-
-// Car models.
-void R3DCar_Init();
-void R3DCar_ResetCounters();
-void R3DCar_FreeAll();
