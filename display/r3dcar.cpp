@@ -433,7 +433,7 @@ void R3DCar_Load(R3DCarObject &object) {
         FATALERROR("R3DCar_Load: no car model in row %d\n", car.model);
     int32_t colour = 0;
     if (car.firstWord & kCarWordOwnSetup) {
-        colour = car.setupRecord ? getles32(car.setupRecord + kSetupColour) : 0;
+        colour = car.setupRecord ? loadles32(car.setupRecord + kSetupColour) : 0;
     } else if (car.model < kModelNoSharing) {
         shareModel(object);
         return;
@@ -488,7 +488,7 @@ uint32_t R3DCar_SliceLight(const CarDrawFields &car) {
     constexpr uint32_t kNoLight = 0xFFFF;
     if (car.offTrack == 1 || !car.trackPos || !BWorld_SetPosChunk(car.trackPos) || !car.trackPos->polygon)
         return kNoLight;
-    return getle16(car.trackPos->polygon + 2);
+    return loadle16(car.trackPos->polygon + 2);
 }
 
 // Levels of detail.

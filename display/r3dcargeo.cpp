@@ -1,6 +1,7 @@
 // Car models: the ".geo" file read into a model of our own (nothing is
 // patched into the file's bytes), every count, offset and vertex index
 // checked against the file, and the vertex normals of the lit parts.
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,11 @@ constexpr int32_t kPartWindow = 36;
 
 char faultText[160];
 
-const char *fault(const char *format, int32_t slot, int64_t a = 0, int64_t b = 0) {
-    std::snprintf(faultText, sizeof faultText, format, slot, static_cast<long long>(a), static_cast<long long>(b));
+__attribute__((format(printf, 1, 2))) const char *fault(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(faultText, sizeof faultText, format, args);
+    va_end(args);
     return faultText;
 }
 
@@ -42,18 +46,18 @@ const char *layoutOf(const uint8_t *bytes, size_t size, PartLayout (&layout)[kCa
                      int64_t &polyTotal) {
     const auto fileSize = static_cast<int64_t>(size);
     if (fileSize < kCarGeoHeaderBytes)
-        return fault("a header of %d bytes is longer than the file (%lld bytes)", kCarGeoHeaderBytes, fileSize);
+        return fault("a header of %d bytes is longer than the file (%lld bytes)", kCarGeoHeaderBytes, static_cast<long long>(fileSize));
     int64_t at = kCarGeoHeaderBytes;
     vertexTotal = polyTotal = 0;
     for (int32_t slot = 0; slot < kCarGeoParts; ++slot) {
         PartLayout &p = layout[slot];
         if (at + kCarGeoPartBytes > fileSize)
-            return fault("part %d: its header at byte %lld runs past the end", slot, at);
+            return fault("part %d: its header at byte %lld runs past the end", slot, static_cast<long long>(at));
         p.header = at;
-        p.vertexCount = getles32(bytes + at + kPartVertexCount);
-        p.polyCount = getles32(bytes + at + kPartPolyCount);
+        p.vertexCount = loadles32(bytes + at + kPartVertexCount);
+        p.polyCount = loadles32(bytes + at + kPartPolyCount);
         if (p.vertexCount < 0 || p.polyCount < 0)
-            return fault("part %d: negative counts (%lld vertices, %lld polygons)", slot, p.vertexCount, p.polyCount);
+            return fault("part %d: negative counts (%d vertices, %d polygons)", slot, p.vertexCount, p.polyCount);
         at += kCarGeoPartBytes;
         p.vertices = at;
         if (p.vertexCount)
@@ -62,7 +66,7 @@ const char *layoutOf(const uint8_t *bytes, size_t size, PartLayout (&layout)[kCa
         if (p.polyCount)
             at += int64_t{p.polyCount} * kCarGeoPolyBytes;
         if (at > fileSize)
-            return fault("part %d: %lld vertices and %lld polygons run past the end", slot, p.vertexCount, p.polyCount);
+            return fault("part %d: %d vertices and %d polygons run past the end", slot, p.vertexCount, p.polyCount);
         vertexTotal += p.vertexCount;
         polyTotal += p.polyCount;
     }
@@ -75,7 +79,7 @@ CarGeoPoly polyAt(const uint8_t *p) {
     CarGeoPoly poly;
     poly.flags = p[0];
     poly.frame = p[1];
-    poly.texture = getle16(p + 2);
+    poly.texture = loadle16(p + 2);
     std::memcpy(poly.v, p + 4, 4);
     std::memcpy(poly.name, p + 8, 4);
     return poly;
@@ -87,21 +91,21 @@ const char *readPart(const uint8_t *bytes, const PartLayout &p, int32_t slot, Ca
     part = CarGeoPart{};
     part.vertexCount = p.vertexCount;
     part.polyCount = p.polyCount;
-    part.origin = {getles32(h + kPartOrigin), getles32(h + kPartOrigin + 4), getles32(h + kPartOrigin + 8)};
+    part.origin = {loadles32(h + kPartOrigin), loadles32(h + kPartOrigin + 4), loadles32(h + kPartOrigin + 8)};
     part.light = h[kPartLight];
     part.spare = h[kPartSpare];
-    part.bucket = getle16(h + kPartBucket);
+    part.bucket = loadle16(h + kPartBucket);
     for (int k = 0; k < 4; ++k)
-        part.window[k] = getles32(h + kPartWindow + 4 * k);
+        part.window[k] = loadles32(h + kPartWindow + 4 * k);
     for (int32_t i = 0; i < p.vertexCount; ++i) {
         const uint8_t *v = bytes + p.vertices + int64_t{i} * kCarGeoVertexBytes;
-        vertices[i] = {getles16(v), getles16(v + 2), getles16(v + 4)};
+        vertices[i] = {loadles16(v), loadles16(v + 2), loadles16(v + 4)};
     }
     for (int32_t i = 0; i < p.polyCount; ++i) {
         polys[i] = polyAt(bytes + p.polys + int64_t{i} * kCarGeoPolyBytes);
         for (int k = 0; k < cornersOf(polys[i]); ++k)
             if (polys[i].v[k] >= p.vertexCount)
-                return fault("part %d: polygon %lld names vertex %lld", slot, i, polys[i].v[k]);
+                return fault("part %d: polygon %lld names vertex %lld", slot, static_cast<long long>(i), static_cast<long long>(polys[i].v[k]));
     }
     part.vertices = p.vertexCount ? vertices : nullptr;
     part.polys = p.polyCount ? polys : nullptr;
