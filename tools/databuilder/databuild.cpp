@@ -11,6 +11,7 @@
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
+#include "tools/writers/texttable.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,11 @@ int main(int argc, char **argv) {
     std::string fontError;
     if (!writers::writeDemoFonts((root / "fedata/pc/fonts").string(), writers::kDejaVuFolder, fontError)) {
         std::fprintf(stderr, "%s: fonts: %s\n", argv[0], fontError.c_str());
+        return 1;
+    }
+    std::string textError;
+    if (!writers::writeDemoTextTables(root.string(), textError)) {
+        std::fprintf(stderr, "%s: texts: %s\n", argv[0], textError.c_str());
         return 1;
     }
     return 0;
