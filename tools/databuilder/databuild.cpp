@@ -9,6 +9,7 @@
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/recordtemplate.h"
+#include "tools/writers/screenart.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
 #include "tools/writers/texttable.h"
@@ -51,6 +52,11 @@ int main(int argc, char **argv) {
     std::string fontError;
     if (!writers::writeDemoFonts((root / "fedata/pc/fonts").string(), writers::kDejaVuFolder, fontError)) {
         std::fprintf(stderr, "%s: fonts: %s\n", argv[0], fontError.c_str());
+        return 1;
+    }
+    std::string artError;
+    if (!writers::writeDemoScreenArt(root.string(), writers::kDejaVuFolder, artError)) {
+        std::fprintf(stderr, "%s: screens: %s\n", argv[0], artError.c_str());
         return 1;
     }
     std::string textError;
