@@ -224,14 +224,6 @@ ShapeEntrySpec offsetEntry(const char *name, ShapeBlock shape, int32_t x, int32_
     return e;
 }
 
-bool save(const std::string &path, const Bytes &data) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 // ---- the title screen ----
 
 void drawSky(Canvas &c, int32_t horizon) {
@@ -584,9 +576,9 @@ bool writeDemoScreenArt(const std::string &root, const std::string &faceFolder, 
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     const std::string dir = folder.string();
-    if (!save(dir + "/title.qfs", writeShapeFilePacked(title, 0x10)) ||
-        !save(dir + "/mouse.fsh", writeShapeFile(mouse)) ||
-        !save(dir + "/main.qfs", writeShapeFilePacked(main, 0x10))) {
+    if (!saveBytes(dir + "/title.qfs", writeShapeFilePacked(title, 0x10)) ||
+        !saveBytes(dir + "/mouse.fsh", writeShapeFile(mouse)) ||
+        !saveBytes(dir + "/main.qfs", writeShapeFilePacked(main, 0x10))) {
         error = "cannot write the screens in " + dir;
         return false;
     }

@@ -185,6 +185,14 @@ Bytes writeShapeFilePacked(const std::vector<ShapeEntrySpec> &entries, uint8_t m
     return packWith(method, writeShapeFile(entries));
 }
 
+bool saveBytes(const std::string &path, const Bytes &data) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace writers
 
 namespace writers {
@@ -192,14 +200,6 @@ namespace writers {
 namespace {
 
 const char *const kLanguageTags[] = {"engl", "germ", "fren", "span", "itly", "swed"};
-
-bool save(const std::string &path, const Bytes &data) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 ShapeEntrySpec loadingPicture(int language) {
     std::vector<uint32_t> px(320 * 40);
@@ -259,8 +259,8 @@ bool writeDemoShapeFiles(const std::string &root) {
         race.push_back(glyph(code));
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(root) / "gamedata/art", error);
-    return save(root + "/gamedata/art/Load.qfs", writeShapeFilePacked(loading, 0x30)) &&
-           save(root + "/gamedata/art/fxtext.fsh", writeShapeFile(race));
+    return saveBytes(root + "/gamedata/art/Load.qfs", writeShapeFilePacked(loading, 0x30)) &&
+           saveBytes(root + "/gamedata/art/fxtext.fsh", writeShapeFile(race));
 }
 
 }  // namespace writers

@@ -54,6 +54,9 @@ Bytes writeShapeFile(const std::vector<ShapeEntrySpec> &entries);
 // The same, packed with one of the compressors' methods.
 Bytes writeShapeFilePacked(const std::vector<ShapeEntrySpec> &entries, uint8_t method);
 
+// Writes the bytes as the whole file; false when it cannot be written.
+bool saveBytes(const std::string &path, const Bytes &data);
+
 }  // namespace writers
 
 namespace writers {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "frontend/language.h"
+#include "shapewriter.h"
 
 namespace writers {
 
@@ -196,14 +197,6 @@ void put32(std::vector<uint8_t> &out, size_t at, uint32_t v) {
         out[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
-// The entries by id, and the number of ids from 0.
-std::map<int32_t, const TextSourceEntry *> byId(const TextSource &source) {
-    std::map<int32_t, const TextSourceEntry *> ids;
-    for (const TextSourceEntry &e : source.entries)
-        ids[e.id] = &e;
-    return ids;
-}
-
 // Appends a string once, returning its offset.
 size_t internString(std::vector<uint8_t> &out, std::map<std::string, size_t> &placed, const std::string &text) {
     if (const auto found = placed.find(text); found != placed.end())
@@ -215,18 +208,32 @@ size_t internString(std::vector<uint8_t> &out, std::map<std::string, size_t> &pl
     return at;
 }
 
+// A table of entries of the given size for the ids 0 to the largest, then
+// the strings; put fills an id's entry (null for an id the description
+// lacks) with the offset of its text.
+template <class Put>
+std::vector<uint8_t> image(const TextSource &source, int32_t language, size_t entryBytes, Put put) {
+    std::map<int32_t, const TextSourceEntry *> ids;
+    for (const TextSourceEntry &e : source.entries)
+        ids[e.id] = &e;
+    const int32_t count = ids.empty() ? 0 : ids.rbegin()->first + 1;
+    std::vector<uint8_t> out(size_t(count) * entryBytes, 0);
+    std::map<std::string, size_t> placed;
+    for (int32_t id = 0; id < count; ++id) {
+        const auto found = ids.find(id);
+        const TextSourceEntry *e = found != ids.end() ? found->second : nullptr;
+        const size_t text = internString(out, placed, e ? e->texts[size_t(language)] : std::string());
+        put(out, size_t(id) * entryBytes, e, text);
+    }
+    return out;
+}
+
 std::string readWhole(const std::string &path, bool &ok) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     ok = static_cast<bool>(in);
     return text.str();
-}
-
-bool save(const std::string &path, const std::vector<uint8_t> &bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    return static_cast<bool>(out.flush());
 }
 
 bool compile(const std::string &source, TextSourceKind kind, TextSource &out, std::string &error) {
@@ -288,15 +295,7 @@ bool parseTextSource(const std::string &text, TextSourceKind kind, TextSource &o
 }
 
 std::vector<uint8_t> textTableImage(const TextSource &source, int32_t language) {
-    const auto ids = byId(source);
-    const int32_t count = ids.empty() ? 0 : ids.rbegin()->first + 1;
-    std::vector<uint8_t> out(size_t(count) * 12, 0);
-    std::map<std::string, size_t> placed;
-    for (int32_t id = 0; id < count; ++id) {
-        const auto found = ids.find(id);
-        const TextSourceEntry *e = found != ids.end() ? found->second : nullptr;
-        const std::string text = e ? e->texts[size_t(language)] : std::string();
-        const size_t at = size_t(id) * 12;
+    return image(source, language, 12, [](std::vector<uint8_t> &out, size_t at, const TextSourceEntry *e, size_t text) {
         if (e) {
             out[at] = e->font;
             out[at + 1] = e->colour;
@@ -305,22 +304,14 @@ std::vector<uint8_t> textTableImage(const TextSource &source, int32_t language) 
             put16(out, at + 4, uint16_t(e->x));
             put16(out, at + 6, uint16_t(e->y));
         }
-        put32(out, at + 8, uint32_t(internString(out, placed, text)));
-    }
-    return out;
+        put32(out, at + 8, uint32_t(text));
+    });
 }
 
 std::vector<uint8_t> textsimImage(const TextSource &source, int32_t language) {
-    const auto ids = byId(source);
-    const int32_t count = ids.empty() ? 0 : ids.rbegin()->first + 1;
-    std::vector<uint8_t> out(size_t(count) * 4, 0);
-    std::map<std::string, size_t> placed;
-    for (int32_t id = 0; id < count; ++id) {
-        const auto found = ids.find(id);
-        const std::string text = found != ids.end() ? found->second->texts[size_t(language)] : std::string();
-        put16(out, size_t(id) * 4, uint16_t(internString(out, placed, text)));
-    }
-    return out;
+    return image(source, language, 4, [](std::vector<uint8_t> &out, size_t at, const TextSourceEntry *, size_t text) {
+        put16(out, at, uint16_t(text));
+    });
 }
 
 bool writeDemoTextTables(const std::string &root, std::string &error) {
@@ -339,7 +330,7 @@ bool writeDemoTextTables(const std::string &root, std::string &error) {
             error = sim + ": the in-race texts pass the reach of their 16-bit offsets";
             return false;
         }
-        if (!save(table, textTableImage(frontEnd, l)) || !save(sim, simImage)) {
+        if (!saveBytes(table, textTableImage(frontEnd, l)) || !saveBytes(sim, simImage)) {
             error = "cannot write " + table + " or " + sim;
             return false;
         }
