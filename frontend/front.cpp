@@ -10,6 +10,8 @@
 
 #include "audio/audio.h"
 #include "controls.h"
+#include "fescreen.h"
+#include "feshape.h"
 #include "core/core.h"
 #include "installtext.h"
 #include "language.h"
@@ -708,6 +710,18 @@ int32_t Front_Enter() {
 int32_t Front_EnterAfterRace() {
     Front_SaveConfig();
     return 0;
+}
+
+void Front_DrawTitle(const ShapeFile *title) {
+    const int32_t language = Front_gSettings.language;
+    if (!Language_IsValid(language))
+        FATALERROR("BUG: unsupported language <%d>\n", language);
+    FeScreen_BeginFrame();
+    if (title) {
+        Fe_DrawShapeMode(lookupshape(title, "back"), kDrawOpaqueAtPos, 0, 0);
+        Fe_DrawShapeMode(lookupshape(title, kLanguageTags[language]), kDrawKeyedAtPos, 0, 0);
+    }
+    FeScreen_Show();
 }
 
 void Front_DefaultSettings() {
