@@ -104,21 +104,39 @@ bool allowed(uint32_t code, TextSourceKind kind) {
     return std::find(std::begin(kRaceExtraCodes), std::end(kRaceExtraCodes), code) != std::end(kRaceExtraCodes);
 }
 
+// The code point of the UTF-8 sequence at i and its length; 0 length for a
+// byte that starts no sequence.
+uint32_t decodeUtf8(const std::string &s, size_t i, size_t &length) {
+    const auto c = uint8_t(s[i]);
+    length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + length > s.size()) {
+        length = 0;
+        return 0;
+    }
+    uint32_t code = length == 1 ? c : c & (0x7Fu >> length);
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = uint8_t(s[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            length = 0;
+            return 0;
+        }
+        code = code << 6 | (next & 0x3Fu);
+    }
+    return code;
+}
+
 // UTF-8 to the 8-bit set, with "\n" as a line break.
 bool toLatin1(const std::string &utf8, TextSourceKind kind, std::string &out, std::string &why) {
     out.clear();
     for (size_t i = 0; i < utf8.size();) {
-        const auto c = uint8_t(utf8[i]);
-        uint32_t code = c;
-        size_t length = 1;
-        if (c == '\\' && i + 1 < utf8.size() && utf8[i + 1] == 'n') {
+        size_t length = 0;
+        uint32_t code = decodeUtf8(utf8, i, length);
+        if (utf8[i] == '\\' && i + 1 < utf8.size() && utf8[i + 1] == 'n') {
             code = '\n';
             length = 2;
-        } else if (c >= 0xC0 && c < 0xE0 && i + 1 < utf8.size() && (uint8_t(utf8[i + 1]) & 0xC0) == 0x80) {
-            code = (c & 0x1Fu) << 6 | (uint8_t(utf8[i + 1]) & 0x3Fu);
-            length = 2;
-        } else if (c >= 0x80) {
-            why = "a character outside the fonts' set, or text that is not UTF-8";
+        }
+        if (length == 0) {
+            why = "the text is not UTF-8";
             return false;
         }
         if (!allowed(code, kind)) {
