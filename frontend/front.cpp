@@ -10,9 +10,9 @@
 
 #include "audio/audio.h"
 #include "controls.h"
+#include "core/core.h"
 #include "fescreen.h"
 #include "feshape.h"
-#include "core/core.h"
 #include "installtext.h"
 #include "language.h"
 #include "net/net.h"
@@ -712,15 +712,19 @@ int32_t Front_EnterAfterRace() {
     return 0;
 }
 
-void Front_DrawTitle(const ShapeFile *title) {
+void Front_ComposeTitle(const ShapeFile *title) {
     const int32_t language = Front_gSettings.language;
     if (!Language_IsValid(language))
         FATALERROR("BUG: unsupported language <%d>\n", language);
+    if (!title)
+        return;
+    Fe_DrawShapeMode(lookupshape(title, "back"), kDrawOpaqueAtPos, 0, 0);
+    Fe_DrawShapeMode(lookupshape(title, kLanguageTags[language]), kDrawKeyedAtPos, 0, 0);
+}
+
+void Front_DrawTitle(const ShapeFile *title) {
     FeScreen_BeginFrame();
-    if (title) {
-        Fe_DrawShapeMode(lookupshape(title, "back"), kDrawOpaqueAtPos, 0, 0);
-        Fe_DrawShapeMode(lookupshape(title, kLanguageTags[language]), kDrawKeyedAtPos, 0, 0);
-    }
+    Front_ComposeTitle(title);
     FeScreen_Show();
 }
 

@@ -163,6 +163,8 @@ int32_t Front_EnterAfterRace();
 // outside 0..5 is a fatal error.
 struct ShapeFile;
 void Front_DrawTitle(const ShapeFile *title);
+// The same drawn into the canvas only.
+void Front_ComposeTitle(const ShapeFile *title);
 
 // Defaults of the settings, or of parts of them.
 void Front_DefaultSettings();
