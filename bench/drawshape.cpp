@@ -2,6 +2,8 @@
 // and keyed, beside memcpy of the same bytes; in megapixels per second.
 #include "core/core.h"
 
+#include "summary.h"
+
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
@@ -78,4 +80,10 @@ void BM_Memcpy(benchmark::State &state) {
 BENCHMARK(BM_DrawOpaque);
 BENCHMARK(BM_DrawKeyed);
 BENCHMARK(BM_Memcpy);
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    return benchsummary::run(argc, argv, [](const benchsummary::Reporter &r) {
+        r.compare("BM_DrawOpaque", "BM_Memcpy");
+        r.compare("BM_DrawKeyed", "BM_Memcpy");
+        r.compare("BM_DrawOpaque", "BM_DrawKeyed");
+    });
+}

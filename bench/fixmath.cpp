@@ -1,6 +1,10 @@
 // Throughput of the fixed-point primitives that the race runs in its inner
-// loops, beside a plain integer multiply for scale.
+// loops, called as game code calls them (the inline ones inlined into the
+// loop), beside a plain integer multiply for scale and, for fixdiv, the
+// quotient written as its two truncating divisions.
 #include "core/core.h"
+
+#include "summary.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -35,15 +39,28 @@ void BM_IntMultiply(benchmark::State &s) {
         return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
     });
 }
-void BM_Fixmul(benchmark::State &s) { runPairs(s, fixmul); }
-void BM_Fixdiv(benchmark::State &s) { runPairs(s, fixdiv); }
+void BM_Fixmul(benchmark::State &s) {
+    runPairs(s, [](Fix16 a, Fix16 b) { return fixmul(a, b); });
+}
+void BM_Fixdiv(benchmark::State &s) {
+    runPairs(s, [](Fix16 a, Fix16 b) { return fixdiv(a, b); });
+}
+// ((a / b) << 16) + (((a mod b) * 65536) / b): the yardstick fixdiv must beat.
+void BM_FixdivTwoDivisions(benchmark::State &s) {
+    runPairs(s, [](Fix16 a, Fix16 b) {
+        const int64_t q = int64_t{a} / b, r = int64_t{a} % b;
+        return static_cast<Fix16>(static_cast<uint32_t>(q << 16) + static_cast<uint32_t>(r * 65536 / b));
+    });
+}
 void BM_FixSqrt(benchmark::State &s) {
     runPairs(s, [](int32_t a, int32_t) { return Fix_Sqrt(static_cast<uint32_t>(a)); });
 }
 void BM_Fixsin(benchmark::State &s) {
     runPairs(s, [](int32_t a, int32_t) { return fixsin(a); });
 }
-void BM_Fixatan2(benchmark::State &s) { runPairs(s, fixatan2); }
+void BM_Fixatan2(benchmark::State &s) {
+    runPairs(s, [](Fix16 x, Fix16 z) { return fixatan2(x, z); });
+}
 
 void BM_Normalize(benchmark::State &state) {
     const auto a = operands(kCount * 3, 3);
@@ -60,6 +77,7 @@ void BM_Normalize(benchmark::State &state) {
 BENCHMARK(BM_IntMultiply);
 BENCHMARK(BM_Fixmul);
 BENCHMARK(BM_Fixdiv);
+BENCHMARK(BM_FixdivTwoDivisions);
 BENCHMARK(BM_FixSqrt);
 BENCHMARK(BM_Fixsin);
 BENCHMARK(BM_Fixatan2);
@@ -67,4 +85,9 @@ BENCHMARK(BM_Normalize);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    return benchsummary::run(argc, argv, [](const benchsummary::Reporter &r) {
+        r.compare("BM_Fixdiv", "BM_FixdivTwoDivisions");
+        r.compare("BM_Fixmul", "BM_IntMultiply");
+    });
+}

@@ -4,13 +4,12 @@
 // top). Prints both times per step and their ratio.
 #include "core/core.h"
 
+#include "summary.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -87,29 +86,13 @@ void BM_Malloc(benchmark::State &state) {
 BENCHMARK(BM_Allocmem)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Malloc)->Unit(benchmark::kNanosecond);
 
-// Keeps each benchmark's time per step for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs)
-            if (!run.error_occurred && run.iterations > 0)
-                perstep[run.benchmark_name()] = run.GetAdjustedRealTime() / kSteps;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perstep;  // in the runs' time unit
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto mem = reporter.perstep.find("BM_Allocmem"), c = reporter.perstep.find("BM_Malloc");
-    if (mem != reporter.perstep.end() && c != reporter.perstep.end() && c->second > 0)
-        std::printf("free+allocate per step: allocmem/freemem %.1f ns, malloc/free %.1f ns, "
-                    "ratio %.1f\n",
-                    mem->second, c->second, mem->second / c->second);
-    benchmark::Shutdown();
-    return 0;
+    return benchsummary::run(argc, argv, [](const benchsummary::Reporter &r) {
+        const double mem = r.seconds("BM_Allocmem") / kSteps, c = r.seconds("BM_Malloc") / kSteps;
+        if (mem > 0 && c > 0)
+            r.print("free+allocate per step: allocmem/freemem %.1f ns, malloc/free %.1f ns, ratio %.2f\n", mem * 1e9,
+                    c * 1e9, mem / c);
+    });
 }

@@ -2,14 +2,14 @@
 // in DISPLAY: batched 1024 to a draw call, and the same triangles drawn one
 // draw call each (a state change after every triangle). Prints both rates
 // and their ratio. Needs an X server (Xvfb with Mesa is fine).
+#include "summary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -59,25 +59,13 @@ void BM_OneDrawEach(benchmark::State &state) { drawTriangles(state, true); }
 BENCHMARK(BM_Batched)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_OneDrawEach)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
-// Plain console output plus the triangle rate of each run, kept for the ratio.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    RateReporter() : ConsoleReporter(OO_Tabular) {}
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end())
-                rates[run.run_name.function_name] = it->second;
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchsummary::Reporter reporter;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "no display: %s\n", SDL_GetError());
         return 1;
@@ -89,21 +77,20 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no OpenGL window: %s\n", SDL_GetError());
         return 1;
     }
-    std::printf("%s, %s\n", reinterpret_cast<const char *>(glGetString(GL_RENDERER)),
-                reinterpret_cast<const char *>(glGetString(GL_VERSION)));
+    reporter.print("%s, %s\n", reinterpret_cast<const char *>(glGetString(GL_RENDERER)),
+                   reinterpret_cast<const char *>(glGetString(GL_VERSION)));
     rastAlphaBlendFunction(1, 5, 0, 0);
     rastColorCombine(1, 0, 0, 2, 0);
     rastBufferClear(0, 0, 0xFFFF);
 
-    RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double batched = reporter.rates["BM_Batched"];
-    const double single = reporter.rates["BM_OneDrawEach"];
+    const double batched = reporter.seconds("BM_Batched"), single = reporter.seconds("BM_OneDrawEach");
     if (batched > 0 && single > 0) {
-        std::printf("batched:         %.0f triangles/s\n", batched);
-        std::printf("one draw each:   %.0f triangles/s\n", single);
-        std::printf("ratio:           %.1f x\n", batched / single);
+        reporter.print("batched:         %.0f triangles/s\n", kTrianglesPerIteration / batched);
+        reporter.print("one draw each:   %.0f triangles/s\n", kTrianglesPerIteration / single);
+        reporter.print("ratio:           %.1f x\n", single / batched);
     }
+    benchmark::Shutdown();
     rastShutdown();
     SDL_DestroyWindow(window);
     SDL_Quit();

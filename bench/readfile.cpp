@@ -4,9 +4,10 @@
 // is timed with that chunk (the layer's own cost) and with 64 KB chunks.
 #include "core/core.h"
 
+#include "summary.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -20,27 +21,15 @@ constexpr int32_t kFileSize = 64 << 20;
 
 std::string g_path;
 std::vector<uint8_t> g_buffer(kFileSize);
-// Mean seconds per whole-file read of each way, for the closing comparison.
-double g_seconds[3];
-
-using Clock = std::chrono::steady_clock;
 
 template <typename Read>
-void timed(benchmark::State &state, int which, Read read) {
-    double total = 0;
-    int64_t passes = 0;
+void timed(benchmark::State &state, Read read) {
     for (auto _ : state) {
-        auto start = Clock::now();
-        int64_t got = read();
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-        ++passes;
-        if (got != kFileSize)
+        if (read() != kFileSize)
             state.SkipWithError("short read");
         benchmark::DoNotOptimize(g_buffer.data());
     }
-    state.SetBytesProcessed(passes * kFileSize);
-    g_seconds[which] = passes ? total / double(passes) : 0;
-    state.counters["ms_per_file"] = g_seconds[which] * 1000;
+    state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
 void BM_Readwinfile(benchmark::State &state) {
@@ -49,13 +38,13 @@ void BM_Readwinfile(benchmark::State &state) {
         state.SkipWithError("cannot open");
         return;
     }
-    timed(state, 0, [&] {
+    timed(state, [&] {
         seekwinfile(handle, 0);
         return int64_t(readwinfile(handle, g_buffer.data(), kFileSize));
     });
     closewinfile(handle);
 }
-BENCHMARK(BM_Readwinfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Readwinfile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainReadLoop(benchmark::State &state) {
     int fd = open(g_path.c_str(), O_RDONLY);
@@ -64,7 +53,7 @@ void BM_PlainReadLoop(benchmark::State &state) {
         return;
     }
     const size_t chunk = size_t(state.range(0));
-    timed(state, chunk == WINFILE_MIN_CHUNK ? 1 : 2, [&] {
+    timed(state, [&] {
         lseek(fd, 0, SEEK_SET);
         int64_t total = 0;
         while (total < kFileSize) {
@@ -77,7 +66,7 @@ void BM_PlainReadLoop(benchmark::State &state) {
     });
     close(fd);
 }
-BENCHMARK(BM_PlainReadLoop)->Arg(WINFILE_MIN_CHUNK)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadLoop)->Arg(WINFILE_MIN_CHUNK)->Arg(64 << 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 bool makefile() {
     char name[] = "/tmp/tarvex-readfile-XXXXXX";
@@ -96,17 +85,22 @@ bool makefile() {
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     if (initmemory(1024, 16 << 20) <= 0 || !makefile()) {
         std::fprintf(stderr, "cannot set up the benchmark\n");
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    benchsummary::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     unlink(g_path.c_str());
-    for (int plain : {1, 2})
-        if (g_seconds[0] > 0 && g_seconds[plain] > 0)
-            std::printf("readwinfile %.2f ms, read loop with %s chunks %.2f ms per 64 MB file: ratio %.2f\n",
-                        g_seconds[0] * 1000, plain == 1 ? "4 KB" : "64 KB", g_seconds[plain] * 1000,
-                        g_seconds[0] / g_seconds[plain]);
+    const double layer = reporter.seconds("BM_Readwinfile");
+    for (int32_t chunk : {int32_t(WINFILE_MIN_CHUNK), int32_t(64 << 10)}) {
+        const double plain = reporter.seconds("BM_PlainReadLoop/" + std::to_string(chunk));
+        if (layer > 0 && plain > 0)
+            reporter.print("readwinfile %.2f ms, read loop with %d KB chunks %.2f ms per 64 MB file: ratio %.2f\n",
+                           layer * 1000, chunk >> 10, plain * 1000, layer / plain);
+    }
     return 0;
 }

@@ -1,14 +1,15 @@
 #include "archive.h"
 
+#include "byteorder.h"
 #include "decomp.h"
 
 #include <cstring>
 
 namespace {
 
-uint32_t be16(const uint8_t *p) { return (uint32_t(p[0]) << 8) | p[1]; }
-uint32_t be24(const uint8_t *p) { return (uint32_t(p[0]) << 16) | be16(p + 1); }
-uint32_t be32(const uint8_t *p) { return (uint32_t(p[0]) << 24) | be24(p + 1); }
+uint32_t be16(const uint8_t *p) { return loadbe16(p); }
+uint32_t be24(const uint8_t *p) { return loadbe24(p); }
+uint32_t be32(const uint8_t *p) { return loadbe32(p); }
 
 char foldcase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 

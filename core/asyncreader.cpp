@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "debug.h"
 #include "file.h"
 #include "memory.h"
 #include "tasks.h"
@@ -42,6 +43,7 @@ char *copyName(const char *name) {
     size_t length = strnlen(name, kMaxName + 1);
     if (length > static_cast<size_t>(kMaxName))
         return nullptr;
+    DEBUG_SOURCE();
     char *copy = static_cast<char *>(allocmem("asyncfile", static_cast<int32_t>(length + 1), 0));
     if (copy != nullptr)
         memcpy(copy, name, length + 1);
@@ -130,6 +132,7 @@ void loadWhole(AsyncReader *r, AsyncRequest *q) {
     }
     int32_t estimate = readEstimate(size);
     if (q->buffer == nullptr) {
+        DEBUG_SOURCE();
         q->block = allocblock(name, size, q->allocflags);
         q->buffer = q->block != nullptr ? hdrdata(q->block) : nullptr;
     } else {
@@ -221,6 +224,7 @@ void initasyncreader(int32_t n) {
     closeasyncreader();
     int32_t nodes = 2 * (n > 0 ? n : 0);
     int32_t bytes = static_cast<int32_t>(sizeof(AsyncReader) + nodes * sizeof(AsyncRequest));
+    DEBUG_SOURCE();
     MemBlock *own = allocblock("asyncreader", bytes, 0);
     if (own == nullptr)
         return;

@@ -96,6 +96,12 @@ bool paletted8on16(const ShapeHeader *shape) { return shapeformat(shape) == kSha
 // The 256 palette entries an 8-bit shape blends with.
 uint32_t gBlendPalette[256];
 
+// The palette readers fill gBlendPalette or hand back the drawing palette.
+void copyblendpalette(const uint32_t *palette) {
+    if (palette != gBlendPalette)
+        std::memcpy(gBlendPalette, palette, sizeof gBlendPalette);
+}
+
 }  // namespace
 
 void drawshape(const ShapeHeader *shape, int32_t x, int32_t y, SpanTable &table) {
@@ -157,7 +163,7 @@ void drawtransparentcentred(const ShapeHeader *shape, int32_t x, int32_t y) {
 
 void drawtranslucent(const ShapeHeader *shape, int32_t x, int32_t y, int32_t level) {
     if (paletted8on16(shape)) {
-        std::memcpy(gBlendPalette, shapepalette32(shape, Raster_gPalette16), sizeof gBlendPalette);
+        copyblendpalette(shapepalette32(shape, gBlendPalette));
         if (level < 255) {
             for (uint32_t &entry : gBlendPalette) {
                 uint32_t scaled = 0;
@@ -182,7 +188,7 @@ void drawtranslucentcentred(const ShapeHeader *shape, int32_t x, int32_t y, int3
 
 void drawalpha(const ShapeHeader *shape, int32_t x, int32_t y) {
     if (paletted8on16(shape)) {
-        std::memcpy(gBlendPalette, shapepalette565a(shape, Raster_gPalette16), sizeof gBlendPalette);
+        copyblendpalette(shapepalette565a(shape, gBlendPalette));
         setrowpalette32(gBlendPalette);
         drawwithfixedrow(shape, x, y, Raster_gAlphaSpans, rowalphapal16, kShape8);
         return;

@@ -19,3 +19,11 @@ void putlittleendian(void *dst, uint32_t value, int32_t n) {
     for (int32_t i = 0; i < byteCount(n); ++i)
         *out++ = static_cast<uint8_t>(value >> (8 * i));
 }
+
+uint32_t getlittleendian(const void *src, int32_t n) {
+    const auto *in = static_cast<const uint8_t *>(src);
+    uint32_t value = 0;
+    for (int32_t i = byteCount(n) - 1; i >= 0; --i)
+        value = value << 8 | in[i];
+    return value;
+}

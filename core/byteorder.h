@@ -27,6 +27,9 @@ inline uint32_t loadbe32(const void *at) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+inline int16_t loadles16(const void *at) { return int16_t(loadle16(at)); }
+inline int32_t loadles32(const void *at) { return int32_t(loadle32(at)); }
+
 inline void storele16(void *at, uint32_t value) {
     auto *p = static_cast<uint8_t *>(at);
     p[0] = uint8_t(value);
@@ -47,3 +50,5 @@ inline void storebe32(void *at, uint32_t value) {
 // significant byte first, and least significant first.
 void putbigendian(void *dst, uint32_t value, int32_t n);
 void putlittleendian(void *dst, uint32_t value, int32_t n);
+// The value of n bytes (0..4) stored least significant first (0 for n of 0).
+uint32_t getlittleendian(const void *src, int32_t n);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "byteorder.h"
+#include "debug.h"
 #include "file.h"
 #include "memory.h"
 #include "tasks.h"
@@ -38,9 +40,7 @@ int32_t roundUp(int32_t n, int32_t unit) { return (n + unit - 1) / unit * unit; 
 // for their 32-bit header fields.
 int32_t footprint(int32_t size) { return (size + 3) & ~3; }
 
-uint32_t bigEndianTag(const uint8_t *p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+uint32_t bigEndianTag(const uint8_t *p) { return loadbe32(p); }
 
 void wake(CdStream *primary) {
     if (EventHandle event = primary->wakeevent)
@@ -56,6 +56,7 @@ CdStream *allocdstream(const char *name, int32_t ringSize, uint32_t flags, int32
     if (ringSize <= 0)
         return nullptr;
     int32_t size = roundUp(ringSize, CDSTREAM_RING_UNIT);
+    DEBUG_SOURCE();
     auto *ring = static_cast<uint8_t *>(allocmem("CDBUFFER", size, flags));
     void *record = ring ? allocmem(name, sizeof(CdStream), flags) : nullptr;
     if (record == nullptr) {
@@ -499,6 +500,7 @@ CdStream *opencdstream(int32_t ringSize, int32_t blockSize, uint32_t allocFlags)
     p->blocksize = blockSize;
     // Room for a whole block of the largest unit, and a header left over.
     p->stagecap = std::max(blockSize, WINFILE_BLOCK_ROUNDING) + 2 * kHeader;
+    DEBUG_SOURCE();
     p->stage = static_cast<uint8_t *>(allocmem("CDSTAGE", p->stagecap, allocFlags));
     p->lock = createcritical();
     p->doneevent = eventcreate();
@@ -772,6 +774,7 @@ int32_t cdspeedtest(const char *name1, const char *name2) {
         streamclose(first);
         return 0;
     }
+    DEBUG_SOURCE();
     auto *buffer = static_cast<uint8_t *>(allocmem("STREAM", kSpeedBlock, 0));
     int32_t result = 0;
     if (buffer != nullptr) {

@@ -8,7 +8,7 @@
 #include "frontend/frontend.h"
 #include "loadfile.h"
 #include "memory.h"
-#include "platform/inputobj.h"
+#include "platform/platform.h"
 #include "race/race.h"
 #include "winthread.h"
 #include "zqinput.h"
@@ -153,17 +153,19 @@ ControlBinding analogBinding(int32_t device, int32_t axis, int32_t first, int32_
            static_cast<uint32_t>(axis) << 24 | static_cast<uint32_t>(device) << 28;
 }
 
+// The spans are 64-bit: a file's minimum, centre and maximum may be any
+// 32-bit values (-1 to 0x7FFFFFFF, or INT_MIN), whose differences overflow.
 int32_t calibrate(int32_t t, bool rising, bool upperHalf, const JoyCalEntry &e) {
     int64_t s = (static_cast<int64_t>(e.maximum) - e.centre) >> 1;
     int64_t result;
     if (rising && !upperHalf)
         result = e.centre + t * s / 32768;
     else if (rising)
-        result = e.minimum + (static_cast<int64_t>(t) - 0x8000) * (e.maximum - e.minimum) / 32768;
+        result = e.minimum + (static_cast<int64_t>(t) - 0x8000) * (static_cast<int64_t>(e.maximum) - e.minimum) / 32768;
     else if (upperHalf)
         result = e.maximum - t * s / 32768;
     else
-        result = e.minimum + (0x8000 - static_cast<int64_t>(t)) * (e.centre - e.minimum) / 32768;
+        result = e.minimum + (0x8000 - static_cast<int64_t>(t)) * (static_cast<int64_t>(e.centre) - e.minimum) / 32768;
     return static_cast<int32_t>(std::clamp<int64_t>(result >> 8, 0, 255));
 }
 

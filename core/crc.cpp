@@ -1,5 +1,6 @@
 #include "crc.h"
 
+#include "byteorder.h"
 #include "loadfile.h"
 #include "memory.h"
 
@@ -53,7 +54,7 @@ int crcvalid(const MemBlock *header) {
     const uint8_t *t = trailer(header);
     if (!t)
         return 1;
-    const uint32_t stored = uint32_t(t[8]) | (uint32_t(t[9]) << 8) | (uint32_t(t[10]) << 16) | (uint32_t(t[11]) << 24);
+    const uint32_t stored = loadle32(t + 8);
     return stored == crc16(hdrdata(header), size_t(header->requested) - CRCF_SIZE) ? 1 : 0;
 }
 

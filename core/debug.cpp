@@ -7,9 +7,10 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "thread.h"
 
-const char *Debug_gSourceFile = nullptr;
-int32_t Debug_gSourceLine = 0;
+std::atomic<const char *> Debug_gSourceFile = nullptr;
+std::atomic<int32_t> Debug_gSourceLine = 0;
 int32_t Debug_gShowSource = 1;
 int32_t Debug_gInFatal = 0;
 CriticalRecord *(*Debug_gAbortLockHook)() = nullptr;
@@ -66,9 +67,10 @@ void formatfatalmessage(char (&message)[kFatalMessageSize], const char *format, 
     message[0] = '\0';
     if (format)
         std::vsnprintf(message, sizeof message, format, args);
-    if (Debug_gShowSource && Debug_gSourceFile) {
+    const char *file = Debug_gSourceFile;
+    if (Debug_gShowSource && file) {
         char location[128];
-        std::snprintf(location, sizeof location, "FILE %s LINE %d\n", Debug_gSourceFile, Debug_gSourceLine);
+        std::snprintf(location, sizeof location, "FILE %s LINE %d\n", file, Debug_gSourceLine.load());
         size_t used = std::strlen(message);
         std::snprintf(message + used, sizeof message - used, "%s", location);
     }
@@ -83,10 +85,7 @@ void fatalerror(const char *format, ...) {
     formatfatalmessage(message, format, args);
     va_end(args);
 
-    // The display's hook returns no lock in this system, so there is none
-    // to leave after the box.
-    if (Debug_gAbortLockHook)
-        Debug_gAbortLockHook();
+    CriticalRecord *held = Debug_gAbortLockHook ? Debug_gAbortLockHook() : nullptr;
     if (Debug_gAbortHook)
         Debug_gAbortHook();
     // Seen even where no box can be shown.
@@ -94,6 +93,7 @@ void fatalerror(const char *format, ...) {
     std::fflush(stderr);
     // Which button is pressed does not matter.
     winMessageBox(nullptr, message, kFatalCaption, kFatalBoxType);
+    leavecritical(held);
     platformExitProcess(1);
 }
 

@@ -1,6 +1,7 @@
 // Fatal errors and the debug console.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -9,11 +10,13 @@ struct CriticalRecord;
 // The last recorded source location, reported by a fatal error while
 // Debug_gShowSource is set. Callers record it with DEBUG_SOURCE() before
 // every allocation and every fatal error.
-extern const char *Debug_gSourceFile;
-extern int32_t Debug_gSourceLine;
+// Atomics: the asynchronous reader's thread allocates too.
+extern std::atomic<const char *> Debug_gSourceFile;
+extern std::atomic<int32_t> Debug_gSourceLine;
 // Nonzero until start-up is complete: fatal messages carry the location.
 extern int32_t Debug_gShowSource;
-// Set by the first fatal error; never cleared.
+// Set by the first fatal error (on any thread, with an atomic exchange
+// through std::atomic_ref); never cleared.
 extern int32_t Debug_gInFatal;
 // Run before the box: the display closes itself and may return a lock to
 // leave after the box; the timer stops its callbacks.
@@ -34,7 +37,9 @@ constexpr int kFatalMessageSize = 512;
                                                       va_list args);
 
 // The 80 x 25 debug console, two bytes a cell (character low, attribute
-// high); written at a debug level of 2 or more, never shown.
+// high); written at a debug level of 2 or more, never shown. The cells and
+// the write position are guarded by the console lock (debugprintf,
+// debugclear); the level is set at start-up only.
 constexpr int kDebugConsoleColumns = 80;
 constexpr int kDebugConsoleRows = 25;
 constexpr int kDebugConsoleBytes = kDebugConsoleColumns * kDebugConsoleRows * 2;

@@ -1,11 +1,13 @@
 #include "decomp.h"
 
+#include "byteorder.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-uint32_t be24(const uint8_t *p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+uint32_t be24(const uint8_t *p) { return loadbe24(p); }
 
 // Copies a back-reference byte by byte in effect: out[i] = out[i - offset],
 // so a match shorter than its offset repeats the bytes it has just written.
@@ -132,7 +134,10 @@ uint32_t unpacklz(const void *src, size_t srclen, void *dst, size_t dstlen, int 
             return 0;
         out.copy(in, literals);
         in += literals;
-        if (stop)
+        // Literals that filled a smaller buffer leave pos short of where the
+        // stream stands, so a back-reference can no longer be checked: the
+        // bytes up to the buffer's end are all there is to give.
+        if (stop || out.full())
             break;
         if (length) {
             if (offset > out.pos)
@@ -187,6 +192,32 @@ public:
         return (1u << (z + 2)) + get(z + 2);
     }
 
+    // Runs decode(window) while eight input bytes remain: each call sees at
+    // least 56 valid bits at the top of the window (refilled without a
+    // branch, from real bytes only, so nothing need check for the end),
+    // shifts out the ones it takes and returns how many, or -1 to stop
+    // without taking any.
+    template <typename Decode>
+    void fastrun(Decode decode) {
+        uint64_t buf = buf_;
+        int bits = bits_;
+        const uint8_t *p = p_;
+        while (end_ - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            buf |= __builtin_bswap64(word) >> bits;
+            p += (63 - bits) >> 3;
+            bits |= 56;
+            const int took = decode(buf);
+            if (took < 0)
+                break;
+            bits -= took;
+        }
+        buf_ = buf;
+        bits_ = bits;
+        p_ = p;
+    }
+
 private:
     // Whole bytes up to at least 56 bits. The fast form also ORs in part of
     // the next byte below the valid bits: those are the stream's own next
@@ -222,17 +253,37 @@ private:
 };
 
 constexpr int kMaxCodeLength = 16;
+// The first-level table resolves every code of up to 12 bits in one
+// look-up, and holds up to three literal codes that fit its bits together.
+// Output too short to pay for building 4096 entries gets 10 bits, and output
+// of under 1 KB single codes only.
+constexpr int kTableBits = 12;
+constexpr int kSmallTableBits = 10;
+constexpr size_t kSmallOutput = 32768;
+constexpr size_t kSeveralOutput = 1024;
+
+// A table entry: the literals its bits hold (1 to 3 in bits 6 and 7, the
+// symbols from bit 8 up) and their total length in the low six bits, where a
+// shift by the entry takes it. An entry holds no literal when its first code
+// is the escape (then the escape's length) or longer than the table's bits
+// (length 0).
+constexpr uint32_t entry(uint32_t symbols, uint32_t literals, uint32_t total) {
+    return total | literals << 6 | symbols << 8;
+}
+constexpr uint32_t entrytotal(uint32_t e) { return e & 63; }
+constexpr uint32_t entryliterals(uint32_t e) { return (e >> 6) & 3; }
+constexpr uint8_t entrysymbol(uint32_t e) { return uint8_t(e >> 8); }
 
 struct HuffTable {
     uint8_t escape = 0;
     int maxlength = 0;
+    int tablebits = 0;
     uint32_t first[kMaxCodeLength + 2] = {};
     uint32_t count[kMaxCodeLength + 2] = {};
     uint32_t shorter[kMaxCodeLength + 2] = {};  // codes shorter than L
     uint32_t limit[kMaxCodeLength + 2] = {};  // (first + count) << (16 - L)
     uint8_t symbols[256] = {};
-    uint8_t fastsym[256] = {};
-    uint8_t fastlen[256] = {};  // 0: a code longer than 8 bits
+    uint32_t entries[1 << kTableBits];
 };
 
 bool readcounts(BitReader &br, HuffTable &t) {
@@ -257,51 +308,140 @@ bool readcounts(BitReader &br, HuffTable &t) {
     return false;
 }
 
+// Without a population-count instruction in the base instruction set, the
+// compiler's own would be a library call.
+uint32_t bitcount(uint64_t w) {
+    w -= (w >> 1) & 0x5555555555555555ull;
+    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return uint32_t((w * 0x0101010101010101ull) >> 56);
+}
+
+// The d-th value (d >= 1) set in the 256-bit map after `value`, stepping
+// upward and wrapping from 255 to 0; the map holds at least d values.
+unsigned nthafter(const uint64_t (&map)[4], unsigned value, uint32_t d) {
+    const unsigned start = (value + 1) & 0xFF;
+    // The start's word from the start on, the three others, then the start's
+    // word below the start.
+    for (unsigned step = 0; step < 5; ++step) {
+        const unsigned word = ((start >> 6) + step) & 3;
+        uint64_t w = map[word];
+        const uint64_t from = ~uint64_t(0) << (start & 63);
+        if (step == 0)
+            w &= from;
+        else if (step == 4)
+            w &= ~from;
+        const uint32_t here = bitcount(w);
+        if (d > here) {
+            d -= here;
+            continue;
+        }
+        while (--d)
+            w &= w - 1;
+        return word * 64 + unsigned(__builtin_ctzll(w));
+    }
+    return value;  // not reached: d never exceeds the values in the map
+}
+
 // Each symbol is the d-th unused byte value stepping upward from the
 // previous symbol, wrapping from 255 to 0.
 bool readsymbols(BitReader &br, HuffTable &t) {
     uint32_t total = t.shorter[t.maxlength] + t.count[t.maxlength];
-    bool used[256] = {};
-    uint32_t unused = 256;
+    uint64_t unused[4] = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+    uint32_t left = 256;
     unsigned value = 255;
     for (uint32_t i = 0; i < total; ++i) {
         uint32_t d = br.readnum() - 3;
         if (br.bad())
             return false;
-        d = (d - 1) % unused + 1;
-        while (d) {
-            value = (value + 1) & 0xFF;
-            if (!used[value])
-                --d;
-        }
-        used[value] = true;
-        --unused;
+        d = (d - 1) % left + 1;
+        value = nthafter(unused, value, d);
+        unused[value >> 6] &= ~(uint64_t(1) << (value & 63));
+        --left;
         t.symbols[i] = uint8_t(value);
     }
     return true;
 }
 
-void buildfasttable(HuffTable &t) {
-    for (int L = 1; L <= std::min(8, t.maxlength); ++L) {
+struct Code {
+    uint32_t code;
+    int length;
+    uint8_t symbol;
+};
+
+// Fills the 2^rest entries of the table that start at `start` (a multiple
+// of 2^rest), four at a time when there are as many.
+void fillentries(uint32_t *entries, uint32_t start, int rest, uint32_t e) {
+    typedef uint32_t Four __attribute__((vector_size(16)));
+    uint32_t *at = entries + start;
+    if (rest < 2) {
+        at[0] = e;
+        if (rest)
+            at[1] = e;
+        return;
+    }
+    const Four four = {e, e, e, e};
+    for (uint32_t i = 0; i < (1u << rest); i += 4)
+        std::memcpy(at + i, &four, sizeof four);
+}
+
+// Every entry holds its first code and, with several, then as many literal
+// codes as fit its bits one after the other, up to three. Canonical codes
+// rise with their length, so the entries past the last code of up to the
+// table's bits lead to longer codes.
+void buildtable(HuffTable &t, int bits, bool several) {
+    t.tablebits = bits;
+    Code codes[256], literals[256];
+    size_t ncodes = 0, nliterals = 0;
+    for (int L = 1; L <= std::min(bits, t.maxlength); ++L)
         for (uint32_t k = 0; k < t.count[L]; ++k) {
-            uint32_t code = t.first[L] + k;
-            uint32_t start = code << (8 - L);
-            for (uint32_t e = start; e < start + (1u << (8 - L)); ++e) {
-                t.fastsym[e] = t.symbols[t.shorter[L] + k];
-                t.fastlen[e] = uint8_t(L);
+            const Code c{t.first[L] + k, L, t.symbols[t.shorter[L] + k]};
+            codes[ncodes++] = c;
+            if (c.symbol != t.escape)
+                literals[nliterals++] = c;
+        }
+    uint32_t end = 0;
+    for (size_t i = 0; i < ncodes; ++i) {
+        const Code &c = codes[i];
+        const bool escape = c.symbol == t.escape;
+        fillentries(t.entries, c.code << (bits - c.length), bits - c.length,
+                    entry(c.symbol, escape ? 0 : 1, uint32_t(c.length)));
+        end = (c.code + 1) << (bits - c.length);
+    }
+    std::memset(t.entries + end, 0, sizeof(uint32_t) * ((size_t(1) << bits) - end));  // entry(0, 0, 0)
+    if (!several)
+        return;
+    for (size_t i = 0; i < nliterals; ++i) {
+        const Code &c1 = literals[i];
+        const int rest1 = bits - c1.length;
+        for (size_t j = 0; j < nliterals && literals[j].length <= rest1; ++j) {
+            const Code &c2 = literals[j];
+            const int rest2 = rest1 - c2.length;
+            const uint32_t start2 = c1.code << rest1 | c2.code << rest2;
+            const uint32_t two = uint32_t(c1.symbol) | uint32_t(c2.symbol) << 8;
+            fillentries(t.entries, start2, rest2, entry(two, 2, uint32_t(bits - rest2)));
+            for (size_t k = 0; k < nliterals && literals[k].length <= rest2; ++k) {
+                const Code &c3 = literals[k];
+                const int rest3 = rest2 - c3.length;
+                fillentries(t.entries, start2 | c3.code << rest3, rest3,
+                            entry(two | uint32_t(c3.symbol) << 16, 3, uint32_t(bits - rest3)));
             }
         }
     }
 }
 
+// One symbol, every bit checked. The table gives the escape and single
+// literals with their lengths; the first of several literals, and codes
+// longer than the table's bits, are found by the limits of each length.
 uint8_t decodesymbol(BitReader &br, const HuffTable &t) {
-    uint32_t top = br.peek(8);
-    if (t.fastlen[top]) {
-        br.skip(t.fastlen[top]);
-        return t.fastsym[top];
+    const uint32_t e = t.entries[br.peek(t.tablebits)];
+    const uint32_t literals = entryliterals(e), total = entrytotal(e);
+    if (literals <= 1 && total) {
+        br.skip(int(total));
+        return entrysymbol(e);
     }
     uint32_t window = br.peek(16);
-    int L = 9;
+    int L = literals ? 1 : t.tablebits + 1;
     while (L < t.maxlength && window >= t.limit[L])
         ++L;
     uint32_t code = window >> (16 - L);
@@ -309,19 +449,79 @@ uint8_t decodesymbol(BitReader &br, const HuffTable &t) {
     return t.symbols[(code - t.first[L]) + t.shorter[L]];
 }
 
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// The running sums within 16 bytes: byte i becomes v[0] + ... + v[i].
+Bytes16 sums16(Bytes16 v) {
+    const Bytes16 zero = {};
+    v += __builtin_shufflevector(v, zero, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
+    v += __builtin_shufflevector(v, zero, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13);
+    v += __builtin_shufflevector(v, zero, 16, 16, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11);
+    v += __builtin_shufflevector(v, zero, 16, 16, 16, 16, 16, 16, 16, 16, 0, 1, 2, 3, 4, 5, 6, 7);
+    return v;
+}
+
+Bytes16 lastbyte(Bytes16 v) {
+    return __builtin_shufflevector(v, v, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
+}
+
 // Method 0x32 replaces each byte by the running sum of the bytes so far,
-// method 0x34 by the running sum of those sums.
+// method 0x34 by the running sum of those sums (all mod 256), 16 bytes at a
+// time with the sum so far carried in every byte of a vector.
 void runningsums(uint8_t *p, size_t n, uint8_t method) {
-    uint8_t s1 = 0, s2 = 0;
-    if (method == 0x32) {
-        for (size_t i = 0; i < n; ++i)
-            p[i] = s1 = uint8_t(s1 + p[i]);
-    } else if (method == 0x34) {
-        for (size_t i = 0; i < n; ++i) {
-            s1 = uint8_t(s1 + p[i]);
-            p[i] = s2 = uint8_t(s2 + s1);
+    if (method != 0x32 && method != 0x34)
+        return;
+    const bool twice = method == 0x34;
+    Bytes16 carry1 = {}, carry2 = {};
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Bytes16 v;
+        std::memcpy(&v, p + i, 16);
+        v = sums16(v) + carry1;
+        carry1 = lastbyte(v);
+        if (twice) {
+            v = sums16(v) + carry2;
+            carry2 = lastbyte(v);
         }
+        std::memcpy(p + i, &v, 16);
     }
+    uint8_t s1 = carry1[0], s2 = carry2[0];
+    for (; i < n; ++i) {
+        s1 = uint8_t(s1 + p[i]);
+        s2 = uint8_t(s2 + s1);
+        p[i] = twice ? s2 : s1;
+    }
+}
+
+// Literal codes while at least twelve output bytes and eight input bytes
+// are left, three look-ups of up to three symbols each per refill; stops at
+// anything else.
+void decodeliterals(BitReader &br, const HuffTable &t, Output &out) {
+    uint8_t *const base = out.base;
+    size_t pos = out.pos;
+    const size_t limit = out.limit;
+    const int shift = 64 - t.tablebits;
+    const uint32_t *const entries = t.entries;
+    br.fastrun([&](uint64_t &window) {
+        if (limit - pos < 12)
+            return -1;
+        int took = 0;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t e = entries[window >> shift];
+            if (!entryliterals(e))
+                return k ? took : -1;
+            // Four bytes are stored whatever the entry holds: the next store
+            // covers the bytes past its literals, and a well-formed stream
+            // goes on to write every byte up to the limit.
+            const uint32_t symbols = e >> 8;
+            std::memcpy(base + pos, &symbols, 4);
+            pos += entryliterals(e);
+            window <<= entrytotal(e);
+            took += int(entrytotal(e));
+        }
+        return took;
+    });
+    out.pos = pos;
 }
 
 }  // namespace
@@ -338,8 +538,14 @@ uint32_t unpackhuff(const void *src, size_t srclen, void *dst, size_t dstlen, in
     t.escape = uint8_t(br.get(8));
     if (!readcounts(br, t) || !readsymbols(br, t))
         return 0;
-    buildfasttable(t);
+    // Entries of several literals take more passes over the table than
+    // short output repays.
+    const bool small = out.limit < kSmallOutput;
+    buildtable(t, small ? kSmallTableBits : kTableBits, out.limit >= kSeveralOutput);
     while (!out.full()) {
+        decodeliterals(br, t, out);
+        if (out.full())
+            break;
         uint8_t sym = decodesymbol(br, t);
         if (br.bad())
             return 0;

@@ -6,7 +6,10 @@
 // Each decoder takes the packed data from its first byte, the header
 // included, reads at most srclen bytes of it and writes at most dstlen bytes.
 // Output stops at the smaller of the header's unpacked size and dstlen; the
-// result is the number of bytes written. Malformed data gives 0: input that
+// result is the number of bytes written. Nothing is written past that limit,
+// but a stream that fails or ends short of it may leave changed bytes after
+// the ones it counts (the Huffman decoder stores four bytes at a time).
+// Malformed data gives 0: input that
 // ends before the stream does, a back-reference before the start of the
 // output, a code table that does not describe a full code.
 #pragma once

@@ -25,11 +25,11 @@ struct DisplayObject {
     void *primarySurface;
     void *backSurface;
     WIND *offscreen[2];
-    SDL_Window *window;  // the game window, 0 while there is none
+    SDL_Window *window;  // the game window, 0 while there is none; shared: accessed through std::atomic_ref
     uint8_t windowed;  // the mode given to openwindow
     int32_t originX;
     int32_t originY;
-    int32_t active;  // set when the window opens and on every focus gain
+    int32_t active;  // set when the window opens and on every focus gain; shared: std::atomic_ref
 };
 
 extern DisplayObject Display_gObject;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "memory.h"
-#include "platform/userpath.h"
+#include "platform/platform.h"
 
 namespace {
 

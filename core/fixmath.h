@@ -60,12 +60,11 @@ inline Fix16 fixmul(Fix16 a, Fix16 b) {
     return static_cast<Fix16>(static_cast<uint32_t>(p >> 16) + static_cast<uint32_t>((p >> 15) & 1));
 }
 
-// 16.16 quotient truncated towards zero; b must not be 0.
-inline Fix16 fixdiv(Fix16 a, Fix16 b) {
-    const int64_t q = int64_t{a} / b;
-    const int64_t r = int64_t{a} % b;
-    return static_cast<Fix16>(static_cast<uint32_t>(q << 16) + static_cast<uint32_t>(r * 65536 / b));
-}
+// 16.16 quotient truncated towards zero; b must not be 0. The whole part
+// (a / b) << 16 plus the fraction (a mod b) * 65536 / b, both truncated, is
+// trunc(a * 65536 / b): the two parts share their sign, so one 64-bit
+// division gives the same bits.
+inline Fix16 fixdiv(Fix16 a, Fix16 b) { return static_cast<Fix16>(static_cast<uint32_t>(int64_t{a} * 65536 / b)); }
 
 // Square root of an unsigned 16.16 value, from the slope and offset tables
 // chosen by the highest set bit (no iteration; error below 0.85 %).

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "byteorder.h"
+#include "debug.h"
 #include "memory.h"
 #include "raster.h"
 
@@ -35,8 +37,6 @@ struct FullWidthTable {
     }
 };
 constexpr FullWidthTable kFullWidth;
-
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
 FontHeader readheader(const void *image) {
     FontHeader h;
@@ -241,8 +241,8 @@ int32_t setfont(const void *image) {
     st.kerncount = 0;
     st.kerning = nullptr;
     st.beforestring = st.afterstring = st.beforeglyph = nullptr;
-    const bool wide =
-        (h.flags & kFontCodeMask) == kFontDoubleByte || h.count > 255 || (h.count > 0 && le16(base + h.glyphs) > 255);
+    const bool wide = (h.flags & kFontCodeMask) == kFontDoubleByte || h.count > 255 ||
+                      (h.count > 0 && loadle16(base + h.glyphs) > 255);
     st.reader = wide ? readchar2 : readchar1;
     settextblend();
     return 1;
@@ -250,6 +250,7 @@ int32_t setfont(const void *image) {
 
 void settextblend() {
     if (!st.blend) {
+        DEBUG_SOURCE();
         st.blend = static_cast<uint8_t *>(galloc(kTextBlendSize));
         st.blendsize = st.blend ? kTextBlendSize : 0;
         // Until colours are set on an indexed target its rows leave every

@@ -3,7 +3,7 @@
 
 #include "cpu.h"
 #include "crc.h"
-#include "display/initgrf.h"
+#include "display/display.h"
 #include "fixmath.h"
 #include "font.h"
 #include "keyboard.h"
@@ -74,7 +74,9 @@ void initsystem() {
     detectcpu();
     inittextstate();
     setfont(Font_gBuiltin.data());
-    settextcolours(rgbtopixel(0xFFFFFFFF), rgbtopixel(0xFF000000));
+    // No target is selected yet: the colours are those of the screen's format.
+    settextcolours(rgbtopixelofdepth(0xFFFFFFFF, Raster_gScreenDepth),
+                   rgbtopixelofdepth(0xFF000000, Raster_gScreenDepth));
     installpromptdrawing();
     zqInput_InitMouse();
     rawkeyson();

@@ -4,6 +4,7 @@
 
 #include "archive.h"
 #include "asyncreader.h"
+#include "debug.h"
 #include "file.h"
 #include "memory.h"
 
@@ -31,6 +32,7 @@ MemBlock *readwhole(const char *name, uint32_t flags) {
     int32_t size = 0;
     if (!openfile(name, &handle, nullptr, &size))
         return nullptr;
+    DEBUG_SOURCE();
     MemBlock *header = size > 0 ? allocblock(name, size, flags) : nullptr;
     if (header) {
         progress(size / kBytesPerMs + kBlockLoadMs);
@@ -49,11 +51,13 @@ MemBlock *copyorunpack(const char *name, const uint8_t *data, int32_t size, uint
         return nullptr;
     uint32_t unpacked = packedsize(data, size_t(size));
     if (!unpacked) {
+        DEBUG_SOURCE();
         MemBlock *header = allocblock(name, size, flags);
         if (header)
             std::memcpy(header->data, data, size_t(size));
         return header;
     }
+    DEBUG_SOURCE();
     MemBlock *header = allocblock(name, int32_t(unpacked), flags);
     if (header && unpack(data, size_t(size), header->data, unpacked) != unpacked) {
         freeblock(header);

@@ -2,8 +2,7 @@
 
 #include <bit>
 #include <cstring>
-
-#include "cpu.h"
+#include <cwchar>
 
 static_assert(std::endian::native == std::endian::little, "the fill patterns are laid down in little-endian order");
 
@@ -38,12 +37,11 @@ uint32_t headSteps(uintptr_t a, uint32_t n) {
     return steps;
 }
 
-void forwardCopy(void *dst, const void *src, int32_t count, uintptr_t alignWhen) {
-    if (count <= 0)
-        return;
-    auto *d = static_cast<uint8_t *>(dst);
-    auto *s = static_cast<const uint8_t *>(src);
-    uint32_t n = static_cast<uint32_t>(count);
+// The 32-, 8-, 4-, 2- and 1-byte passes of the original copiers, each chunk
+// read before it is written. Only a destination that overlaps the source
+// from above tells them from memmove: the passes then repeat source bytes
+// they have already overwritten.
+void chunkedCopy(uint8_t *d, const uint8_t *s, uint32_t n, uintptr_t alignWhen) {
     const uint32_t head = (address(d) & alignWhen) ? headSteps(address(d), n) : 0;
     if (head & 1)
         moveChunk<1>(d, s, n);
@@ -63,6 +61,35 @@ void forwardCopy(void *dst, const void *src, int32_t count, uintptr_t alignWhen)
         moveChunk<1>(d, s, n);
 }
 
+bool overlapsFromAbove(uintptr_t d, uintptr_t s, uint32_t n) { return d > s && d - s < n; }
+
+void forwardCopy(void *dst, const void *src, int32_t count, uintptr_t alignWhen) {
+    if (count <= 0)
+        return;
+    auto *d = static_cast<uint8_t *>(dst);
+    auto *s = static_cast<const uint8_t *>(src);
+    const uint32_t n = static_cast<uint32_t>(count);
+    // With the destination below the source, or apart from it, every chunk
+    // reads bytes not yet written: the result is memmove's.
+    if (!overlapsFromAbove(address(d), address(s), n))
+        std::memmove(d, s, n);
+    else
+        chunkedCopy(d, s, n, alignWhen);
+}
+
+// The pattern over n bytes at d (4-aligned when n is 4 or more), its byte
+// k at every offset of the form 4i + k: what the original's 8-, 4- and
+// 2-byte stores lay down. The C library's wide-character fill stores 32-bit
+// units in exactly that order, at memset's speed.
+void periodicFill(uint8_t *d, uint32_t n, uint32_t pattern) {
+    static_assert(sizeof(wchar_t) == 4, "wmemset must store 32-bit units");
+    const uint32_t words = n / 4;
+    if (words)
+        std::wmemset(reinterpret_cast<wchar_t *>(d), static_cast<wchar_t>(pattern), words);
+    if (n & 2)
+        std::memcpy(d + 4 * words, &pattern, 2);
+}
+
 template <typename Word>
 void store(uint8_t *&d, uint32_t &n, Word w) {
     std::memcpy(d, &w, sizeof w);
@@ -75,8 +102,15 @@ void store(uint8_t *&d, uint32_t &n, Word w) {
 void fillmem32(void *p, int32_t count, uint32_t pattern) {
     if (count <= 0)
         return;
+    // Four equal bytes land the same whatever the alignment of each store.
+    if (pattern == (pattern & 0xFF) * 0x01010101u) {
+        std::memset(p, int(pattern & 0xFF), size_t(count));
+        return;
+    }
     auto *d = static_cast<uint8_t *>(p);
     uint32_t n = static_cast<uint32_t>(count);
+    // Towards an 8-aligned address: the low byte alone at an odd address, the
+    // low two bytes at 4k + 2, the whole pattern at 8k + 4.
     const uint32_t head = headSteps(address(d), n);
     if (head & 1)
         store(d, n, static_cast<uint8_t>(pattern));
@@ -84,21 +118,12 @@ void fillmem32(void *p, int32_t count, uint32_t pattern) {
         store(d, n, static_cast<uint16_t>(pattern));
     if (head & 4)
         store(d, n, pattern);
-    // The original took 64-bit stores through the FPU for most patterns and
-    // 32-bit stores for the rest; both lay down the same bytes.
-    const uint64_t doubled = pattern | uint64_t{pattern} << 32;
-    while (n >= 32) {
-        for (int i = 0; i < 4; ++i)
-            store(d, n, doubled);
-    }
-    while (n >= 8)
-        store(d, n, doubled);
-    if (n & 4)
-        store(d, n, pattern);
-    if (n & 2)
-        store(d, n, static_cast<uint16_t>(pattern));
+    // Then 8-, 4- and 2-byte stores of the pattern from there on (an 8-aligned
+    // address unless fewer than 4 bytes are left), and a last odd byte that is
+    // the pattern's low byte again.
+    periodicFill(d, n & ~1u, pattern);
     if (n & 1)
-        store(d, n, static_cast<uint8_t>(pattern));
+        d[n - 1] = static_cast<uint8_t>(pattern);
 }
 
 void fillmem(void *p, int32_t n, uint8_t byte) { fillmem32(p, n, byte * 0x01010101u); }
@@ -113,21 +138,10 @@ void copymemmmx(void *dst, const void *src, int32_t n) { forwardCopy(dst, src, n
 
 void rowopaque8(const void *src, void *dst, int32_t n) { copymemword(dst, src, n); }
 
+// Backwards byte by byte when the destination overlaps the source from
+// above, else the forward copier the processor flags choose: either way each
+// byte ends up as memmove puts it.
 void movemem(const void *src, void *dst, int32_t n) {
-    if (n <= 0)
-        return;
-    const uintptr_t s = address(src), d = address(dst);
-    if (d > s && d < s + static_cast<uint32_t>(n)) {
-        auto *to = static_cast<uint8_t *>(dst);
-        auto *from = static_cast<const uint8_t *>(src);
-        for (int32_t i = n - 1; i >= 0; --i)
-            to[i] = from[i];
-        return;
-    }
-    if (Cpu_gHasMmx)
-        copymemmmx(dst, src, n);
-    else if (Cpu_gFamily5)
-        copymemfpu(dst, src, n);
-    else
-        copymemword(dst, src, n);
+    if (n > 0)
+        std::memmove(dst, src, size_t(n));
 }

@@ -13,13 +13,15 @@ void zeromem(void *p, int32_t n);
 
 // Copies n bytes, also when the ranges overlap: backwards byte by byte when
 // dst lies inside (src, src + n), else the forward copier that the processor
-// flags choose.
+// flags choose. Both give memmove's result, so memmove does the work.
 void movemem(const void *src, void *dst, int32_t n);
 
 // Forward copiers, destination first; each is safe for overlap with the
-// destination below the source. The word copier aligns the destination only
-// when it is not 4-aligned; the 64-bit copiers (the FPU and the MMX forms of
-// the original machines) always align it to 8.
+// destination below the source, and then gives memmove's result. A
+// destination overlapping the source from above repeats bytes in the pattern
+// of the copier's passes: the word copier aligns the destination only when
+// it is not 4-aligned; the 64-bit copiers (the FPU and the MMX forms of the
+// original machines) always align it to 8.
 void copymemword(void *dst, const void *src, int32_t n);
 void copymemfpu(void *dst, const void *src, int32_t n);
 void copymemmmx(void *dst, const void *src, int32_t n);

@@ -2,6 +2,8 @@
 #include "core/memory.h"
 
 #include "core/memcopy.h"
+#include "core/memgaps.h"
+#include "core/memory_internal.h"
 
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 uint32_t Mem_gAllocFlags = 0;
 
@@ -27,6 +30,17 @@ struct MemHeap {
     MemBlock *last;  // HIGH sentinel
     uintptr_t sizemask;
     uintptr_t alignmask;
+    // Rounding to the alignment changes no block boundary of this heap, so
+    // aligned requests may be placed through the gap table too.
+    bool alignedgaps;
+};
+
+// The live blocks by data address, so that freeing and looking up a block
+// never walks a list: open addressing with linear probing, at most half full
+// (every live block has its own data address; sentinels are not entered).
+struct BlockIndex {
+    std::vector<MemBlock *> slots;
+    int shift = 64;  // 64 - log2(slot count)
 };
 
 struct MemState {
@@ -36,10 +50,16 @@ struct MemState {
     uint32_t counter;
     unsigned char *arena;
     int32_t arenasize;
+    BlockIndex index;
+    // The gaps of heap 0 ("MB_RAM"): every block of its list but LOW.
+    GapTable ramgaps;
+    // Blocks that compaction may move, per heap: with none, a compaction pass
+    // would walk the whole list to find nothing, so it is skipped.
+    int32_t movables[kHeapCount];
 };
 
 // Never destroyed: threads may still allocate while the process exits.
-MemState &mem() {
+[[gnu::always_inline]] inline MemState &mem() {
     static MemState *state = new MemState();
     return *state;
 }
@@ -53,6 +73,107 @@ uintptr_t roundup(uintptr_t v, uintptr_t mask) { return (v + mask) & ~mask; }
 uintptr_t rounddown(uintptr_t v, uintptr_t mask) { return v & ~mask; }
 bool movable(const MemBlock *b) { return (b->flags & (MEM_PURGEABLE | MEM_MOVABLE)) != 0; }
 int heapindex(uint32_t flags) { return int((flags & MEM_HEAPMASK) >> 8); }
+
+BlockIndex &blockindex() { return mem().index; }
+
+size_t homeslot(const BlockIndex &index, const void *data) {
+    // Data addresses differ in their high bits; the multiply spreads them.
+    return size_t((uint64_t(addr(data)) * 0x9E3779B97F4A7C15ull) >> index.shift);
+}
+
+void createindex(int32_t nheaders) {
+    BlockIndex &index = blockindex();
+    size_t count = 16;
+    index.shift = 60;
+    while (count < size_t(nheaders) * 2) {
+        count *= 2;
+        --index.shift;
+    }
+    index.slots.assign(count, nullptr);
+}
+
+void indexadd(MemBlock *b) {
+    BlockIndex &index = blockindex();
+    const size_t mask = index.slots.size() - 1;
+    size_t i = homeslot(index, b->data);
+    while (index.slots[i])
+        i = (i + 1) & mask;
+    index.slots[i] = b;
+}
+
+MemBlock *indexfind(const void *data) {
+    const BlockIndex &index = blockindex();
+    if (index.slots.empty())
+        return nullptr;
+    const size_t mask = index.slots.size() - 1;
+    for (size_t i = homeslot(index, data); index.slots[i]; i = (i + 1) & mask)
+        if (index.slots[i]->data == data)
+            return index.slots[i];
+    return nullptr;
+}
+
+// Backward-shift deletion: later entries of the probe run move up into the
+// hole whenever the hole lies on their way from their home slot.
+void indexremove(const MemBlock *b) {
+    BlockIndex &index = blockindex();
+    const size_t mask = index.slots.size() - 1;
+    size_t hole = homeslot(index, b->data);
+    while (index.slots[hole] != b)
+        hole = (hole + 1) & mask;
+    for (size_t j = (hole + 1) & mask; index.slots[j]; j = (j + 1) & mask) {
+        const size_t home = homeslot(index, index.slots[j]->data);
+        if (((j - home) & mask) >= ((j - hole) & mask)) {
+            index.slots[hole] = index.slots[j];
+            hole = j;
+        }
+    }
+    index.slots[hole] = nullptr;
+}
+
+int32_t headerno(const MemBlock *b) { return int32_t(b - reinterpret_cast<const MemBlock *>(mem().arena)); }
+MemBlock *headerat(int32_t n) { return reinterpret_cast<MemBlock *>(mem().arena) + n; }
+
+// Free bytes between the end of the block before b and b's start.
+uint32_t gapbefore(const MemBlock *b) {
+    const uintptr_t end = blockend(b->prev), start = addr(b->data);
+    return start > end ? uint32_t(start - end) : 0;
+}
+
+// b's start or the end of the block before it moved, its place in the list
+// did not.
+void gapchanged(const MemBlock *b) {
+    GapTable &gaps = mem().ramgaps;
+    const int32_t n = headerno(b);
+    if (gaps.contains(n))
+        gaps.setgap(n, gapbefore(b));
+}
+
+// Every change of a live block's data address goes through here.
+void setdata(MemBlock *b, void *data) {
+    indexremove(b);
+    b->data = data;
+    indexadd(b);
+    if (mem().ramgaps.contains(headerno(b))) {
+        gapchanged(b);
+        gapchanged(b->next);
+    }
+}
+
+// And every change of its reserved size.
+void setsize(MemBlock *b, int32_t size) {
+    b->size = size;
+    if (mem().ramgaps.contains(headerno(b)))
+        gapchanged(b->next);
+}
+
+int32_t &movablecount(const MemBlock *b) { return mem().movables[heapindex(b->flags)]; }
+
+// Every change of a live block's flags goes through here.
+void setflags(MemBlock *b, uint32_t flags) {
+    movablecount(b) -= movable(b);
+    b->flags = flags;
+    movablecount(b) += movable(b);
+}
 
 long pagesize() {
     static const long size = sysconf(_SC_PAGESIZE);
@@ -91,6 +212,9 @@ void pushheader(MemBlock *h) {
 void unlink(MemBlock *b) {
     b->prev->next = b->next;
     b->next->prev = b->prev;
+    GapTable &gaps = mem().ramgaps;
+    if (gaps.contains(headerno(b)))
+        gaps.erase(headerno(b), gapbefore(b->next));
 }
 
 void linkafter(MemBlock *b, MemBlock *at) {
@@ -98,6 +222,10 @@ void linkafter(MemBlock *b, MemBlock *at) {
     b->next = at->next;
     at->next->prev = b;
     at->next = b;
+    if (heapindex(b->flags) == kRamHeap) {
+        const bool first = at == mem().heaps[kRamHeap].first;
+        mem().ramgaps.insert(headerno(b), first ? GapTable::kNone : headerno(at), gapbefore(b), gapbefore(b->next));
+    }
 }
 
 void linkbefore(MemBlock *b, MemBlock *at) { linkafter(b, at->prev); }
@@ -110,6 +238,8 @@ void fillheader(MemBlock *h, const char *tag, void *data, int64_t reserved, int3
     h->requested = size;
     h->flags = flags;
     h->stamp = m.counter++;
+    indexadd(h);
+    movablecount(h) += movable(h);
 }
 
 // Packs the movable blocks strictly between bound and limit toward bound:
@@ -118,6 +248,8 @@ void fillheader(MemBlock *h, const char *tag, void *data, int64_t reserved, int3
 // away jumps into it when it fits. Returns whether anything moved.
 template <bool Up>
 bool compact(MemBlock *bound, MemBlock *limit) {
+    if (movablecount(bound) == 0)
+        return false;
     auto onward = [](MemBlock *b) { return Up ? b->prev : b->next; };
     auto gapbetween = [](MemBlock *near, MemBlock *far) -> uintptr_t {
         uintptr_t lo = blockend(Up ? far : near), hi = addr(Up ? near->data : far->data);
@@ -142,9 +274,11 @@ bool compact(MemBlock *bound, MemBlock *limit) {
         if (m == g || gap >= uintptr_t(m->size)) {
             void *to = ptr(Up ? addr(near->data) - uintptr_t(m->size) : blockend(near));
             movemem(m->data, to, m->requested);
-            m->data = to;
-            if (m != g) {
+            if (m == g) {
+                setdata(m, to);
+            } else {
                 unlink(m);
+                setdata(m, to);
                 if (Up)
                     linkbefore(m, near);
                 else
@@ -163,6 +297,8 @@ bool compactup(MemBlock *upper, MemBlock *lower) { return compact<true>(upper, l
 bool compactdown(MemBlock *lower, MemBlock *upper) { return compact<false>(lower, upper); }
 
 void releaseblock(MemBlock *b) {
+    indexremove(b);
+    movablecount(b) -= movable(b);
     unlink(b);
     if (heapindex(b->flags) == kSystemHeap)
         std::free(b->data);
@@ -194,18 +330,33 @@ bool purgeone(uint32_t flags) {
     return true;
 }
 
+// Whether the gap table answers this request as the list walk would.
+bool bygaptable(const MemHeap &heap, uint32_t flags) {
+    return &heap == &mem().heaps[kRamHeap] && (!(flags & MEM_ALIGNED) || heap.alignedgaps);
+}
+
+MemBlock *placeat(uintptr_t pos, MemBlock *after, const char *tag, int64_t reserved, int32_t size, uint32_t flags) {
+    MemBlock *h = popheader();
+    fillheader(h, tag, ptr(pos), reserved, size, flags);
+    linkafter(h, after);
+    return h;
+}
+
 // First fit from the bottom: the lowest gap that holds reserved bytes.
 MemBlock *placebottomup(const MemHeap &heap, const char *tag, int64_t reserved, int32_t size, uint32_t flags) {
+    if (bygaptable(heap, flags)) {
+        const int32_t n = mem().ramgaps.lowest(uint32_t(reserved));
+        if (n == GapTable::kNone)
+            return nullptr;
+        MemBlock *b = headerat(n);
+        return placeat(blockend(b->prev), b->prev, tag, reserved, size, flags);
+    }
     uintptr_t amask = (flags & MEM_ALIGNED) ? heap.alignmask : 0;
     uintptr_t pos = roundup(addr(heap.first->data), amask);
     for (MemBlock *b = heap.first->next;; b = b->next) {
         uintptr_t start = addr(b->data);
-        if (pos < start && start - pos >= uintptr_t(reserved)) {
-            MemBlock *h = popheader();
-            fillheader(h, tag, ptr(pos), reserved, size, flags);
-            linkbefore(h, b);
-            return h;
-        }
+        if (pos < start && start - pos >= uintptr_t(reserved))
+            return placeat(pos, b->prev, tag, reserved, size, flags);
         if (b == heap.last)
             return nullptr;
         pos = roundup(blockend(b), amask);
@@ -214,16 +365,19 @@ MemBlock *placebottomup(const MemHeap &heap, const char *tag, int64_t reserved, 
 
 // First fit from the top: the highest gap that holds reserved bytes.
 MemBlock *placetopdown(const MemHeap &heap, const char *tag, int64_t reserved, int32_t size, uint32_t flags) {
+    if (bygaptable(heap, flags)) {
+        const int32_t n = mem().ramgaps.highest(uint32_t(reserved));
+        if (n == GapTable::kNone)
+            return nullptr;
+        MemBlock *b = headerat(n);
+        return placeat(addr(b->data) - uintptr_t(reserved), b->prev, tag, reserved, size, flags);
+    }
     uintptr_t amask = (flags & MEM_ALIGNED) ? heap.alignmask : 0;
     uintptr_t top = rounddown(addr(heap.last->data), amask);
     for (MemBlock *b = heap.last->prev;; b = b->prev) {
         uintptr_t end = roundup(blockend(b), amask);
-        if (end < top && top - end >= uintptr_t(reserved)) {
-            MemBlock *h = popheader();
-            fillheader(h, tag, ptr(top - uintptr_t(reserved)), reserved, size, flags);
-            linkafter(h, b);
-            return h;
-        }
+        if (end < top && top - end >= uintptr_t(reserved))
+            return placeat(top - uintptr_t(reserved), b, tag, reserved, size, flags);
         if (b == heap.first)
             return nullptr;
         top = rounddown(addr(b->data), amask);
@@ -243,9 +397,11 @@ MemBlock *allocsystem(const MemHeap &heap, const char *tag, int64_t reserved, in
 MemBlock *allocate(const char *tag, int32_t size, uint32_t flags) {
     MemState &m = mem();
     const MemHeap &heap = m.heaps[heapindex(flags)];
-    if (!heap.first || size <= 0 || !m.pool)
+    if (!heap.first || size < 0 || !m.pool)
         return nullptr;
-    int64_t reserved = reservedsize(size, (flags & MEM_ALIGNED) ? heap.alignmask : heap.sizemask);
+    // An empty request still takes the heap's smallest block (one granule),
+    // so that callers sizing from a count of 0 get a block of their own.
+    int64_t reserved = reservedsize(size > 0 ? size : 1, (flags & MEM_ALIGNED) ? heap.alignmask : heap.sizemask);
     if (reserved < 0)
         return nullptr;
     if (heapindex(flags) == kSystemHeap)
@@ -272,18 +428,7 @@ MemBlock *allocate(const char *tag, int32_t size, uint32_t flags) {
 }
 
 // The block whose data starts at address, or null; sentinels never match.
-MemBlock *finddata(const void *address) {
-    if (!address)
-        return nullptr;
-    for (const MemHeap &heap : mem().heaps) {
-        if (!heap.first)
-            continue;
-        for (MemBlock *b = heap.first->next; b != heap.last; b = b->next)
-            if (b->data == address)
-                return b;
-    }
-    return nullptr;
-}
+MemBlock *finddata(const void *address) { return address ? indexfind(address) : nullptr; }
 
 bool liveblock(const MemBlock *b) { return b && b->data && !(b->flags & MEM_SENTINEL); }
 
@@ -308,6 +453,11 @@ void defineheap(int index, const char *name, uint32_t flags, void *low, void *hi
     heap.last->prev = heap.first;
     heap.sizemask = granularity - 1;
     heap.alignmask = alignment - 1;
+    heap.alignedgaps = alignment <= granularity && ((addr(low) | addr(high)) & heap.alignmask) == 0;
+    if (index == kRamHeap) {
+        GapTable &gaps = mem().ramgaps;
+        gaps.insert(headerno(heap.last), GapTable::kNone, gapbefore(heap.last), 0);
+    }
 }
 
 // Takes the arena from the C heap, giving up kArenaStep bytes per failed try.
@@ -339,7 +489,7 @@ int32_t resizesystem(MemBlock *b, int32_t newsize) {
         return 0;
     std::memcpy(data, b->data, size_t(b->requested));
     std::free(b->data);
-    b->data = data;
+    setdata(b, data);
     b->size = int32_t(reserved);
     b->requested = newsize;
     return newsize;
@@ -349,20 +499,21 @@ int32_t resizesystem(MemBlock *b, int32_t newsize) {
 // its identity and takes over the new place in the list.
 bool relocate(MemBlock *b, int32_t newsize) {
     // The block must not be purged to make room for its own new place.
-    uint32_t purgeable = b->flags & MEM_PURGEABLE;
-    b->flags &= ~MEM_PURGEABLE;
-    MemBlock *fresh = allocate("RESIZE", newsize, b->flags & MEM_HEAPMASK);
-    b->flags |= purgeable;
+    const uint32_t flags = b->flags;
+    setflags(b, flags & ~MEM_PURGEABLE);
+    MemBlock *fresh = allocate("RESIZE", newsize, flags & MEM_HEAPMASK);
+    setflags(b, flags);
     if (!fresh)
         return false;
     movemem(b->data, fresh->data, b->requested);
     unlink(b);
-    linkafter(b, fresh);
-    unlink(fresh);
-    b->data = fresh->data;
+    MemBlock *after = fresh->prev;
+    void *data = fresh->data;
     b->size = fresh->size;
     b->requested = fresh->requested;
-    pushheader(fresh);
+    releaseblock(fresh);
+    setdata(b, data);
+    linkafter(b, after);
     return true;
 }
 
@@ -376,7 +527,7 @@ int32_t resizeram(MemBlock *b, int32_t newsize) {
     for (;;) {
         int64_t room = int64_t(rounddown(addr(b->next->data) - addr(b->data), heap.sizemask));
         if (newsize >= 0 && need >= 0 && need <= room) {
-            b->size = int32_t(need);
+            setsize(b, int32_t(need));
             b->requested = newsize;
             return newsize;
         }
@@ -426,6 +577,8 @@ int32_t initmemoryreserve(int32_t nheaders, int32_t cap, int32_t reserve) {
         pushheader(&headers[i]);
     m.arena = base;
     m.arenasize = int32_t(size);
+    createindex(nheaders);
+    m.ramgaps.reset(nheaders);
     defineheap(kRamHeap, "MB_RAM", MEM_RAM, base + poolbytes, base + size, 16, 16);
     defineheap(kSystemHeap, "MB_VMM", MEM_VMM, nullptr, nullptr, 4096, 4096);
     return m.arenasize;
@@ -451,6 +604,10 @@ void releasememory() {
     m.arenasize = 0;
     m.pool = nullptr;
     m.counter = 0;
+    m.index = BlockIndex{};
+    m.ramgaps.reset(0);
+    for (int32_t &count : m.movables)
+        count = 0;
 }
 
 MemBlock *allocblock(const char *tag, int32_t size, uint32_t flags) {
@@ -556,7 +713,7 @@ MemBlock *claimnamedblock(const char *name) {
         b = b->next;
     if (b == heap.last)
         return nullptr;
-    b->flags &= ~MEM_PURGEABLE;
+    setflags(b, b->flags & ~MEM_PURGEABLE);
     if (b->flags & MEM_MOVABLE)
         return b;
     char blockname[13] = {};
@@ -610,11 +767,11 @@ void pagehint(const void *, int32_t) {}
 const char *filepart(const char *path) {
     if (!path)
         return nullptr;
-    const char *part = path;
-    for (const char *c = path; *c; ++c)
-        if (*c == '\\' || *c == ':' || *c == '/')
-            part = c + 1;
-    return part;
+    // Backwards from the end: the last separator is the first one met.
+    for (const char *c = path + std::strlen(path); c != path; --c)
+        if (c[-1] == '\\' || c[-1] == ':' || c[-1] == '/')
+            return c;
+    return path;
 }
 
 char *filepart(char *path) { return const_cast<char *>(filepart(static_cast<const char *>(path))); }
@@ -636,4 +793,53 @@ void *pagecalloc(int32_t size) {
     if (p)
         std::memset(p, 0, bytes);
     return p;
+}
+
+bool memindexconsistent() {
+    MemState &m = mem();
+    Guard guard(m.lock);
+    size_t live = 0;
+    for (int index = 0; index < kHeapCount; ++index) {
+        const MemHeap &heap = m.heaps[index];
+        if (!heap.first)
+            continue;
+        int32_t movables = 0;
+        for (MemBlock *b = heap.first->next; b != heap.last; b = b->next, ++live) {
+            movables += movable(b);
+            if (indexfind(b->data) != b)
+                return false;
+        }
+        if (movables != m.movables[index])
+            return false;
+    }
+    size_t entries = 0;
+    for (const MemBlock *b : m.index.slots)
+        entries += b != nullptr;
+    if (entries != live)
+        return false;
+    const MemHeap &heap = m.heaps[kRamHeap];
+    if (!heap.first)
+        return true;
+    for (MemBlock *b = heap.first->next;; b = b->next) {
+        for (uint32_t size : {gapbefore(b), gapbefore(b) + 16}) {
+            if (size == 0)
+                continue;
+            MemBlock *lowest = nullptr, *highest = nullptr;
+            for (MemBlock *c = heap.first->next;; c = c->next) {
+                if (gapbefore(c) >= size) {
+                    highest = c;
+                    if (!lowest)
+                        lowest = c;
+                }
+                if (c == heap.last)
+                    break;
+            }
+            const int32_t low = m.ramgaps.lowest(size), high = m.ramgaps.highest(size);
+            if ((lowest ? headerno(lowest) : GapTable::kNone) != low ||
+                (highest ? headerno(highest) : GapTable::kNone) != high)
+                return false;
+        }
+        if (b == heap.last)
+            return true;
+    }
 }

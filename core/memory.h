@@ -54,7 +54,6 @@ extern uint32_t Mem_gAllocFlags;
 // A repeated call changes nothing and returns the arena size.
 int32_t initmemory(int32_t nheaders, int32_t cap);
 int32_t initmemoryreserve(int32_t nheaders, int32_t cap, int32_t reserve);
-
 // 1 once `initmemory` has made the heaps, 0 before (and after
 // `releasememory`).
 int32_t memoryready();

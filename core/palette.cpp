@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "display/color.h"
+#include "debug.h"
+#include "display/display.h"
 #include "memory.h"
 
 PaletteState Palette_gState;
@@ -63,6 +64,7 @@ void Palette_Init() {
     std::memset(s.current, 0, sizeof s.current);
     std::memset(s.second, 0, sizeof s.second);
     s.secondValues[0] = s.secondValues[1] = 0;
+    DEBUG_SOURCE();
     s.remaptable = static_cast<uint8_t *>(allocmem("remaptable", kRemapTableSize, 0));
     s.remapValue = 16;
     for (PaletteRange &r : s.ranges)

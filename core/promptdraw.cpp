@@ -4,6 +4,7 @@
 #include <new>
 
 #include "blit.h"
+#include "debug.h"
 #include "font.h"
 #include "memory.h"
 #include "prompt.h"
@@ -32,6 +33,7 @@ void *promptdrawbox(const char *text, int32_t x, int32_t y, int32_t width, int32
     WIND *under = newwindow(width, height, Raster_gScreenDepth, Mem_gAllocFlags);
     if (!under)
         return nullptr;
+    DEBUG_SOURCE();
     void *block = allocmem("promptbox", int32_t(sizeof(SavedBox)), Mem_gAllocFlags);
     if (!block) {
         freewindow(under);

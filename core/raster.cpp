@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "debug.h"
 #include "display/display.h"
 #include "dispobj.h"
 #include "file.h"
@@ -202,6 +203,7 @@ void setscreensize(int32_t width, int32_t height, int32_t depth) {
     if (rowPool && !findblockdata(rowPool))
         rowPool = nullptr;
     if (!rowPool) {
+        DEBUG_SOURCE();
         rowPool = static_cast<int32_t *>(allocmem("rowtbl", Raster_gRowPoolSize * 4, Mem_gAllocFlags));
         if (!rowPool)
             return;
@@ -270,6 +272,7 @@ WIND *newwindow(int32_t width, int32_t height, int32_t depth, uint32_t flags) {
     const int32_t pitch = pitchof(width, depth);
     char name[40];
     std::snprintf(name, sizeof name, "%dx%dx%d", width, height, depth);
+    DEBUG_SOURCE();
     auto *block = static_cast<uint8_t *>(allocmem(name, int32_t(kBitmapPixelsAt + size_t(pitch) * height), flags));
     if (!block)
         return nullptr;
@@ -435,8 +438,9 @@ void restorescreenstate(const WIND saved[2]) {
     Raster_gFrontWindow = saved[1];
 }
 
-uint32_t rgbtopixel(uint32_t c) {
-    const int32_t depth = Raster_gWindow.depth;
+uint32_t rgbtopixel(uint32_t c) { return rgbtopixelofdepth(c, Raster_gWindow.depth); }
+
+uint32_t rgbtopixelofdepth(uint32_t c, int32_t depth) {
     if (depth <= 8) {
         if (Raster_gInverseTable)
             return Raster_gInverseTable[colour555(c)];
@@ -722,6 +726,7 @@ int32_t savewindowtga(const char *name) {
     const int32_t width = w.x1 > w.x0 ? w.x1 - w.x0 : 0;
     const int32_t height = w.y1 > w.y0 ? w.y1 - w.y0 : 0;
     const int32_t size = width * height * bytes + kTgaHeaderSize + (bits == 8 ? 768 : 0);
+    DEBUG_SOURCE();
     auto *image = static_cast<uint8_t *>(galloc(size));
     if (!image)
         return 0;

@@ -93,6 +93,8 @@ void setwindowclip(WIND *w, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void resetwindowclip(WIND *w);
 
 uint32_t rgbtopixel(uint32_t rgb);
+// The same for a target of that depth, whichever target is current.
+uint32_t rgbtopixelofdepth(uint32_t rgb, int32_t depth);
 uint32_t pixeltorgb(uint32_t pixel);
 int32_t nearestcolour(uint32_t rgb);
 void freeinversetable();

@@ -151,7 +151,7 @@ void scalerowmmx(const void *srcrow, void *dst, int32_t count) { bypixelsize<Ali
 
 void scalerowpal16(const void *srcrow, void *dst, int32_t count) {
     const uint8_t *s = static_cast<const uint8_t *>(srcrow);
-    const uint16_t *palette = reinterpret_cast<const uint16_t *>(Raster_gPalette16);
+    const uint16_t *palette = Raster_gPalette16;
     uint8_t *d = static_cast<uint8_t *>(dst);
     for (int32_t i = 0; i < count; ++i, d += 2)
         std::memcpy(d, &palette[s[gMap[i]]], 2);
@@ -181,9 +181,7 @@ void drawscaled(const ShapeHeader *shape, int32_t x, int32_t y, int32_t width, i
     ShapeHeader *temporary = nullptr;
     if (shapeformat(shape) != target.format) {
         if (shapeformat(shape) == kShape8 && target.depth == 16) {
-            const uint16_t *palette = shapepalette16(shape, Raster_gPalette16);
-            if (palette != reinterpret_cast<const uint16_t *>(Raster_gPalette16))
-                std::memmove(Raster_gPalette16, palette, 256 * sizeof(uint16_t));
+            shapepalette16(shape, Raster_gPalette16);
             scaler = scalerowpal16;
         } else if (!(source = temporary = convertshape(shape, target.format, 0))) {
             return;

@@ -9,36 +9,28 @@
 #include <cstring>
 #include <iterator>
 
+#include "byteorder.h"
+#include "debug.h"
 #include "loadfile.h"
 #include "memory.h"
 #include "raster.h"
 
-uint32_t Raster_gPalette16[256];
+uint16_t Raster_gPalette16[256];
 const uint32_t *Raster_gConvertPalette = Raster_gPalette;
 
 namespace {
 
 // Pixels and palette entries sit at any byte offset in a file.
-uint16_t ld16(const uint8_t *p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-uint32_t ld32(const uint8_t *p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void st16(uint8_t *p, uint32_t v) {
-    const uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
-void st32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
+uint32_t ld16(const uint8_t *p) { return loadle16(p); }
+uint32_t ld32(const uint8_t *p) { return loadle32(p); }
+void st16(uint8_t *p, uint32_t v) { storele16(p, v); }
+void st32(uint8_t *p, uint32_t v) { storele32(p, v); }
 
 const uint8_t *bytes(const void *p) { return static_cast<const uint8_t *>(p); }
 uint8_t *bytes(void *p) { return static_cast<uint8_t *>(p); }
 
-uint8_t *pal16bytes() { return reinterpret_cast<uint8_t *>(Raster_gPalette16); }
+// The 32-bit palette the index converters read (Raster_gConvertPalette).
+uint32_t gConvertColours[256];
 
 constexpr uint8_t kPaletteCodes[] = {kPal666, kPal15Swapped, kPal24, kPal565, kPal8888, kPal565A, kPal1555, kPal2E};
 
@@ -99,7 +91,7 @@ void pack8to4(const void *src, void *dst, int32_t n) {
     }
 }
 
-uint32_t pal16(uint32_t index) { return ld16(pal16bytes() + 2 * index); }
+uint32_t pal16(uint32_t index) { return Raster_gPalette16[index & 0xFF]; }
 
 void pal16from4(const void *src, void *dst, int32_t n) {
     const uint8_t *s = bytes(src);
@@ -290,7 +282,7 @@ bool wholepalette(const ShapeHeader *pal, uint8_t code) { return shapeformat(pal
 // for a 15- or 16-bit result, the first 1 << sourcebits of them as 16-bit
 // colours by the chosen rule into Raster_gPalette16.
 void preparepalettes(const ShapeHeader *owner, int32_t sourcebits, uint8_t produced, int32_t keyed) {
-    Raster_gConvertPalette = shapepalette32(owner, Raster_gPalette16);
+    Raster_gConvertPalette = shapepalette32(owner, gConvertColours);
     uint32_t (*rule)(uint32_t) = nullptr;
     if (produced == kShape565)
         rule = keyed ? keyed565 : plain565;
@@ -302,7 +294,7 @@ void preparepalettes(const ShapeHeader *owner, int32_t sourcebits, uint8_t produ
     const int32_t n = 1 << sourcebits;
     std::memcpy(colours, Raster_gConvertPalette, size_t(n) * 4);
     for (int32_t i = 0; i < n; ++i)
-        st16(pal16bytes() + 2 * i, rule(colours[i]));
+        Raster_gPalette16[i] = uint16_t(rule(colours[i]));
 }
 
 // --- files -----------------------------------------------------------------
@@ -538,9 +530,9 @@ bool isrect(uint8_t format) { return format == kShapeRect; }
 
 ShapeHeader *shapepalette(const ShapeHeader *shape) { return findattachment(shape, ispaletteformat); }
 
-uint32_t *findshaperect(const ShapeHeader *shape) {
+const uint8_t *findshaperect(const ShapeHeader *shape) {
     ShapeHeader *rect = findattachment(shape, isrect);
-    return rect ? reinterpret_cast<uint32_t *>(bytes(rect) + 8) : nullptr;
+    return rect ? bytes(rect) + 8 : nullptr;
 }
 
 // --- palettes --------------------------------------------------------------
@@ -549,8 +541,10 @@ const uint32_t *shapepalette32(const ShapeHeader *shape, uint32_t *buffer) {
     const ShapeHeader *pal = shapepalette(shape);
     if (!pal)
         return Raster_gPalette;
-    if (wholepalette(pal, kPal8888))
-        return reinterpret_cast<const uint32_t *>(paletteentries(pal));
+    if (wholepalette(pal, kPal8888)) {
+        std::memcpy(buffer, paletteentries(pal), 256 * 4);
+        return buffer;
+    }
     uint32_t colours[256];
     std::memcpy(colours, buffer, sizeof colours);
     if (!palette8888(pal, colours))
@@ -559,20 +553,21 @@ const uint32_t *shapepalette32(const ShapeHeader *shape, uint32_t *buffer) {
     return buffer;
 }
 
-const uint16_t *shapepalette16(const ShapeHeader *shape, uint32_t *buffer) {
-    uint8_t *out = reinterpret_cast<uint8_t *>(buffer);
+const uint16_t *shapepalette16(const ShapeHeader *shape, uint16_t *buffer) {
     const ShapeHeader *pal = shapepalette(shape);
-    if (pal && wholepalette(pal, kPal565))
-        return reinterpret_cast<const uint16_t *>(paletteentries(pal));
+    if (pal && wholepalette(pal, kPal565)) {
+        std::memcpy(buffer, paletteentries(pal), 256 * 2);
+        return buffer;
+    }
     uint32_t colours[256];
     if (!pal || !palette8888(pal, colours)) {
         for (int32_t i = 0; i < 256; ++i)
-            st16(out + 2 * i, keyed565(Raster_gPalette[i]));
-        return reinterpret_cast<const uint16_t *>(buffer);
+            buffer[i] = uint16_t(keyed565(Raster_gPalette[i]));
+        return buffer;
     }
     const uint8_t *e = paletteentries(pal);
     const uint8_t code = shapeformat(pal);
-    st16(out + 2 * 255, 0);
+    buffer[255] = 0;
     for (int32_t i = 0; i < paletteused(pal); ++i) {
         uint32_t v;
         switch (code) {
@@ -582,15 +577,17 @@ const uint16_t *shapepalette16(const ShapeHeader *shape, uint32_t *buffer) {
         case kPal15Swapped: v = from1555to565(swap1555(ld16(e + 2 * i))); break;
         default: v = keyed565(colours[i]); break;
         }
-        st16(out + 2 * i, v);
+        buffer[i] = uint16_t(v);
     }
-    return reinterpret_cast<const uint16_t *>(buffer);
+    return buffer;
 }
 
 const uint32_t *shapepalette565a(const ShapeHeader *shape, uint32_t *buffer) {
     const ShapeHeader *pal = shapepalette(shape);
-    if (pal && wholepalette(pal, kPal565A))
-        return reinterpret_cast<const uint32_t *>(paletteentries(pal));
+    if (pal && wholepalette(pal, kPal565A)) {
+        std::memcpy(buffer, paletteentries(pal), 256 * 4);
+        return buffer;
+    }
     uint32_t colours[256];
     if (!pal || !palette8888(pal, colours)) {
         for (int32_t i = 0; i < 256; ++i)
@@ -640,6 +637,7 @@ ShapeHeader *convertshape(const ShapeHeader *shape, uint8_t target, int32_t keye
         const int64_t size = int64_t(sizeof(ShapeHeader)) + int64_t(pitch) * height + 4;
         char name[16];
         std::snprintf(name, sizeof name, "%dto%d", frombits, tobits);
+        DEBUG_SOURCE();
         auto *block =
             size <= INT32_MAX ? static_cast<uint8_t *>(allocmem(name, int32_t(size), Mem_gAllocFlags)) : nullptr;
         if (!block) {

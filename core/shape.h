@@ -115,23 +115,23 @@ ShapeHeader *lookupshape(const ShapeFile *file, const void *name);
 ShapeHeader *getshape(const ShapeFile *file, const void *name);
 
 ShapeHeader *shapepalette(const ShapeHeader *shape);
-// The values of the first rectangle attachment: 32-bit words from 8 bytes
-// into its header.
-uint32_t *findshaperect(const ShapeHeader *shape);
+// The values of the first rectangle attachment: little-endian 32-bit words
+// from 8 bytes into its header, at any alignment (read them with loadle32).
+const uint8_t *findshaperect(const ShapeHeader *shape);
 int32_t shapepitch(const ShapeHeader *shape);
 
-// Palette state of the converters: room for 256 32-bit entries, holding
-// 16-bit colours (256 uint16_t from its first byte) once prepared for a
-// 15- or 16-bit target.
-extern uint32_t Raster_gPalette16[256];
+// Palette state of the converters: the 16-bit colours prepared for a 15- or
+// 16-bit target.
+extern uint16_t Raster_gPalette16[256];
 // The current 32-bit palette of the index converters, initially Raster_gPalette.
 extern const uint32_t *Raster_gConvertPalette;
 
-// A shape's palette in three forms. buffer has room for 256 32-bit entries;
-// the result is the buffer, the attachment's own data or Raster_gPalette.
+// A shape's palette in three forms. buffer has room for 256 entries; the
+// result is the buffer (an attachment's entries are copied into it, since
+// they may stand at any alignment in the file) or Raster_gPalette.
 const uint32_t *shapepalette32(const ShapeHeader *shape, uint32_t *buffer);
 // 256 16-bit 5-6-5 colours.
-const uint16_t *shapepalette16(const ShapeHeader *shape, uint32_t *buffer);
+const uint16_t *shapepalette16(const ShapeHeader *shape, uint16_t *buffer);
 // 5-6-5 in the low half, alpha in the top byte.
 const uint32_t *shapepalette565a(const ShapeHeader *shape, uint32_t *buffer);
 

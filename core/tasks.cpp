@@ -1,4 +1,5 @@
 #include "tasks.h"
+#include "tasks_internal.h"
 
 #include "timer.h"
 

@@ -26,5 +26,3 @@ void removetask(TaskFunction fn);
 // due task that is not already running; the OR of their results, 0 when no
 // tick has passed since the previous call.
 int32_t polltasks(int32_t arg);
-// The slot of the table (for inspection).
-const TimerTask &timertask(int32_t slot);

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "memory.h"
-#include "platform/ticktimer.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/osthread.h"
+#include "platform/platform.h"
 
 // A thread started by threadcreate; owned by the caller.
 struct ThreadRecord {

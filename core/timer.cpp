@@ -1,11 +1,11 @@
 #include "timer.h"
+#include "timer_internal.h"
 
 #include <mutex>
 
 #include "debug.h"
 #include "packedslots.h"
-#include "platform/startup.h"
-#include "platform/ticktimer.h"
+#include "platform/platform.h"
 #include "tasks.h"
 
 std::atomic<int32_t> Timer_gRate{100};
@@ -155,6 +155,9 @@ void stoptimer() {
             s.threadId = 0;
         }
     }
+    // Whatever state a change of the callback table was left in, ticks count
+    // again once the timer runs.
+    Timer_gCallbacksBusy = 0;
     Debug_gAbortHook = nullptr;
 }
 

@@ -45,8 +45,6 @@ void addtimercallback(TimerCallback fn);
 void removetimercallback(TimerCallback fn);
 // Empties the table; the fatal-error reporter's hook while the timer runs.
 void cleartimercallbacks();
-// The callback in a slot (0 when empty).
-TimerCallback timercallback(int32_t slot);
 
 // Ticks since the previous call.
 uint32_t elapsedticks();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byteorder.h"
 #include "debug.h"
 #include "file.h"
 #include "memory.h"
@@ -14,23 +15,32 @@ constexpr int32_t kNoMemoryLine = 16;
 constexpr int32_t kBadUsageLine = 24;
 constexpr int32_t kReadFailedLine = 40;
 
-void udfffatal(int32_t line, const char *message, const char *name = "") {
+void udffsource(int32_t line) {
     Debug_gSourceFile = kSourceName;
     Debug_gSourceLine = line;
-    fatalerror(message, name);
+}
+
+// Ends the program with a message that names no file.
+void udfffatal(int32_t line, const char *message) {
+    udffsource(line);
+    fatalerror("%s", message);
+}
+
+void udffreadfailed(const udffhandle *handle) {
+    udffsource(kReadFailedLine);
+    fatalerror("Udff_Read - cannot read %s\n", handle->name);
 }
 
 // Reads exactly n bytes, or ends the program.
 void readexactly(udffhandle *handle, void *dst, int32_t n) {
     if (Udff_Read(handle, dst, n) != n)
-        udfffatal(kReadFailedLine, "Udff_Read - cannot read %s\n", handle->name);
+        udffreadfailed(handle);
 }
 
 }  // namespace
 
 udffhandle *Udff_Opena(const char *name, const void *image, int32_t must) {
-    Debug_gSourceFile = kSourceName;
-    Debug_gSourceLine = kNoMemoryLine;
+    udffsource(kNoMemoryLine);
     auto *handle = static_cast<udffhandle *>(allocmem("udffhandle", sizeof(udffhandle), MEM_FROMTOP));
     if (!handle) {
         if (must)
@@ -67,7 +77,7 @@ int32_t Udff_Read(udffhandle *handle, void *dst, int32_t n) {
     }
     int32_t got = readfile(handle->file, dst, n);
     if (got == 0)
-        udfffatal(kReadFailedLine, "Udff_Read - cannot read %s\n", handle->name);
+        udffreadfailed(handle);
     return got;
 }
 
@@ -80,7 +90,7 @@ int32_t Udff_ReadByte(udffhandle *handle) {
 int32_t Udff_ReadInt(udffhandle *handle) {
     uint8_t b[4] = {};
     readexactly(handle, b, 4);
-    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return int32_t(loadle32(b));
 }
 
 void Udff_Close(udffhandle *handle) {

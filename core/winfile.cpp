@@ -5,8 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "debug.h"
 #include "memory.h"
-#include "platform/userpath.h"
+#include "platform/platform.h"
 #include "tasks.h"
 #include "thread.h"
 
@@ -228,6 +229,7 @@ void initwinfiles(int32_t n) {
         n = WINFILE_DEFAULT_ENTRIES;
     if (n > std::numeric_limits<int32_t>::max() / int32_t(sizeof(WinFileEntry)))
         return;
+    DEBUG_SOURCE();
     auto *table = static_cast<WinFileEntry *>(allocmem(kTableTag, n * int32_t(sizeof(WinFileEntry)), MEM_VMM));
     f.count = 0;
     f.table = table;

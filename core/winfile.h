@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/osfile.h"
+#include "platform/platform.h"
 
 // The bitwise NOT of a table slot, so valid handles are negative; 0 is no
 // file. Calls given 0, a handle outside the table or a free slot do nothing

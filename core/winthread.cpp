@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "display/hw3d.h"
+#include "display/display.h"
 #include "keyboard.h"
 #include "platform/platform.h"
 #include "raster.h"
@@ -308,7 +308,7 @@ int32_t windowproc(SDL_Window *window, uint32_t message, uint32_t wParam, int32_
         return result;
     // After a re-opening the platform's window is the new one: the thread of
     // the old window destroys its own, not the one that replaced it.
-    SDL_Window *platformWindow = std::atomic_ref<SDL_Window *>(Platform_gWindow).load();
+    SDL_Window *platformWindow = Platform_gWindow.load();
     if (message == kWmDestroy && threadWindow && threadWindow != platformWindow) {
         SDL_DestroyWindow(threadWindow);
         threadWindow = nullptr;
@@ -363,6 +363,8 @@ KeyCode keyqueueget() {
 }
 
 void setrawkeymode(int32_t on) { rawKeyMode = on; }
+
+int32_t rawkeymode() { return rawKeyMode.load(); }
 
 void clearkeysdown() {
     for (int32_t scan = 0; scan < kKeysDownSize; ++scan)

@@ -25,7 +25,8 @@ constexpr int32_t kMessageHandlerCapacity = 128;
 // Messages of the window layer that this module handles itself.
 constexpr uint32_t kWmCloseRequest = 0x466;
 
-// 1 while the key of the scan code is held; written by the window thread.
+// 1 while the key of the scan code is held; written by the window thread,
+// read by any thread: every access goes through std::atomic_ref<uint8_t>.
 constexpr int32_t kKeysDownSize = 128;
 extern uint8_t Keys_gDown[kKeysDownSize];
 
@@ -77,6 +78,7 @@ void keyqueueput(int32_t keyCode, int32_t scanCode, int32_t extended);
 KeyCode keyqueueget();
 // Raw-key mode: key-downs are queued with code 0 and translated when read.
 void setrawkeymode(int32_t on);
+int32_t rawkeymode();
 void clearkeysdown();
 
 // The key code of a key-down message's virtual key (messages 0x100 and

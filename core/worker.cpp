@@ -1,9 +1,10 @@
 #include "worker.h"
+#include "worker_internal.h"
 
 #include <mutex>
 
 #include "packedslots.h"
-#include "platform/startup.h"
+#include "platform/platform.h"
 #include "timer.h"
 
 std::atomic<EventHandle> Worker_gWakeEvent{0};

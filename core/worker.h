@@ -26,4 +26,3 @@ void addworkercallback(WorkerCallback fn);
 void removeworkercallback(WorkerCallback fn);
 // Stops the worker; waits for its thread unless called on it. Runs at exit.
 void stopworker();
-WorkerCallback workercallback(int32_t slot);

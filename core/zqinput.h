@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/inputobj.h"
+#include "platform/platform.h"
 #include "winthread.h"
 
 // 0..15 joystick n, then these.

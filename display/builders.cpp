@@ -1,7 +1,10 @@
 // The race frame's builders table and its do-nothing entries.
 #include "builders.h"
 
+#include "cario.h"
 #include "raceview.h"
+#include "risk.h"
+#include "texture.h"
 
 namespace {
 
@@ -16,6 +19,7 @@ int32_t zeroInt(int32_t) { return 0; }
 int32_t zeroDepth(Fix16) { return 0; }
 int32_t zeroButton(int32_t, int32_t) { return 0; }
 int32_t noCamera(int32_t) { return kCameraModeNone; }
+int32_t noDashboard() { return -1; }
 RenderList emptyList() { return {nullptr, nullptr}; }
 RenderList emptyViewList(RaceViewRec *) { return {nullptr, nullptr}; }
 RenderList emptyPlayerList(int32_t) { return {nullptr, nullptr}; }
@@ -33,6 +37,7 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
     .showHudPage = none,
     .shadowTexture = noTexture,
     .shineTexture = noTexture,
+    .loadParticleTextures = none,
     .setClearColour = none,
     .syncSkyCycle = none,
     .cycleSkyColour = none,
@@ -53,6 +58,7 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
     .buildMap = emptyPlayerList,
     .mirrorOn = zero,
     .mapOn = zeroInt,
+    .dashIndex = noDashboard,
     .drawStartLights = noneInt,
     .drawProgress = noneInt,
     .loadPauseArt = none,
@@ -83,4 +89,32 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
     .buildSplineTables = none,
 };
 
-constinit RaceViewBuilders RaceView_gBuilders = kRaceViewNoBuilders;
+namespace {
+
+const TextureRecord *carRecord(int32_t index) { return CarIO_Record(index); }
+
+constexpr RaceViewBuilders gameBuilders() {
+    RaceViewBuilders b = kRaceViewNoBuilders;
+    b.loadTrackTextures = Texture_LoadTrack;
+    b.freeSwapPages = Texture_FreeSwapPages;
+    b.showPauseArt = Platform_ShowPauseArt;
+    b.showHudPage = Platform_ShowHudPage;
+    b.shadowTexture = Texture_ShadowRecord;
+    b.shineTexture = Texture_ShineRecord;
+    b.initSort = Risk_Init;
+    b.freeSort = Risk_Free;
+    b.clearSort = Risk_Clear;
+    b.bucketOf = Risk_BucketOf;
+    b.pushBucket = Risk_PushBucket;
+    b.collectSort = Risk_Collect;
+    b.windscreenRect = CarIO_WindscreenRect;
+    b.carPalettes = CarIO_Palettes;
+    b.carTexture = carRecord;
+    return b;
+}
+
+}  // namespace
+
+constexpr RaceViewBuilders kRaceViewGameBuilders = gameBuilders();
+
+constinit RaceViewBuilders RaceView_gBuilders = kRaceViewGameBuilders;

@@ -30,6 +30,9 @@ struct RaceViewBuilders {
     const TextureRecord *(*shadowTexture)();  // the track set's "shad" record
     const TextureRecord *(*shineTexture)();  // the track set's "chr1" or "chr0" record
 
+    // Particles: their textures, loaded with the track set.
+    void (*loadParticleTextures)();  // Particles_LoadTextures
+
     // Fog, horizon and sky.
     void (*setClearColour)();  // Render_SetClearColour
     void (*syncSkyCycle)();  // Hrzsku_SyncCycle
@@ -58,6 +61,7 @@ struct RaceViewBuilders {
     RenderList (*buildMap)(int32_t player);  // DashHud_BuildMap
     int32_t (*mirrorOn)();  // the HUD state's mirrorOn
     int32_t (*mapOn)(int32_t player);  // the HUD state's mapOn of a player
+    int32_t (*dashIndex)();  // the HUD state's dashIndex: the cockpit dashboard 0..11, or -1
     void (*drawStartLights)(int32_t player);  // Hud_DrawStartLights
 
     // Loading screens and the pause screen.
@@ -104,5 +108,8 @@ struct RaceViewBuilders {
 
 // Every entry doing nothing.
 extern const RaceViewBuilders kRaceViewNoBuilders;
+// The modules built so far in their entries, the rest doing nothing; what
+// the game starts with.
+extern const RaceViewBuilders kRaceViewGameBuilders;
 // The operations the race frame calls; main thread only.
 extern RaceViewBuilders RaceView_gBuilders;

@@ -4,6 +4,7 @@
 
 #include "builders.h"
 #include "camera.h"
+#include "cario.h"
 #include "clip.h"
 #include "color.h"
 #include "hw3d.h"
@@ -13,6 +14,8 @@
 #include "raceview.h"
 #include "render.h"
 #include "renderops.h"
+#include "risk.h"
 #include "texture.h"
+#include "trnf.h"
 #include "unbuilt.h"
 #include "view.h"

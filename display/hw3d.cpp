@@ -4,8 +4,10 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -154,7 +156,7 @@ int32_t hw3dopenwindow(int32_t resolution, int32_t colourBuffers, int32_t depthB
     int32_t code = resolution >= 0 && resolution < 13 ? kResolutionCodes[resolution] : 0;
     // The window thread publishes its handle only after this hand-over, so
     // the device opens on the window the platform made.
-    SDL_Window *window = std::atomic_ref<SDL_Window *>(Platform_gWindow).load();
+    SDL_Window *window = Platform_gWindow.load();
     int32_t opened = rast().winOpen(window, code, 0, 0, 0, colourBuffers, depthBuffers);
     if (!opened)
         return 0;
@@ -237,6 +239,16 @@ int32_t hw3dtexfreeall() {
     return 1;
 }
 
+// The record's first five fields are the rasteriser's texture description,
+// field for field, so the record serves where the description is wanted.
+static_assert(std::is_standard_layout_v<Hw3dTexture> && std::is_standard_layout_v<RastTexInfo>);
+static_assert(sizeof(RastTexInfo) <= sizeof(Hw3dTexture));
+static_assert(offsetof(Hw3dTexture, smallLod) == offsetof(RastTexInfo, smallLod));
+static_assert(offsetof(Hw3dTexture, largeLod) == offsetof(RastTexInfo, largeLod));
+static_assert(offsetof(Hw3dTexture, aspect) == offsetof(RastTexInfo, aspectRatio));
+static_assert(offsetof(Hw3dTexture, format) == offsetof(RastTexInfo, format));
+static_assert(offsetof(Hw3dTexture, data) == offsetof(RastTexInfo, data));
+
 int32_t hw3dtexselect(Hw3dTexture *texture) {
     if (!texture) {
         if (layer.textured) {
@@ -245,7 +257,10 @@ int32_t hw3dtexselect(Hw3dTexture *texture) {
         }
         return 1;
     }
-    rast().texSource(0, texture->address, texture->evenOdd, reinterpret_cast<const RastTexInfo *>(texture));
+    // The description is read during the call only: a copy of the fields
+    // passes it without reading one type through another.
+    const RastTexInfo info{texture->smallLod, texture->largeLod, texture->aspect, texture->format, texture->data};
+    rast().texSource(0, texture->address, texture->evenOdd, &info);
     if (!layer.textured) {
         texturedCombine();
         layer.textured = 1;

@@ -13,8 +13,6 @@ bool displayOpen = false;
 bool displayExitRegistered = false;
 // The screen has a front and a back buffer.
 constexpr int32_t kScreenBuffers = 2;
-constexpr const char *kSourceName = "initgrf";
-constexpr int32_t kNoMemoryManagerLine = 44;
 
 void closeDisplayAtExit() { closedisplay(1); }
 
@@ -36,6 +34,16 @@ void releaseTables(WIND &target) {
         freerowtable(target.columns);
     target.rows = nullptr;
     target.columns = nullptr;
+}
+
+// The scratch bitmap takes drawing to targets that cannot be locked; it goes
+// with its tables and is made again, at the new screen depth, when needed.
+// A record lost with a restarted memory manager (tools, tests) is only
+// forgotten.
+void releaseScratch() {
+    if (Raster_gScratchWindow && findblockdata(Raster_gScratchWindow))
+        freewindow(Raster_gScratchWindow);
+    Raster_gScratchWindow = nullptr;
 }
 
 }  // namespace
@@ -76,9 +84,7 @@ void closegraphics() {
 
 int32_t initgraphics(int32_t width, int32_t height, int32_t depth) {
     if (!memoryready()) {
-        Debug_gSourceFile = kSourceName;
-        Debug_gSourceLine = kNoMemoryManagerLine;
-        fatalerror("initgraphics - INITMEMMAN REQUIRED BEFORE INITGRAPHICS\n");
+        FATALERROR("initgraphics - INITMEMMAN REQUIRED BEFORE INITGRAPHICS\n");
         return 0;
     }
     if (width == 0)
@@ -101,10 +107,7 @@ int32_t initgraphics(int32_t width, int32_t height, int32_t depth) {
     }
     releaseTables(Raster_gFrontWindow);
     releaseTables(Raster_gBackWindow);
-    if (Raster_gScratchWindow) {
-        freewindow(Raster_gScratchWindow);
-        Raster_gScratchWindow = nullptr;
-    }
+    releaseScratch();
     Raster_gScreenOpen = 1;
     makescreenwindow(kBufferFront, nullptr, &Raster_gFrontWindow);
     if (kScreenBuffers > 1)

@@ -43,3 +43,32 @@ struct CarGeoPart {
     uint16_t bucket;  // car bucket 0..31
     int32_t window[4];  // yaw low, yaw high, pitch low, pitch high
 };
+
+// A placement entry of a model's part set, copied into its part when the
+// part is attached.
+struct CarPartEntry {
+    uint8_t light;
+    uint8_t spare;
+    uint16_t bucket;
+    int32_t window[4];  // yaw low, yaw high, pitch low, pitch high
+};
+static_assert(sizeof(CarPartEntry) == 20);
+
+inline constexpr int32_t kCarGeoParts = 32;
+
+struct ShapeFile;
+
+// A loaded model as the car texture build reads and writes it: the 32 part
+// slots (null or a part with no polygons for an empty slot), the number of
+// the model's first texture record and the art it was built from.
+struct CarGeoModel {
+    CarGeoPart *parts[kCarGeoParts];
+    int32_t baseTexture;
+    const ShapeFile *art;
+};
+
+// Texture frames of a polygon: flags bits 5-7, 0 counting as 1.
+inline int32_t CarGeo_FrameCount(const CarGeoPoly &poly) {
+    const int32_t n = poly.flags >> 5;
+    return n ? n : 1;
+}

@@ -10,11 +10,13 @@ int32_t Camera_gButtonHeld[2];
 void Loading_NoteFreeMemory() {}
 void Loading_ShowSlides(int32_t) {}
 void Loading_DrawProgress(int32_t) {}
+void Fog_Setup(int32_t) {}
 void Hud_OpenArchive() {}
 void Hud_CloseArchive() {}
 void Hud_InitMap() {}
 void Hrzsku_Load() {}
 void Hrzsku_ToggleRing() {}
+void Hrzsku_SetTextures(TextureRecord *) {}
 void Horizon_Init() {}
 void Horizon_Free() {}
 int32_t Weather_Toggle(int32_t value) { return value; }
@@ -29,5 +31,3 @@ void Camera_NextMode(int32_t) {}
 void R3DCar_Init() {}
 void R3DCar_ResetCounters() {}
 void R3DCar_FreeAll() {}
-void CarIO_AllocPixMap() {}
-void CarIO_FreePixMap() {}

@@ -10,12 +10,21 @@ void Loading_NoteFreeMemory();
 void Loading_ShowSlides(int32_t step);
 void Loading_DrawProgress(int32_t step);
 
+// Textures, fog.
+struct ShapeFile;
+struct ShapeHeader;
+struct TextureRecord;
+// The fog of a track number.
+void Fog_Setup(int32_t kind);
+
 // HUD, horizon, weather.
 void Hud_OpenArchive();
 void Hud_CloseArchive();
 void Hud_InitMap();
 void Hrzsku_Load();
 void Hrzsku_ToggleRing();
+// The horizon's 8 strip textures: 8 records from base on.
+void Hrzsku_SetTextures(TextureRecord *base);
 // Bit 0: the horizon ring is not drawn; race end stores the word.
 extern int32_t Hrzsku_gRingOff;
 void Horizon_Init();
@@ -42,5 +51,3 @@ extern int32_t Camera_gButtonHeld[2];
 void R3DCar_Init();
 void R3DCar_ResetCounters();
 void R3DCar_FreeAll();
-void CarIO_AllocPixMap();
-void CarIO_FreePixMap();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/controls.h"
+#include "core/core.h"
 
 // value x 256 + kind (the kind as a signed byte).
 ControlBinding Controls_MakeBinding(int32_t kind, int32_t value);

@@ -813,6 +813,10 @@ int16_t Front_TrackNumber(int32_t trackSlot) {
     return kTrackNumbers[trackSlot >= 0 && trackSlot < kTrackSlots ? trackSlot : 0];
 }
 
+int32_t Front_TrackClass(int32_t trackSlot) {
+    return kTrackClass[trackSlot >= 0 && trackSlot < kTrackSlots ? trackSlot : 0];
+}
+
 int32_t Front_CarClass(int32_t carSlot) { return carSlot >= 0 && carSlot < kCarSlots ? kCarClass[carSlot] : 0; }
 
 int32_t Front_CarColour(int32_t carSlot, int32_t driver) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/controls.h"
+#include "core/core.h"
 
 // The settings, and byte for byte the file "config.dat" (little-endian, no
 // header); the same image sits inside tournament files. Main thread only.
@@ -179,6 +179,8 @@ const char *Front_CheckSettings(const FeSettings &settings);
 // Helpers of the race hand-off.
 int16_t Front_IsRacerIn(int32_t racer);
 int16_t Front_TrackNumber(int32_t trackSlot);
+// The class (0..2) of the track in a track slot, matched against car classes.
+int32_t Front_TrackClass(int32_t trackSlot);
 int32_t Front_CarClass(int32_t carSlot);
 int32_t Front_CarColour(int32_t carSlot, int32_t driver);
 ControlBinding Front_NarrowSteering(ControlBinding binding);

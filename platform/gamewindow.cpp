@@ -1,11 +1,13 @@
 // The game window on SDL and its window messages.
 #include "gamewindow.h"
+#include "gamewindow_internal.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "startup.h"
@@ -85,9 +87,48 @@ bool dataFolderExists(const char *name) {
     return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// One line on standard error (the box's line breaks become blanks), then
+// the box.
 void showError(const char *text) {
-    std::fprintf(stderr, "%s\n", text);
+    std::string line = text;
+    for (char &c : line)
+        if (c == '\n')
+            c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, text, nullptr);
+}
+
+// SDL's video drivers that show nothing to the player. When no display
+// opens, SDL falls back to "offscreen" by itself; a window there would run
+// the game unseen. They serve only when named in SDL_VIDEODRIVER (tests).
+bool showsNothing(const char *driver) {
+    return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+bool videoDriverNamed() {
+    const char *named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return named && *named;
+}
+
+// Why no window can be shown, with SDL's own words for each driver that
+// would show one; empty when the current driver shows a window.
+std::string noScreenReason() {
+    const char *current = SDL_GetCurrentVideoDriver();
+    if (!showsNothing(current) || videoDriverNamed())
+        return {};
+    std::string fallback = current;
+    SDL_VideoQuit();
+    std::string reason;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char *driver = SDL_GetVideoDriver(i);
+        if (showsNothing(driver) || SDL_strcasecmp(driver, "evdev") == 0)
+            continue;
+        if (SDL_VideoInit(driver) == 0)
+            return {};  // a display has come up meanwhile
+        reason += (reason.empty() ? "" : "; ") + std::string(driver) + ": " + SDL_GetError();
+    }
+    return "no display to show it on (" + reason + "), only SDL's \"" + fallback +
+           "\" driver, which shows nothing; set DISPLAY or WAYLAND_DISPLAY";
 }
 
 void setWindowIcon(SDL_Window *window) {
@@ -113,7 +154,7 @@ void armQuitWatchdog() {
 }
 
 void toggleFullScreen() {
-    SDL_Window *window = std::atomic_ref<SDL_Window *>(Platform_gWindow).load();
+    SDL_Window *window = Platform_gWindow.load();
     if (!window)
         return;
     if (SDL_GetWindowFlags(window) & Config_gFullScreenFlags)
@@ -282,6 +323,12 @@ SDL_Window *createGameWindow(WinWindowProc windowProc) {
         showError("Can't find \"gamedata\" and/or \"fedata\" directories in current working directory!");
         platformExitProcess(-1);
     }
+    std::string noScreen = noScreenReason();
+    if (!noScreen.empty()) {
+        // No box either: without a display SDL would fork a helper to try.
+        std::fprintf(stderr, "Cannot create window: %s\n", noScreen.c_str());
+        platformExitProcess(1);
+    }
     Uint32 flags = kWindowFlags;
     if (Config_gStartInFullScreen)
         flags |= Config_gFullScreenFlags;
@@ -295,7 +342,7 @@ SDL_Window *createGameWindow(WinWindowProc windowProc) {
         // A window that cannot be made is a failed start, not a clean exit.
         platformExitProcess(1);
     }
-    storeShared(Platform_gWindow, window);
+    Platform_gWindow.store(window);
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
     storeShared(Config_gWindowWidth, width);
@@ -339,8 +386,7 @@ int32_t winTranslateMessage(const WinMessage *) { return 0; }
 
 int32_t winDispatchMessage(const WinMessage *msg) {
     if (Platform_gWindowProc)
-        Platform_gWindowProc(std::atomic_ref<SDL_Window *>(Platform_gWindow).load(), msg->message, msg->wParam,
-                             msg->lParam);
+        Platform_gWindowProc(Platform_gWindow.load(), msg->message, msg->wParam, msg->lParam);
     return 0;
 }
 
@@ -364,8 +410,7 @@ int32_t winDestroyWindow(SDL_Window *) {
 
 int32_t winDefWindowProc(SDL_Window *, uint32_t message, uint32_t, int32_t) {
     if (message == kWmDestroy) {
-        std::atomic_ref<SDL_Window *> window(Platform_gWindow);
-        if (SDL_Window *w = window.exchange(nullptr))
+        if (SDL_Window *w = Platform_gWindow.exchange(nullptr))
             SDL_DestroyWindow(w);
     }
     return 0;

@@ -34,6 +34,7 @@ constexpr uint32_t kWmPostLast = 0xBFFF;
 
 using WinWindowProc = int32_t (*)(SDL_Window *window, uint32_t message, uint32_t wParam, int32_t lParam);
 
+// Set and read on the window thread only.
 extern WinWindowProc Platform_gWindowProc;
 // SDL timer id of the quit watchdog, 0 while none is armed.
 extern std::atomic<SDL_TimerID> Platform_gQuitWatchdog;
@@ -67,19 +68,3 @@ int32_t winMessageBox(SDL_Window *window, const char *text, const char *caption,
 
 // The window-creation failure text; the buffer needs the error's length + 71.
 void formatWindowError(char *buffer, size_t size, const char *error);
-
-// Key translation: the PC scan code for an SDL scancode (0 from 100 on),
-// the virtual key for an SDL key code, and the key message lParam.
-uint8_t winScanCode(SDL_Scancode scancode);
-uint32_t winVirtualKey(SDL_Keycode key);
-inline int32_t winKeyLParam(uint8_t scanCode) { return static_cast<int32_t>(scanCode) << 16 | 1; }
-
-// The window icon, 32 x 32 pixels of 32 bits (red in the low byte).
-constexpr int kWinIconSide = 32;
-constexpr int kWinIconPixels = kWinIconSide * kWinIconSide;
-// Decodes a run-length icon stream into kWinIconPixels pixels; returns the
-// number of pixels the stream filled (never more than kWinIconPixels).
-int winDecodeIcon(const uint8_t *stream, size_t length, uint32_t *pixels);
-// The game's own icon stream.
-extern const uint8_t kWinIconStream[];
-extern const size_t kWinIconStreamLength;

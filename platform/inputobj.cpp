@@ -1,5 +1,6 @@
 // Input objects on SDL joysticks and SDL haptic devices.
 #include "inputobj.h"
+#include "inputobj_internal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/zqinput.h"
+#include "core/core.h"
 #include "gamewindow.h"
 #include "rast.h"
 #include "startup.h"
@@ -321,7 +322,7 @@ int32_t inputDeviceGetData(InputDevice *self, uint32_t, InputBufferedEvent *buff
         // The game placed its cursor: the real pointer follows it.
         int wx = 0, wy = 0;
         inputGameToWindow(zqInput_gMouseX, zqInput_gMouseY, &wx, &wy);
-        Platform_gMouseOps.warp(Platform_gWindow, wx, wy);
+        Platform_gMouseOps.warp(Platform_gWindow.load(), wx, wy);
         device->reportedX = zqInput_gMouseX;
         device->reportedY = zqInput_gMouseY;
         return 0;

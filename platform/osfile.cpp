@@ -1,4 +1,5 @@
 #include "osfile.h"
+#include "osfile_internal.h"
 
 #include <cerrno>
 #include <cstring>

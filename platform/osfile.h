@@ -83,7 +83,6 @@ int osUnmapViewOfFile(void *view, int64_t size);
 OsHandle osFindFirstFile(const char *pattern, OsFindData *found);
 int osFindNextFile(OsHandle search, OsFindData *found);
 int osFindClose(OsHandle search);
-bool osWildcardMatch(const char *pattern, const char *name);
 
 // The current folder's length written into buffer (at most size - 1
 // characters and a terminator); 0 on failure or when it does not fit.

@@ -82,6 +82,73 @@ public:
 
 thread_local Object *tlsSelf = nullptr;
 
+// The critical sections the calling thread holds, with their depths, so a
+// thread that is terminated or exits leaves none of them taken. Plain data:
+// a thread's other thread-local objects may be destroyed before this is read.
+struct HeldSection {
+    OsCriticalSection *section;
+    uint32_t depth;
+};
+constexpr int kMaxHeldSections = 32;
+struct HeldSections {
+    HeldSection entries[kMaxHeldSections];
+    int count;
+};
+thread_local HeldSections tlsHeld;
+
+void noteEntered(OsCriticalSection *section) {
+    HeldSections &held = tlsHeld;
+    for (int i = held.count - 1; i >= 0; --i) {
+        if (held.entries[i].section == section) {
+            ++held.entries[i].depth;
+            return;
+        }
+    }
+    // Past the table's size a section is not tracked (and not released).
+    if (held.count < kMaxHeldSections)
+        held.entries[held.count++] = {section, 1};
+}
+
+void noteLeft(OsCriticalSection *section) {
+    HeldSections &held = tlsHeld;
+    for (int i = held.count - 1; i >= 0; --i) {
+        if (held.entries[i].section != section)
+            continue;
+        if (--held.entries[i].depth == 0) {
+            for (int j = i + 1; j < held.count; ++j)
+                held.entries[j - 1] = held.entries[j];
+            --held.count;
+        }
+        return;
+    }
+}
+
+// Leaves every critical section the calling thread still holds, newest first.
+void releaseHeldSections() {
+    HeldSections &held = tlsHeld;
+    while (held.count > 0) {
+        HeldSection entry = held.entries[--held.count];
+        for (uint32_t i = 0; i < entry.depth; ++i)
+            pthread_mutex_unlock(&entry.section->mutex);
+    }
+}
+
+// A terminate request takes effect only inside a wait or a sleep: a thread
+// runs with cancellation disabled, and these open it for the blocking call
+// alone. Cancelling at any other point (a read, a write, a printf) could
+// leave a lock taken by hand held, or unwind through a noexcept function and
+// end the process.
+class CancelWindow {
+public:
+    CancelWindow() { pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &old_); }
+    ~CancelWindow() { pthread_setcancelstate(old_, nullptr); }
+    CancelWindow(const CancelWindow &) = delete;
+    CancelWindow &operator=(const CancelWindow &) = delete;
+
+private:
+    int old_ = PTHREAD_CANCEL_DISABLE;
+};
+
 // The functions below run under the kernel lock.
 
 OsWaitHandle openHandle(Object *object) {
@@ -205,9 +272,11 @@ public:
     WaitRegistration(const WaitRegistration &) = delete;
     WaitRegistration &operator=(const WaitRegistration &) = delete;
 
-    // false once the deadline has passed.
+    // false once the deadline has passed. The only place where a terminate
+    // request ends a waiting thread.
     bool sleep(const timespec *deadline) {
         waiter_.woken = false;
+        CancelWindow cancellable;
         while (!waiter_.woken) {
             if (deadline == nullptr) {
                 pthread_cond_wait(&waiter_.cond, &kernel().mutex);
@@ -241,6 +310,8 @@ class ThreadEnd {
 public:
     explicit ThreadEnd(Object *self) : self_(self) {}
     ~ThreadEnd() {
+        if (!returned_)
+            releaseHeldSections();
         KernelLock lock;
         self_->exitCode = returned_ ? code_ : self_->pendingExit;
         signal(self_);
@@ -261,6 +332,7 @@ private:
 };
 
 void *threadMain(void *arg) {
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     Object *self = static_cast<Object *>(arg);
     tlsSelf = self;
     ThreadEnd end(self);
@@ -283,6 +355,7 @@ struct AdoptedThread {
     ~AdoptedThread() {
         if (object == nullptr)
             return;
+        releaseHeldSections();
         KernelLock lock;
         object->exitCode = object->pendingExit;
         signal(object);
@@ -300,6 +373,9 @@ Object *currentThreadObject() {
     object->tid = gettid();
     object->started = true;
     object->refs = 1;  // the running thread's own
+    // Like the threads made here, a thread that may be terminated ends only
+    // in its waits and sleeps.
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     tlsAdopted.object = object;
     tlsSelf = object;
     return object;
@@ -367,6 +443,11 @@ uint32_t osWaitForObjects(uint32_t n, const OsWaitHandle *handles, uint32_t time
         if (object == nullptr)
             return OsWaitFailed;
         objects.push_back(object);
+    }
+    if (timeoutMs == 0) {
+        // A poll is a wait too: a pending terminate ends the thread here.
+        CancelWindow cancellable;
+        pthread_testcancel();
     }
     int32_t index = takeSignalled(objects);
     if (index >= 0 || timeoutMs == 0)
@@ -502,7 +583,20 @@ void osExitThread(uint32_t exitCode) {
         KernelLock lock;
         currentThreadObject()->pendingExit = exitCode;
     }
+    releaseHeldSections();
     pthread_exit(nullptr);
+}
+
+void osSleep(uint32_t ms) {
+    CancelWindow cancellable;
+    pthread_testcancel();
+    if (ms == 0) {
+        sched_yield();
+        return;
+    }
+    timespec until = deadlineAfter(ms);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 int32_t osGetExitCodeThread(OsWaitHandle handle, uint32_t *exitCode) {
@@ -525,8 +619,19 @@ void osInitializeCriticalSection(OsCriticalSection *section) {
 
 void osDeleteCriticalSection(OsCriticalSection *section) { pthread_mutex_destroy(&section->mutex); }
 
-void osEnterCriticalSection(OsCriticalSection *section) { pthread_mutex_lock(&section->mutex); }
+void osEnterCriticalSection(OsCriticalSection *section) {
+    pthread_mutex_lock(&section->mutex);
+    noteEntered(section);
+}
 
-bool osTryEnterCriticalSection(OsCriticalSection *section) { return pthread_mutex_trylock(&section->mutex) == 0; }
+bool osTryEnterCriticalSection(OsCriticalSection *section) {
+    if (pthread_mutex_trylock(&section->mutex) != 0)
+        return false;
+    noteEntered(section);
+    return true;
+}
 
-void osLeaveCriticalSection(OsCriticalSection *section) { pthread_mutex_unlock(&section->mutex); }
+void osLeaveCriticalSection(OsCriticalSection *section) {
+    noteLeft(section);
+    pthread_mutex_unlock(&section->mutex);
+}

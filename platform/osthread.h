@@ -69,14 +69,25 @@ uint32_t osGetThreadId(OsWaitHandle thread);
 // A new handle to the calling thread (also to a thread not made here, such as
 // the process's first thread); close it when done.
 OsWaitHandle osOpenCurrentThread();
-// Asks the thread to end with the code; it ends at its next wait or sleep
-// (the thread must not hold a critical section then). 1 or 0.
+// Asks the thread to end with the code. It ends only inside a wait
+// (osWaitForObjects, a poll included) or a sleep (osSleep): at
+// once when it is in one, else when it next enters one; everything else it
+// does (reads, writes, prints) runs to its end first. The thread unwinds out
+// of the wait, so the functions between it and the thread's start must not
+// be noexcept; every critical section it still holds is left on the way out.
+// The calling thread ends at once. 1 or 0.
 int32_t osTerminateThread(OsWaitHandle thread, uint32_t exitCode);
+// Ends the calling thread, leaving the critical sections it holds.
 [[noreturn]] void osExitThread(uint32_t exitCode);
+// Sleeps ms milliseconds (0 only yields); a point where a terminate request
+// takes effect.
+void osSleep(uint32_t ms);
 // 1 with the exit code (OsStillActive while it runs), or 0 for a bad handle.
 int32_t osGetExitCodeThread(OsWaitHandle thread, uint32_t *exitCode);
 
-// Critical sections: re-entrant for the thread that holds one.
+// Critical sections: re-entrant for the thread that holds one. Each thread
+// keeps a note of the sections it holds (up to 32 at a time), so that ending
+// it leaves them.
 struct OsCriticalSection {
     pthread_mutex_t mutex;
 };

@@ -116,6 +116,11 @@ struct RastState {
     // Texture names for palettised textures by largeLod; 0 until made.
     GLuint palettedName[kMaxLod + 1];
     RastDrawStats stats;
+    // The texture last sourced: a download or a palette change puts its
+    // binding back, as a card's texture unit keeps its source through them.
+    bool sourced;
+    uint32_t sourceAddress;
+    RastTexInfo sourceInfo;
     void *lfbScratch;
     GLboolean depthWrites;
 
@@ -467,6 +472,18 @@ void sourcePalettised(uint32_t address, const RastTexInfo *info) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
 }
 
+// Binds the texture last sourced (nothing before the first source).
+void bindSource() {
+    if (!g.sourced)
+        return;
+    if (g.sourceInfo.format == kRastTexPalettised8) {
+        sourcePalettised(g.sourceAddress, &g.sourceInfo);
+        return;
+    }
+    const GLuint name = storedName(g.sourceAddress);
+    glBindTexture(GL_TEXTURE_2D, handedOut(name) ? name : 0);
+}
+
 }  // namespace
 
 RastPictureRect rastPictureRect(int w, int h) {
@@ -508,6 +525,7 @@ int32_t rastWinOpen(SDL_Window *window, int32_t, int32_t, int32_t, int32_t, int3
     g.depthWrites = GL_TRUE;
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     makePalettedTextures();
+    g.sourced = false;
     buildProgram();
     enableArrays();
     Platform_gBatchCount = 0;
@@ -739,7 +757,12 @@ void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo *inf
         return;
     const int32_t n = textureSide(info->largeLod);
     if (info->format == kRastTexPalettised8) {
+        // New texels under the sourced texture show from the next triangle on.
+        if (isOpen() && g.sourced && g.sourceAddress == address)
+            drawBatch();
         std::memcpy(&Platform_gTextureMemory[address], info->data, size_t(n) * n);
+        if (isOpen() && g.sourced && g.sourceAddress == address)
+            bindSource();
         return;
     }
     if (!isOpen() || !convertibleFormat(info->format))
@@ -758,11 +781,20 @@ void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo *inf
     for (int i = 0; i < n * n; ++i)
         g.texels[i] = convertTexel(info->format, data, i);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
+    bindSource();
 }
 
 void rastTexDownloadTable(int32_t, int32_t type, const void *data) {
-    if (type == kRastTableTypePalette)
-        Platform_gPalette = static_cast<const uint32_t *>(data);
+    if (type != kRastTableTypePalette)
+        return;
+    const bool palettisedSource = isOpen() && g.sourced && g.sourceInfo.format == kRastTexPalettised8;
+    if (palettisedSource && data != Platform_gPalette)
+        drawBatch();
+    const bool changed = data != Platform_gPalette;
+    Platform_gPalette = static_cast<const uint32_t *>(data);
+    // The sourced palettised texture takes the new palette at once.
+    if (palettisedSource && changed)
+        bindSource();
 }
 
 void rastTexSource(int32_t, uint32_t address, uint32_t, const RastTexInfo *info) {
@@ -771,12 +803,10 @@ void rastTexSource(int32_t, uint32_t address, uint32_t, const RastTexInfo *info)
     drawBatch();
     if (!fitsTextureMemory(address, info))
         return;
-    if (info->format == kRastTexPalettised8) {
-        sourcePalettised(address, info);
-        return;
-    }
-    const GLuint name = storedName(address);
-    glBindTexture(GL_TEXTURE_2D, handedOut(name) ? name : 0);
+    g.sourced = true;
+    g.sourceAddress = address;
+    g.sourceInfo = *info;
+    bindSource();
 }
 
 void rastTexClampMode(int32_t, int32_t, int32_t) {}

@@ -67,6 +67,8 @@ inline constexpr int32_t kRastLfbHeight = 480;
 inline constexpr int32_t kRastTableTypePalette = 2;
 inline constexpr int32_t kRastFogModeTable = 2;
 
+// The rasteriser's state lives on the main thread, which owns the OpenGL
+// context; nothing below is shared with other threads.
 // Triangles queued and not yet drawn (0..1023).
 extern int32_t Platform_gBatchCount;
 // Stands for the texture memory: a 16-bit texture keeps its OpenGL texture

@@ -1,4 +1,5 @@
 #include "platform/sounddev.h"
+#include "sounddev_internal.h"
 
 #include <SDL.h>
 

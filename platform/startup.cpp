@@ -1,5 +1,6 @@
 // Process start-up, configuration file and shutdown.
 #include "startup.h"
+#include "startup_internal.h"
 
 #include <atomic>
 #include <climits>
@@ -34,7 +35,7 @@ uint32_t Config_gBroadcastAddress = 0xFFFFFFFFu;
 
 int32_t Platform_gExcludedJoystick = -1;
 char *Platform_gUserFolder = nullptr;
-SDL_Window *Platform_gWindow = nullptr;
+std::atomic<SDL_Window *> Platform_gWindow = nullptr;
 
 namespace {
 
@@ -319,6 +320,11 @@ int32_t registerExitCallback(ExitCallback callback) {
 }
 
 void shutdownPlatform() {
+    // SDL starts its clock on first use, and not safely against its own timer
+    // thread: a process that ends without startPlatform (a tool, a test) could
+    // see its first watchdog fire at once. Reading the clock here starts it
+    // before the timer thread exists.
+    SDL_GetTicks();
     while (nextExitCallback < exitCallbacks.count) {
         ExitCallback callback = exitCallbacks.callbacks[nextExitCallback++];
         SDL_TimerID watchdog = SDL_AddTimer(kWatchdogMs, quitWatchdogCallback, nullptr);
@@ -327,8 +333,7 @@ void shutdownPlatform() {
     }
     exitCallbacks.count = 0;
     nextExitCallback = 0;
-    std::atomic_ref<SDL_Window *> window(Platform_gWindow);
-    for (int step = 0; step < kWindowWaitSteps && window.load(); ++step)
+    for (int step = 0; step < kWindowWaitSteps && Platform_gWindow.load(); ++step)
         SDL_Delay(10);
     std::free(Platform_gUserFolder);
     Platform_gUserFolder = nullptr;

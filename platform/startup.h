@@ -3,6 +3,7 @@
 // exit callbacks every way out of the game runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,9 @@ extern int32_t Config_gUseOnlyOneCPU;
 extern int32_t Config_gStartInFullScreen;
 extern int32_t Config_gVSync;
 extern uint32_t Config_gFullScreenFlags;
+// The window size is shared once the window exists: the window thread and
+// the rasteriser on the main thread write it, the input objects read it; every
+// access after start-up goes through std::atomic_ref.
 extern int32_t Config_gWindowWidth;
 extern int32_t Config_gWindowHeight;
 extern int32_t Config_gKeepAspectRatio;
@@ -39,7 +43,8 @@ extern int32_t Platform_gExcludedJoystick;
 // here (malloc'd), freed by shutdownPlatform.
 extern char *Platform_gUserFolder;
 // The game window; null before it is created and after it is destroyed.
-extern SDL_Window *Platform_gWindow;
+// Written by the window thread, read by the main and input threads.
+extern std::atomic<SDL_Window *> Platform_gWindow;
 
 using ExitCallback = void (*)();
 
@@ -48,10 +53,6 @@ struct ExitCallbackList {
     int32_t count;
     ExitCallback callbacks[kCapacity];
 };
-
-// Stores the SDL index of the first joystick named like the "SynPS/2"
-// touchpad in Platform_gExcludedJoystick (left as it is when there is none).
-void findExcludedJoystick();
 
 // Runs once, first thing in the process.
 void startPlatform();
@@ -69,14 +70,3 @@ void shutdownPlatform();
 
 // SDL timer callback: ends the process at once with exit code 0.
 Uint32 quitWatchdogCallback(Uint32 interval, void *param);
-
-// The application-data folder: "AppData" when set and not empty, else
-// $XDG_DATA_HOME, else $HOME/.local/share; empty when none can be found.
-std::string appDataFolder();
-
-// Reads configuration lines from an open file into the Config_g variables;
-// returns the multisample count the file asks for (0 when none or invalid).
-int32_t parseConfigFile(std::FILE *file);
-
-// The OpenGL attributes to set for a multisample count (none for 0).
-std::vector<std::pair<SDL_GLattr, int>> msaaAttributes(int32_t msaa);

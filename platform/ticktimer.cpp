@@ -1,10 +1,10 @@
 #include "ticktimer.h"
+#include "ticktimer_internal.h"
 
-#include "core/timer.h"
-#include "core/worker.h"
+#include "core/core.h"
 #include "startup.h"
 
-SDL_TimerID Platform_gTickTimer = 0;
+std::atomic<SDL_TimerID> Platform_gTickTimer = 0;
 
 namespace {
 
@@ -49,7 +49,8 @@ void stopTickTimer() { SDL_RemoveTimer(Platform_gTickTimer); }
 
 uint32_t platformGetTicks() { return SDL_GetTicks(); }
 
-void platformDelay(uint32_t ms) { SDL_Delay(ms); }
+// A sleep is one of the points where a terminated thread ends.
+void platformDelay(uint32_t ms) { osSleep(ms); }
 
 OsWaitHandle platformCreateThread(void *, uint32_t stackSize, OsThreadStart start, void *parameter, uint32_t flags,
                                   uint32_t *threadId) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -116,8 +117,11 @@ void fillDisplayNames() {
 
 bool inRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
-const char *refuse(const char *format, int32_t a, int32_t b = 0) {
-    std::snprintf(GameSetup_gRefusal, sizeof GameSetup_gRefusal, format, a, b);
+__attribute__((format(printf, 1, 2))) const char *refuse(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(GameSetup_gRefusal, sizeof GameSetup_gRefusal, format, args);
+    va_end(args);
     return GameSetup_gRefusal;
 }
 

@@ -6,8 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/controls.h"
-#include "core/thread.h"
+#include "core/core.h"
 
 // One player's controls of one input tick.
 struct InputFrame {

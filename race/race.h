@@ -2,6 +2,7 @@
 // Each module's own header is included here as the module is built.
 #pragma once
 
+#include "bworld.h"
 #include "cars.h"
 #include "gamesetup.h"
 #include "input.h"

@@ -9,6 +9,9 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
+#include "bworld.h"
+#include "bworldchunks.h"
+#include "bworldview.h"
 #include "input.h"
 #include "minfront.h"
 #include "net/net.h"
@@ -116,6 +119,8 @@ void Trvx_ConnectRaceView() {
     b.drawPauseMenu = MinFront_Draw;
     // The help overlay takes the pause menu's place while it is shown.
     b.pauseMenuHidden = [] { return Sim_gHelpShown; };
+    b.endWorldFrame = BWorld_EndFrame;
+    b.setDetailLevel = BWorld_SetDetailLevel;
 }
 
 int32_t Trvx_PlayRace() {
@@ -142,6 +147,7 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
     }
     Loading_ShowSlides(0);
     Palette_Init();
+    BWorld_LoadArtFile();
     if (GameSetup_gData.commMode == kCommSplitScreen)
         Loading_ShowSlides(1);
     Trvx_LoadFxText();
@@ -155,10 +161,12 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
     Sim_StartClock();
     Sfx_LoadRaceBanks();
     RaceView_LoadRace();
+    Texture_gRaceArt = nullptr;
     freemem(Trvx_gFxText);
     Trvx_gFxText = nullptr;
     Hud_CloseArchive();
     Loading_DrawProgress(4);
+    BWorld_LoadTrack();
     Loading_DrawProgress(6);
     Horizon_Init();
     Loading_DrawProgress(7);
@@ -177,10 +185,12 @@ void Trvx_RaceUnload() {
     Sim_StopClock();
     Sim_RaceEnd();
     Horizon_Free();
+    BWorld_UnloadTrack();
 }
 
 void Trvx_RestartRace() {
     Sim_RaceStart();
+    BWorld_ResetTrack();
     Camera_Init();
     CarSnd_Reset();
 }
@@ -192,6 +202,8 @@ void Trvx_LoadFxText() {
     Trvx_gFxText = loadfilea(path, 0);
     if (!Trvx_gFxText)
         FATALERROR("Trvx_LoadFxText: CANNOT LOAD %s", path);
+    // The display modules take their effect, HUD and pause textures from it.
+    Texture_gRaceArt = static_cast<const ShapeFile *>(Trvx_gFxText);
 }
 
 void Trvx_Quit() { Platform_GameShutdown(); }
@@ -277,8 +289,7 @@ void Platform_LoadGammaFile(const char *path, float *gamma) {
     osCloseHandle(file);
     if (!read)
         return;
-    int32_t bits =
-        static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    int32_t bits = static_cast<int32_t>(loadle32(bytes));
     if (bits < kLowestGammaBits || bits > kHighestGammaBits)
         return;
     *gamma = std::bit_cast<float>(bits);

@@ -1,18 +1,30 @@
 # Installs the Debian packages the build, the tests and the game need when
-# any of them is missing. Sourced by run.sh and test.sh.
+# any of them is missing, with any further packages named as arguments (the
+# fuzz script adds clang). Sourced by run.sh, test.sh and tools/fuzz.sh. A
+# user who is not root and cannot use sudo is told the one line to run.
 tarvex_install_deps() {
     local pkgs="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri
                 libglx-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
-                libfreetype-dev fonts-dejavu-core zlib1g-dev xvfb xauth"
+                libfreetype-dev fonts-dejavu-core zlib1g-dev xvfb xauth $*"
     local missing=""
     for p in $pkgs; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
             || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
-    echo "Installing:$missing"
     local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        # sudo without a password, or one that can ask for it on a terminal.
+        if command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || [ -t 0 ]; }; then
+            sudo="sudo"
+        else
+            echo "These Debian packages are missing:$missing" >&2
+            echo "Install them as root, then run this again:" >&2
+            echo "    apt-get install --no-install-recommends$missing" >&2
+            return 1
+        fi
+    fi
+    echo "Installing:$missing"
     $sudo apt-get update -q || return 1
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
 }

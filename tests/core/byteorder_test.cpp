@@ -26,4 +26,16 @@ TEST(ByteOrder, WritesTheLowBytesInEachOrder) {
     }
 }
 
+TEST(ByteOrder, ReadsLittleEndianFieldsAtAnyAddress) {
+    const uint8_t bytes[] = {0xEE, 0x44, 0x33, 0x22, 0x81};
+    EXPECT_EQ(getlittleendian(bytes + 1, 0), 0u);
+    EXPECT_EQ(getlittleendian(bytes + 1, 3), 0x223344u);
+    EXPECT_EQ(loadle32(bytes + 1), 0x81223344u);
+    EXPECT_EQ(loadles32(bytes + 1), int32_t(0x81223344u));
+    EXPECT_EQ(loadles16(bytes + 3), int16_t(0x8122));
+    uint8_t out[4];
+    putlittleendian(out, 0xA1B2C3D4, 4);
+    EXPECT_EQ(loadle32(out), 0xA1B2C3D4u);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Control kinds, device records, menu navigation, the race bindings and the
 // calibration file.
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <cstring>
 #include <memory>
@@ -253,6 +254,33 @@ TEST_F(Calibration, ThresholdsMoveByTheFirstMatchingEntry) {
         {analog(1, 0, 0x90, 0xF0), analog(1, 0, 0x90, 0xF0)},
         {analog(0, 1, 0x90, 0xF0), analog(0, 1, 0x90, 0xF0)},
         {button(0, 3), button(0, 3)},
+    };
+    for (const Case &c : cases) {
+        ControlBinding b = c.before;
+        Controls_ApplyCalibration(&b);
+        EXPECT_EQ(b, c.after) << std::hex << c.before;
+    }
+}
+
+// Entries at the ends of the 32-bit range: every span is taken in 64 bits
+// (a 32-bit difference would overflow), and the results are clamped.
+TEST_F(Calibration, EntriesAtTheEndsOfTheRangeDoNotOverflow) {
+    const int32_t lowest = std::numeric_limits<int32_t>::min(), highest = std::numeric_limits<int32_t>::max();
+    ASSERT_EQ(load(words({4, 0, 0,      -1, 0,        highest, 0, 1,      lowest, 0,     0,
+                          0, 2, lowest, 0,  16939321, 0,       3, lowest, 0x4000, 0x8000})),
+              1);
+    struct Case {
+        ControlBinding before, after;
+    } cases[] = {
+        {analog(0, 0, 0x90, 0xF0), analog(0, 0, 0xFF, 0xFF)},  // maximum - minimum is 2^31
+        {analog(0, 0, 0x10, 0x40), analog(0, 0, 0xFF, 0xFF)},
+        {analog(0, 0, 0xF0, 0x90), analog(0, 0, 0xFF, 0xFF)},
+        {analog(0, 0, 0x80, 0x20), analog(0, 0, 0x00, 0x00)},
+        {analog(0, 1, 0x90, 0xF0), analog(0, 1, 0x00, 0x00)},  // from INT_MIN
+        {analog(0, 1, 0x80, 0x20), analog(0, 1, 0x00, 0x00)},
+        // Spans past 2^31 whose results land inside 0..255.
+        {analog(0, 2, 0xF0, 0xFF), analog(0, 2, 0x00, 0x74)},
+        {analog(0, 3, 0x80, 0x00), analog(0, 3, 0x00, 0x40)},
     };
     for (const Case &c : cases) {
         ControlBinding b = c.before;

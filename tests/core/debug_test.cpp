@@ -1,5 +1,6 @@
 #include "core/core.h"
 #include "platform/platform.h"
+#include "tools/testsupport/testsupport.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -63,6 +65,34 @@ TEST_F(FatalMessage, LongMessagesAreCutToTheBuffer) {
     EXPECT_EQ(fatalText("%s", nearlyFull.c_str()), nearlyFull + std::string("FILE a.cpp LINE 0\n").substr(0, 11));
 }
 
+// Each allocation site records its own place before it allocates, so a
+// fatal error after it names the last allocation made.
+std::string gLoadedFile;
+
+TEST_F(FatalMessage, AllocationSitesRecordTheirSourceFile) {
+    ASSERT_NE(initmemory(1000, 10485760), 0);
+    setscreensize(640, 480, 16);
+    testsupport::TempDir dir;
+    gLoadedFile = dir.file("loaded.dat");
+    testsupport::writeFile(gLoadedFile, "bytes");
+    struct Case {
+        const char *file;
+        void (*allocate)();
+    } cases[] = {
+        {"raster.cpp", [] { freewindow(newwindow(8, 8, 16, 0)); }},
+        {"loadfile.cpp", [] { freemem(loadfile(gLoadedFile.c_str(), 0)); }},
+    };
+    for (const Case &c : cases) {
+        Debug_gSourceFile = nullptr;
+        Debug_gSourceLine = 0;
+        c.allocate();
+        const char *file = Debug_gSourceFile;
+        ASSERT_NE(file, nullptr) << c.file;
+        EXPECT_NE(std::strstr(file, c.file), nullptr) << file;
+        EXPECT_GT(Debug_gSourceLine.load(), 0) << c.file;
+    }
+}
+
 // The whole path: lock hook, then abort hook (a fatal error raised inside a
 // hook returns at once), the message on stderr, the exit callbacks, code 1.
 TEST(FatalErrorDeathTest, RunsHooksInOrderIgnoresReentryAndExitsWithCode1) {
@@ -80,6 +110,32 @@ TEST(FatalErrorDeathTest, RunsHooksInOrderIgnoresReentryAndExitsWithCode1) {
     EXPECT_EXIT(raise(), ::testing::ExitedWithCode(1),
                 "lock hook\nabort hook\ninitgraphics - INITMEMMAN REQUIRED BEFORE INITGRAPHICS\n"
                 "FILE [^\n]*debug_test.cpp LINE [0-9]+\nexit callback\n");
+}
+
+// The lock the lock hook hands back (the display's, while it draws) is left
+// after the box, so the exit callbacks' threads can take it.
+CriticalRecord *gHookLock = nullptr;
+
+TEST(FatalErrorDeathTest, TheLockTheHookReturnedIsLeftBeforeTheExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto raise = [] {
+        gHookLock = createcritical();
+        Debug_gAbortLockHook = []() -> CriticalRecord * {
+            entercritical(gHookLock);
+            return gHookLock;
+        };
+        registerExitCallback([] {
+            std::thread other([] {
+                bool free = osTryEnterCriticalSection(&gHookLock->section);
+                std::fputs(free ? "lock free\n" : "lock held\n", stderr);
+                if (free)
+                    osLeaveCriticalSection(&gHookLock->section);
+            });
+            other.join();
+        });
+        fatalerror("with a lock\n");
+    };
+    EXPECT_EXIT(raise(), ::testing::ExitedWithCode(1), "with a lock\n(FILE [^\n]*\n)?lock free\n$");
 }
 
 TEST(FatalErrorDeathTest, AfterStartUpTheMessageStandsAlone) {

@@ -236,6 +236,30 @@ TEST(Unpack, StopsAtTheSmallerOfHeaderAndOutput) {
     }
 }
 
+// Every cut of the output buffer gives the bytes up to it, whatever command
+// the cut falls in: a back-reference behind literals that filled the buffer
+// is no reason for 0.
+TEST(Unpack, EveryShorterBufferGetsTheBytesUpToItsEnd) {
+    // Three literals, then a match three back: "abcabc".
+    const Bytes lz = {0x10, 0xFB, 0x00, 0x00, 0x06, 0x03, 0x02, 'a', 'b', 'c', 0xFC};
+    for (size_t cut = 0; cut <= 6; ++cut) {
+        Bytes dst(8, 0xEE);
+        EXPECT_EQ(unpacklz(lz.data(), lz.size(), dst.data(), cut), cut) << cut;
+        EXPECT_TRUE(std::equal(dst.begin(), dst.begin() + cut, "abcabc")) << cut;
+        EXPECT_EQ(dst[cut], 0xEE) << cut;
+    }
+    const Bytes data = writers::gameLikeData(700, 9);
+    for (uint8_t method : {0x10, 0x30, 0x32, 0x34, 0x46, 0x4A}) {
+        const Bytes packed = writers::packWith(method, data);
+        for (size_t cut = 0; cut < data.size(); ++cut) {
+            Bytes dst(cut + 1, 0xEE);
+            ASSERT_EQ(unpack(packed.data(), packed.size(), dst.data(), cut), cut) << int(method) << " cut " << cut;
+            ASSERT_TRUE(std::equal(dst.begin(), dst.begin() + cut, data.begin())) << int(method) << " cut " << cut;
+            ASSERT_EQ(dst[cut], 0xEE) << int(method) << " cut " << cut;
+        }
+    }
+}
+
 Bytes largeoffsetdata() {
     Bytes d = writers::gameLikeData(70000, 3);
     for (size_t i = 0; i < 70000; i += 7)
@@ -293,6 +317,28 @@ TEST(Unpack, RoundTripsEveryCompressor) {
             EXPECT_TRUE(out == in.data);
         }
     }
+}
+
+// Output cut anywhere near its end, for the wide table of long output (up to
+// three literals a look-up) and the narrow one of short output, with codes
+// both within and beyond the table's bits; the running sums cross their
+// 16-byte steps at every cut.
+TEST(Unpack, HuffmanCutsAnywhereInLongAndShortOutput) {
+    Bytes skewed = skeweddata();  // codes up to 16 bits
+    skewed.resize(40000);
+    const Bytes inputs[] = {writers::gameLikeData(50000, 9), skewed, writers::gameLikeData(3000, 4)};
+    for (const Bytes &data : inputs)
+        for (uint8_t method : {0x30, 0x32, 0x34}) {
+            SCOPED_TRACE("method " + std::to_string(method) + ", " + std::to_string(data.size()) + " bytes");
+            const Bytes packed = writers::packWith(method, data);
+            for (size_t cut = data.size() - 40; cut <= data.size(); ++cut) {
+                Bytes dst(cut + 16, 0xEE);
+                ASSERT_EQ(unpackhuff(packed.data(), packed.size(), dst.data(), cut), cut);
+                ASSERT_TRUE(std::equal(dst.begin(), dst.begin() + cut, data.begin())) << cut;
+                for (size_t i = cut; i < dst.size(); ++i)
+                    ASSERT_EQ(dst[i], 0xEE) << "write past the output at " << i;
+            }
+        }
 }
 
 TEST(Unpack, CompressorsShrinkGameLikeData) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -103,6 +105,42 @@ TEST(FixArithmetic, FixdivTruncatesTowardsZero) {
     };
     for (const Binary &c : cases)
         EXPECT_EQ(fixdiv(c.a, c.b), c.want) << c.a << " / " << c.b;
+}
+
+// The quotient as the two truncating divisions it is defined by.
+Fix16 fixdivTwoDivisions(Fix16 a, Fix16 b) {
+    const int64_t q = int64_t{a} / b, r = int64_t{a} % b;
+    return static_cast<Fix16>(static_cast<uint32_t>(q << 16) + static_cast<uint32_t>(r * 65536 / b));
+}
+
+TEST(FixArithmetic, FixdivEqualsItsTwoDivisionsOnEveryKindOfInput) {
+    std::vector<int32_t> edges = {0,       kMin,    kMin + 1, kMax,   kMax - 1, 0x40000000,
+                                  0x10000, 0x10001, 0xFFFF,   0x8000, 0x7FFF};
+    for (int32_t k = 1; k < 31; k += 3)
+        edges.push_back(int32_t(1) << k);
+    for (size_t i = 0, n = edges.size(); i < n; ++i)
+        for (int32_t d : {-1, 0, 1})
+            if (int64_t(edges[i]) + d >= kMin && int64_t(edges[i]) + d <= kMax)
+                edges.push_back(int32_t(int64_t(edges[i]) + d));
+    for (size_t i = 0, n = edges.size(); i < n; ++i)
+        if (edges[i] != kMin)
+            edges.push_back(-edges[i]);
+    for (int32_t a : edges)
+        for (int32_t b : edges)
+            if (b != 0) {
+                ASSERT_EQ(fixdiv(a, b), fixdivTwoDivisions(a, b)) << a << " / " << b;
+            }
+
+    // Random pairs of every width and sign.
+    std::mt19937_64 rng(2024);
+    for (int i = 0; i < 3000000; ++i) {
+        const uint64_t x = rng(), y = rng();
+        const int32_t a = int32_t(uint32_t(x)) >> (x >> 59);
+        const int32_t b = int32_t(uint32_t(y)) >> (y >> 59);
+        if (b != 0) {
+            ASSERT_EQ(fixdiv(a, b), fixdivTwoDivisions(a, b)) << a << " / " << b;
+        }
+    }
 }
 
 TEST(FixArithmetic, SqrtByTopBit) {

@@ -62,6 +62,58 @@ TEST(Fill, UniformFillsAtEveryAlignmentAndLength) {
         }
 }
 
+// The sizes of the stores of a fill or the passes of a copier, in order, at
+// a destination address and count: 1, 2 and 4 bytes towards an 8-aligned
+// address as the count allows (when alignFirst), 32 and 8 bytes while the
+// count lasts, then 4, 2 and 1 bytes by the count left.
+template <typename Step>
+void inPasses(uintptr_t address, int32_t n, bool alignFirst, Step step) {
+    auto take = [&](int size) {
+        step(size);
+        address += uintptr_t(size);
+        n -= size;
+    };
+    if (alignFirst)
+        for (int size = 1; size <= 4; size *= 2)
+            if ((address & uintptr_t(size)) && n >= size)
+                take(size);
+    for (int size : {32, 8})
+        while (n >= size)
+            take(size);
+    for (int size = 4; size >= 1; size /= 2)
+        if (n & size)
+            take(size);
+}
+
+// The fill as its stores lay it down; every store starts with the pattern's
+// low byte (the 8-byte stores hold the pattern twice).
+void storesOfTheFill(uint8_t *p, int32_t n, uint32_t pattern) {
+    inPasses(reinterpret_cast<uintptr_t>(p), n, true, [&](int size) {
+        for (int i = 0; i < size; ++i)
+            p[i] = uint8_t(pattern >> (8 * (i % 4)));
+        p += size;
+    });
+}
+
+TEST(Fill, PatternsOfDifferentBytesAtEveryAlignmentAndLength) {
+    std::vector<int32_t> lengths;
+    for (int32_t n = 0; n <= 200; ++n)
+        lengths.push_back(n);
+    for (int32_t n : {255, 256, 1000, 1283, 4099})
+        lengths.push_back(n);
+    for (uint32_t pattern : {0x44332211u, 0x12341234u, 0x00FF00FFu, 0xFF000000u})
+        for (int offset = 0; offset < 8; ++offset)
+            for (int32_t n : lengths) {
+                std::vector<uint8_t> got(4200 + 80, kGuard), want(got);
+                uint8_t *const g = got.data() + (64 - reinterpret_cast<uintptr_t>(got.data()) % 64) + offset;
+                uint8_t *const w = want.data() + (64 - reinterpret_cast<uintptr_t>(want.data()) % 64) + offset;
+                fillmem32(g, n, pattern);
+                storesOfTheFill(w, n, pattern);
+                ASSERT_EQ(std::memcmp(g - 8, w - 8, size_t(n) + 16), 0)
+                    << std::hex << pattern << std::dec << " offset " << offset << " n " << n;
+            }
+}
+
 TEST(Fill, NegativeCountFillsNothing) {
     Area a;
     fillmem(a.at(0), -5, 1);
@@ -104,6 +156,45 @@ TEST(Copy, MovememHandlesEveryOverlapWithEachCopier) {
                         << n;
                 }
     }
+}
+
+// A forward copier as its passes read and write: each chunk is read whole
+// before it is written, so a destination overlapping the source from above
+// sees some source bytes only after they were overwritten.
+void passesOfTheCopier(uint8_t *d, const uint8_t *s, int32_t n, uintptr_t alignWhen) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(d);
+    inPasses(address, n, (address & alignWhen) != 0, [&](int size) {
+        uint8_t chunk[32];
+        for (int i = 0; i < size; ++i)
+            chunk[i] = s[i];
+        for (int i = 0; i < size; ++i)
+            d[i] = chunk[i];
+        d += size;
+        s += size;
+    });
+}
+
+TEST(Copy, ForwardCopiersOverlappingFromAboveRepeatByTheirPasses) {
+    using Copier = void (*)(void *, const void *, int32_t);
+    const struct {
+        Copier copy;
+        uintptr_t alignWhen;  // the word copier aligns only a destination that is not 4-aligned
+    } copiers[] = {{copymemword, 3}, {copymemfpu, 7}, {copymemmmx, 7}};
+    for (const auto &c : copiers)
+        for (int src = 0; src < 8; ++src)
+            for (int shift = -40; shift <= 40; ++shift)
+                for (int n : {1, 2, 3, 7, 8, 9, 31, 32, 33, 64, 100}) {
+                    Area got, want;
+                    numbered(got);
+                    numbered(want);
+                    c.copy(got.at(src + shift), got.at(src), n);
+                    if (shift > 0 && shift < n)
+                        passesOfTheCopier(want.at(src + shift), want.at(src), n, c.alignWhen);
+                    else
+                        std::memmove(want.at(src + shift), want.at(src), size_t(n));
+                    ASSERT_EQ(std::memcmp(got.bytes, want.bytes, sizeof got.bytes), 0)
+                        << "align " << c.alignWhen << " src " << src << " shift " << shift << " n " << n;
+                }
 }
 
 TEST(Copy, DestinationJustAboveTheSourceCopiesBackwards) {

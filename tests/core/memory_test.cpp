@@ -1,4 +1,5 @@
 #include "core/core.h"
+#include "core/memory_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -128,9 +129,36 @@ TEST_F(Memory, NamesAreTheFilePartCutTo12) {
         EXPECT_STREQ(filepart(c.path), c.part) << c.path;
 }
 
+// A request of 0 bytes (a count of nothing) is a block of its own: the
+// heap's smallest, one granule in the main heap and one page in the system
+// heap, with a requested size of 0.
+TEST_F(Memory, EmptyRequestsGetTheSmallestBlock) {
+    void *a = allocmem("a", 0, 0);
+    MemBlock *b = allocblock("b", 0, 0);
+    void *top = allocmem("top", 0, MEM_FROMTOP);
+    void *system = allocmem("system", 0, MEM_VMM);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(blocksize(a), 0);
+    EXPECT_EQ(hdrsize(b), 0);
+    EXPECT_EQ(findblockdata(a)->size, 16);
+    EXPECT_EQ(at(hdrdata(b)), at(a) + 16);
+    EXPECT_EQ(findblockdata(system)->size, 4096);
+    EXPECT_EQ(findblockdata(top)->size, 16);
+    EXPECT_EQ(largestfree(), empty - 48);
+    freemem(a);
+    freeblock(b);
+    freemem(top);
+    freemem(system);
+    EXPECT_EQ(largestfree(), empty);
+}
+
 TEST_F(Memory, RefusedRequestsReturnZero) {
-    EXPECT_EQ(allocmem("zero", 0, 0), nullptr);
     EXPECT_EQ(allocmem("neg", -5, 0), nullptr);
+    EXPECT_EQ(allocblock("neg", -1, 0), nullptr);
+    EXPECT_EQ(allocmem("neg", -1, MEM_VMM), nullptr);
     EXPECT_EQ(allocmem("huge", std::numeric_limits<int32_t>::max(), 0), nullptr);
     EXPECT_EQ(allocmem("huge", std::numeric_limits<int32_t>::max() - 4, MEM_VMM), nullptr);
     EXPECT_EQ(allocmem("noheap", 16, 0x100), nullptr);
@@ -253,6 +281,17 @@ struct PurgeCase {
     bool firstSurvives, secondSurvives, satisfied;
 };
 
+// gtest prints a parameter it cannot format as raw bytes.
+static void PrintTo(const PurgeCase &c, std::ostream *out) { *out << c.what; }
+
+static std::string purgeCaseName(const ::testing::TestParamInfo<PurgeCase> &param) {
+    std::string n = param.param.what;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+}
+
 class MemoryPurge : public Memory, public ::testing::WithParamInterface<PurgeCase> {};
 
 TEST_P(MemoryPurge, HighestLevelThenOldestGoesFirst) {
@@ -273,13 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Order, MemoryPurge,
                                            PurgeCase{"request level bars the lower", 2, 5, 3, 8192, true, false, false},
                                            PurgeCase{"equal levels: oldest first", 3, 3, 0, 4096, false, true, true},
                                            PurgeCase{"both go when needed", 3, 3, 0, 8192, false, false, true}),
-                         [](const auto &info) {
-                             std::string n = info.param.what;
-                             for (char &ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         purgeCaseName);
 
 TEST_F(Memory, ResizeInPlaceUpToTheNextBlock) {
     void *a = allocmem("a", 100, 0);  // reserved 112
@@ -485,6 +518,57 @@ TEST_F(Memory, TwoThreadsShareTheHeaps) {
     while (void *p = allocmem("count", 16, 0))
         all.push_back(p);
     EXPECT_EQ(all.size(), size_t(kHeaders - 4));
+}
+
+// Random allocations of every kind, frees, resizes, claims and purges:
+// after each step the address index and the gap table agree with the
+// lists, and every block still holds its bytes wherever compaction slid it.
+TEST_F(Memory, LookUpsAndGapsFollowEveryChange) {
+    struct Live {
+        MemBlock *block;
+        uint8_t fill;
+    };
+    std::vector<Live> live;
+    std::mt19937 rng(31);
+    const char *const names[] = {"a.dat", "b.dat", "c.dat"};
+    const uint32_t kinds[] = {0, MEM_FROMTOP, MEM_ALIGNED, MEM_MOVABLE, MEM_MOVABLE | MEM_FROMTOP, MEM_VMM};
+    auto refill = [](Live &l) { std::memset(hdrdata(l.block), l.fill, size_t(hdrsize(l.block))); };
+    for (int step = 0; step < 4000; ++step) {
+        const unsigned op = rng() % 10;
+        if (op < 4 || live.empty()) {
+            const int32_t size = int32_t(1 + rng() % (rng() % 4 ? 2000 : 60000));
+            if (rng() % 8 == 0) {
+                allocmem(names[rng() % 3], size, MEM_PURGEABLE | (rng() % 8));  // left to be purged
+            } else if (MemBlock *b = allocblock("live", size, kinds[rng() % std::size(kinds)] | (rng() % 8))) {
+                live.push_back({b, uint8_t(step)});
+                refill(live.back());
+            }
+        } else if (op < 7) {
+            const size_t i = rng() % live.size();
+            if (rng() & 1)
+                freeblock(live[i].block);
+            else
+                freemem(hdrdata(live[i].block));
+            live.erase(live.begin() + std::ptrdiff_t(i));
+        } else if (op < 9) {
+            Live &l = live[rng() % live.size()];
+            const int32_t newsize = rng() % 5 == 0 ? -1 : int32_t(rng() % 6000);
+            if (resizeblock(l.block, newsize) > 0 && newsize > 0)
+                refill(l);
+        } else if (MemBlock *b = claimnamedblock(names[rng() % 3])) {
+            live.push_back({b, uint8_t(step)});
+            refill(live.back());
+        } else {
+            largestfree();
+        }
+        ASSERT_TRUE(memindexconsistent()) << "step " << step;
+        for (const Live &l : live) {
+            const auto *p = static_cast<const uint8_t *>(hdrdata(l.block));
+            const int32_t n = hdrsize(l.block);
+            ASSERT_EQ(findblockdata(p), l.block) << "step " << step;
+            ASSERT_TRUE(n == 0 || (p[0] == l.fill && p[n - 1] == l.fill && p[n / 2] == l.fill)) << "step " << step;
+        }
+    }
 }
 
 }  // namespace

@@ -181,14 +181,14 @@ TEST_F(Palette, PaletteOfAShapeFile) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ShapeFile *file = shapefile(c.entries, c.count);
-        std::vector<uint8_t> out(768 + 1, 0xEE);
-        EXPECT_EQ(Palette_FromShapeFile(file, out.data()), c.result);
+        std::vector<uint8_t> written(768 + 1, 0xEE);
+        EXPECT_EQ(Palette_FromShapeFile(file, written.data()), c.result);
         if (c.first.empty()) {
-            EXPECT_EQ(out, std::vector<uint8_t>(769, 0xEE));
+            EXPECT_EQ(written, std::vector<uint8_t>(769, 0xEE));
         } else {
-            EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.first.size()), c.first);
-            EXPECT_EQ(std::vector<uint8_t>(out.begin() + 765, out.begin() + 768), c.last);
-            EXPECT_EQ(out[768], 0xEE);
+            EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + c.first.size()), c.first);
+            EXPECT_EQ(std::vector<uint8_t>(written.begin() + 765, written.begin() + 768), c.last);
+            EXPECT_EQ(written[768], 0xEE);
         }
         freemem(file);
     }

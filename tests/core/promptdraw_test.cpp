@@ -177,13 +177,25 @@ TEST_F(PromptDraw, PromptBoxWaitsForTheKeyAndRestores) {
 }
 
 // The box stays up, drawn, until a key comes.
+std::atomic<bool> gBoxDrawn{false};
+
+// The box is drawn by the prompt's thread; the test reads the screen only
+// after the drawing has finished.
+void *drawAndTell(const char *text, int32_t x, int32_t y, int32_t width, int32_t height) {
+    void *saved = promptdrawbox(text, x, y, width, height);
+    gBoxDrawn = true;
+    return saved;
+}
+
 TEST_F(PromptDraw, TheBoxIsShownWhileItWaits) {
     const std::vector<uint16_t> before = pixels();
     std::atomic<int32_t> answer{-1};
+    gBoxDrawn = false;
+    setpromptdrawing({drawAndTell, promptrestorebox});
     std::thread box([&] { answer = promptbox("Exit (Y/N)", 2, 8, 60, 24, 7); });
-    const bool shown = waitUntil([&] { return at(2 + 4, 8 + 4) == kRed; });
+    ASSERT_TRUE(waitUntil([] { return gBoxDrawn.load(); }));
     platformDelay(20);
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(at(2 + 4, 8 + 4), kRed);
     EXPECT_EQ(answer.load(), -1);
     EXPECT_EQ(at(2, 8), 0);
     keyqueueput('y', 0x15, 0);

@@ -129,10 +129,10 @@ TEST_F(ShapeTest, AttachmentWalk) {
     const ShapeFile *f = asfile(b);
     const ShapeHeader *img = lookupshape(f, "img1");
     EXPECT_EQ(shapepalette(img), reinterpret_cast<const ShapeHeader *>(at(f, 88)));
-    const uint32_t *rect = findshaperect(img);
-    ASSERT_EQ(reinterpret_cast<const uint8_t *>(rect), at(f, 72 + 8));
-    EXPECT_EQ(rect[0], 11u);
-    EXPECT_EQ(rect[1], 22u);
+    const uint8_t *rect = findshaperect(img);
+    ASSERT_EQ(rect, at(f, 72 + 8));
+    EXPECT_EQ(loadle32(rect), 11u);
+    EXPECT_EQ(loadle32(rect + 4), 22u);
     // A chain may run backwards; a palette entry is its own palette.
     EXPECT_EQ(shapepalette(lookupshape(f, "pal ")), reinterpret_cast<const ShapeHeader *>(at(f, 88)));
     EXPECT_EQ(shapepalette(shapepalette(img)), shapepalette(img));
@@ -259,8 +259,9 @@ TEST_F(ShapeTest, PaletteAttachmentsInEveryForm) {
         EXPECT_EQ(p32[0], c.c32[0]);
         EXPECT_EQ(p32[1], c.c32[1]);
         EXPECT_EQ(p32[255], 0u);
-        std::memset(buffer, 0xAB, sizeof buffer);
-        const uint16_t *p16 = shapepalette16(ash(b), buffer);
+        uint16_t buffer16[256];
+        std::memset(buffer16, 0xAB, sizeof buffer16);
+        const uint16_t *p16 = shapepalette16(ash(b), buffer16);
         EXPECT_EQ(p16[0], c.c16[0]);
         EXPECT_EQ(p16[1], c.c16[1]);
         EXPECT_EQ(p16[255], 0);
@@ -273,11 +274,16 @@ TEST_F(ShapeTest, PaletteAttachmentsInEveryForm) {
 }
 
 TEST_F(ShapeTest, PaletteEdgeRules) {
-    // A whole palette already in the wanted form is handed out in place.
+    // A whole palette already in the wanted form is copied as it stands (its
+    // entries may be unaligned in the file).
     Bytes entries(256 * 4, 0x11);
+    entries[4 * 9 + 2] = 0x22;
     const Bytes whole = withpalette(kPal8888, 256, entries);
     uint32_t buffer[256];
-    EXPECT_EQ(reinterpret_cast<const uint8_t *>(shapepalette32(ash(whole), buffer)), at(whole.data(), 36));
+    const uint32_t *copied = shapepalette32(ash(whole), buffer);
+    EXPECT_EQ(copied, buffer);
+    EXPECT_EQ(copied[9], 0x11221111u);
+    EXPECT_EQ(copied[255], 0x11111111u);
     // Entry 255 of a 0x24 palette is transparent; 6-bit 63 and 32 give 255 and 130.
     Bytes rgb(256 * 3, 63);
     rgb[3 * 7] = 32;
@@ -294,7 +300,8 @@ TEST_F(ShapeTest, PaletteEdgeRules) {
     header(bare, kShape8, 0, 1, 1);
     bare.insert(bare.end(), {0, 0, 0, 0});
     EXPECT_EQ(shapepalette32(ash(bare), buffer), Raster_gPalette);
-    const uint16_t *p16 = shapepalette16(ash(bare), buffer);
+    uint16_t buffer16[256];
+    const uint16_t *p16 = shapepalette16(ash(bare), buffer16);
     EXPECT_EQ(p16[0], 0);
     EXPECT_EQ(p16[1], 1);
     EXPECT_EQ(p16[2], 0x8C51);
@@ -610,9 +617,10 @@ TEST_F(ShapeLoadTest, WriterOutputReadsBack) {
         EXPECT_EQ(shapeformat(two), kShape565);
         EXPECT_EQ(shapeposx(two), 10);
         EXPECT_EQ(shapeposy(two), -20);
-        const uint32_t *rect = findshaperect(two);
+        const uint8_t *rect = findshaperect(two);
         ASSERT_NE(rect, nullptr);
-        EXPECT_EQ(std::vector<uint32_t>(rect, rect + 5), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+        for (uint32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(loadle32(rect + 4 * i), i + 1);
         uint32_t buffer[256];
         EXPECT_EQ(shapepalette32(lookupshape(f, "one "), buffer)[1], 0xFF888888u);
         freemem(f);
@@ -643,9 +651,9 @@ TEST_F(ShapeLoadTest, DemoDataSetShapes) {
     EXPECT_EQ(shapecount(loading), 6);
     ShapeFile *race = loadshapes(path("gamedata/art/fxtext").c_str(), 0);
     ASSERT_NE(race, nullptr);
-    const uint32_t *hud0 = findshaperect(lookupshape(race, "hud0"));
+    const uint8_t *hud0 = findshaperect(lookupshape(race, "hud0"));
     ASSERT_NE(hud0, nullptr);
-    EXPECT_EQ(int32_t(hud0[12]), 64);  // the seventh pair, the lap counter
+    EXPECT_EQ(int32_t(loadle32(hud0 + 4 * 12)), 64);  // the seventh pair, the lap counter
     EXPECT_NE(findshaperect(lookupshape(race, "hud2")), nullptr);
     EXPECT_NE(findshaperect(lookupshape(race, "hud3")), nullptr);
     EXPECT_NE(lookupshape(race, "f065"), nullptr);

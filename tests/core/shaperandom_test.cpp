@@ -4,6 +4,7 @@
 // the image. Every image is a vector of exactly its size.
 #include "core/core.h"
 #include "core/raster.h"
+#include "tools/testsupport/blitall.h"
 #include "tools/testsupport/testsupport.h"
 #include "tools/writers/compress.h"
 #include "tools/writers/shapewriter.h"
@@ -63,25 +64,6 @@ void palettefromblock(const Bytes &b) {
     freemem(block);
 }
 
-// Draws the shape with every blit onto a small target of each depth.
-void drawall(const ShapeHeader *s) {
-    const WIND kept = Raster_gWindow;
-    for (int32_t depth : {4, 8, 15, 16, 24, 32}) {
-        WIND *w = newwindow(12, 9, depth, 0);
-        ASSERT_NE(w, nullptr);
-        ASSERT_EQ(selectwindow(w), 1);
-        for (int32_t x : {-3, 2}) {
-            drawopaque(s, x, 1);
-            drawtransparent(s, x, -2);
-            drawtranslucent(s, x, 3, 100);
-            drawalpha(s, x, 0);
-            drawscaled(s, x, 1, 7, -5);
-        }
-        freewindow(w);
-    }
-    Raster_gWindow = kept;
-}
-
 // Uses everything an accepted file offers.
 void exercise(const ShapeFile *file) {
     uint32_t buffer[256];
@@ -91,12 +73,13 @@ void exercise(const ShapeFile *file) {
         ASSERT_NE(s, nullptr);
         const uint32_t name = file->entries[i].name;
         EXPECT_NE(lookupshape(file, &name), nullptr);
-        if (const uint32_t *rect = findshaperect(s))
-            sum += rect[0] + rect[1];
+        if (const uint8_t *rect = findshaperect(s))
+            sum += loadle32(rect) + loadle32(rect + 4);
         const uint32_t *p32 = shapepalette32(s, buffer);
         for (int k = 0; k < 256; ++k)
             sum += p32[k];
-        const uint16_t *p16 = shapepalette16(s, buffer);
+        uint16_t buffer16[256];
+        const uint16_t *p16 = shapepalette16(s, buffer16);
         for (int k = 0; k < 256; ++k)
             sum += p16[k];
         const uint32_t *pa = shapepalette565a(s, buffer);
@@ -104,7 +87,7 @@ void exercise(const ShapeFile *file) {
             sum += pa[k];
         if (formatindex(shapeformat(s)) < 0 || s->width > 64 || s->height > 64)
             continue;
-        drawall(s);
+        ASSERT_TRUE(testsupport::drawWithEveryBlit(s));
         for (uint8_t t : kTargets) {
             ShapeHeader *out = convertshape(s, t, int32_t(t & 1));
             ASSERT_NE(out, nullptr);

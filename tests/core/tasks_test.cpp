@@ -1,4 +1,5 @@
 #include "core/core.h"
+#include "core/tasks_internal.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,14 @@
 #include "platform/platform.h"
 
 #include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/testsupport/testsupport.h"
+#include "waituntil.h"
 
 namespace {
 
@@ -152,6 +159,119 @@ TEST(CriticalPool, FreedRecordsCarryTheMarkerAndAreReused) {
     EXPECT_EQ(entercritical(nullptr), 0);
     leavecritical(nullptr);
     deletecritical(nullptr);
+}
+
+// threadkill of a thread that keeps reading a file: the kill takes effect at
+// the thread's sleep between reads, never inside a read (where it would
+// leave the file lock taken), and the file layer is free for everyone else
+// afterwards.
+std::string gBigFile;
+constexpr int32_t kBigFileBytes = 4 << 20;
+std::atomic<bool> gInRead{false};
+std::atomic<bool> gUnwoundInRead{false};
+std::atomic<bool> gUnwound{false};
+std::atomic<int32_t> gReads{0};
+std::atomic<int32_t> gShortReads{0};
+
+void readFileForEver() {
+    struct Unwound {
+        ~Unwound() {
+            gUnwoundInRead = gInRead.load();
+            gUnwound = true;
+        }
+    } unwound;
+    std::vector<char> buffer(kBigFileBytes);
+    WinFileHandle file = 0;
+    if (!openwinfile(gBigFile.c_str(), WINFILE_MODE_OPEN, 0, &file))
+        return;
+    for (;;) {
+        gInRead = true;
+        seekwinfile(file, 0);
+        if (readwinfile(file, buffer.data(), kBigFileBytes) != kBigFileBytes)
+            ++gShortReads;
+        gInRead = false;
+        ++gReads;
+        threadsleep(0);
+    }
+}
+
+TEST_F(ThreadTest, AThreadKilledWhileReadingAFileEndsAtItsSleepWithTheFileLayerFree) {
+    testsupport::TempDir dir;
+    gBigFile = dir.file("big");
+    {
+        std::FILE *f = std::fopen(gBigFile.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::vector<char> bytes(kBigFileBytes, 'x');
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    ASSERT_NE(initmemory(1000, 10485760), 0);  // the file table is a memory block
+    for (int round = 0; round < 5; ++round) {
+        gUnwound = false;
+        gUnwoundInRead = false;
+        gReads = 0;
+        gShortReads = 0;
+        ThreadRecord record;
+        ASSERT_EQ(threadcreate(readFileForEver, 0, 0, &record), 1);
+        ASSERT_TRUE(waitUntil([] { return gReads > 0 && gInRead; }));
+        threadkill(&record);
+        ASSERT_TRUE(waitUntil([] { return gUnwound.load(); }));
+        EXPECT_FALSE(gUnwoundInRead.load()) << "round " << round;
+        EXPECT_EQ(gShortReads.load(), 0);
+    }
+
+    // The file lock is free: another thread opens and reads a file at once.
+    std::atomic<int32_t> read{-1};
+    std::thread other([&] {
+        WinFileHandle file = 0;
+        char buffer[4];
+        if (openwinfile(gBigFile.c_str(), WINFILE_MODE_OPEN, 0, &file)) {
+            read = readwinfile(file, buffer, 4);
+            closewinfile(file);
+        }
+    });
+    bool done = waitUntil([&] { return read != -1; });
+    if (done)
+        other.join();
+    else
+        other.detach();  // stuck behind a lock a killed thread kept
+    ASSERT_TRUE(done);
+    EXPECT_EQ(read.load(), 4);
+}
+
+// threadkill of a thread that holds a critical section it took by hand.
+CriticalRecord *gHand = nullptr;
+std::atomic<int> gHandStage{0};
+
+void holdThenWait() {
+    entercritical(gHand);
+    gHandStage = 1;
+    eventwait(gNever);
+}
+
+TEST_F(ThreadTest, AThreadKilledWhileHoldingACriticalSectionLeavesIt) {
+    gHand = createcritical();
+    ASSERT_NE(gHand, nullptr);
+    gNever = eventcreate();
+    gHandStage = 0;
+    ThreadRecord record;
+    ASSERT_EQ(threadcreate(holdThenWait, 0, 0, &record), 1);
+    ASSERT_TRUE(waitUntil([] { return gHandStage == 1; }));
+    threadkill(&record);
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        entercritical(gHand);
+        entered = true;
+        leavecritical(gHand);
+    });
+    bool done = waitUntil([&] { return entered.load(); });
+    if (!done)
+        other.detach();
+    else
+        other.join();
+    ASSERT_TRUE(done);
+    eventclose(gNever);
+    deletecritical(gHand);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/core.h"
+#include "core/timer_internal.h"
 #include "platform/platform.h"
 #include "waituntil.h"
 
@@ -58,6 +59,22 @@ TEST_F(TimerTest, RateRules) {
         EXPECT_EQ(Timer_gRate, 0);
         EXPECT_EQ(Timer_gWakeEvent, 0u);
     }
+}
+
+// A table change left half done (a fatal error inside it) must not keep the
+// ticks of the next timer from counting: every stop clears the busy count,
+// whether a timer ran or not.
+TEST_F(TimerTest, EveryStopClearsTheCallbacksBusyCount) {
+    Timer_gCallbacksBusy = 2;
+    stoptimer();
+    EXPECT_EQ(Timer_gCallbacksBusy.load(), 0);
+    starttimer(128);
+    Timer_gCallbacksBusy = 1;
+    stoptimer();
+    EXPECT_EQ(Timer_gCallbacksBusy.load(), 0);
+    starttimer(128);
+    EXPECT_EQ(Timer_gRate, 128);
+    stoptimer();
 }
 
 TEST_F(TimerTest, RunsASecondAt128HzAndASecondStartLeavesOneThread) {

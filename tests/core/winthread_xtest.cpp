@@ -101,12 +101,16 @@ protected:
     void open() {
         window = openwindow(640, 480, 1);
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(window, Platform_gWindow);
+        ASSERT_EQ(window, Platform_gWindow.load());
     }
 
     void spyOnKeys() {
-        std::lock_guard<std::mutex> lock(spyMutex);
-        spied.clear();
+        {
+            std::lock_guard<std::mutex> lock(spyMutex);
+            spied.clear();
+        }
+        // Not under spyMutex: the window thread dispatches under the handler
+        // lock and then takes spyMutex.
         for (uint32_t m : {kWmKeyDown, kWmKeyUp, kWmChar}) {
             spiedOriginal[m - kWmKeyDown] = getmessagehandler(m);
             setmessagehandler(m, spyHandler);
@@ -325,10 +329,10 @@ TEST_F(WindowThread, FocusChangesCallTheCallbackAndLosingItReleasesEveryKey) {
 
 TEST_F(WindowThread, APostedCloseRequestEndsTheLoopAndDestroysTheWindow) {
     // Posted from a thread of its own, as any thread may.
-    std::thread poster([] { EXPECT_EQ(winPostMessage(Platform_gWindow, kWmCloseRequest, 0, 0), 1); });
+    std::thread poster([] { EXPECT_EQ(winPostMessage(Platform_gWindow.load(), kWmCloseRequest, 0, 0), 1); });
     poster.join();
     ASSERT_TRUE(eventually([] { return getwindowhandle() == nullptr; }));
-    EXPECT_TRUE(eventually([] { return std::atomic_ref<SDL_Window *>(Platform_gWindow).load() == nullptr; }));
+    EXPECT_TRUE(eventually([] { return Platform_gWindow.load() == nullptr; }));
     EXPECT_EQ(windowactive(), 0);
     EXPECT_EQ(postwindowmessage(kProbe, 1, 0), 0);
 }
@@ -337,7 +341,7 @@ TEST_F(WindowThread, CloseWindowReturnsWithTheWindowGoneAndANewWindowTakesTheEve
     hw3dshutdown();
     closewindow();
     EXPECT_EQ(getwindowhandle(), nullptr);
-    EXPECT_TRUE(eventually([] { return std::atomic_ref<SDL_Window *>(Platform_gWindow).load() == nullptr; }));
+    EXPECT_TRUE(eventually([] { return Platform_gWindow.load() == nullptr; }));
     closewindow();  // nothing to close
 
     // Were the old loop still waiting for events, it would take some of these.
@@ -356,9 +360,10 @@ TEST_F(WindowThread, OpeningAgainReplacesTheWindowAndTheOldOneGoes) {
     EXPECT_EQ(getwindowhandle(), window);
 
     Uint32 oldId = SDL_GetWindowID(window);
-    WindowHandle replaced = window;
     open();
-    EXPECT_NE(window, replaced);
+    // The old window is gone before the new one is made, so its memory (and
+    // with it the pointer) may come back: the window ids tell them apart.
+    EXPECT_NE(SDL_GetWindowID(window), oldId);
     EXPECT_EQ(getwindowhandle(), window);
     EXPECT_TRUE(eventually([&] { return SDL_GetWindowFromID(oldId) == nullptr; }));
     EXPECT_NE(SDL_GetWindowFromID(SDL_GetWindowID(window)), nullptr);

@@ -1,4 +1,5 @@
 #include "core/core.h"
+#include "core/worker_internal.h"
 #include "platform/platform.h"
 #include "waituntil.h"
 

@@ -151,7 +151,7 @@ protected:
 };
 
 TEST_F(RealMouse, ThePointerMovesTheCursorWithinItsBoundsAndFollowsIt) {
-    open(640, 480);
+    ASSERT_NO_FATAL_FAILURE(open(640, 480));
     int32_t x = -1, y = -1;
     ASSERT_TRUE(moveTo(300, 200));
     zqInput_ReadMouse(nullptr, &x, &y);
@@ -170,7 +170,7 @@ TEST_F(RealMouse, ThePointerMovesTheCursorWithinItsBoundsAndFollowsIt) {
 }
 
 TEST_F(RealMouse, APictureWithBarsMapsItsEdgesToTheScreenEdges) {
-    open(1280, 720);  // picture 960 x 720 between 160-pixel bars
+    ASSERT_NO_FATAL_FAILURE(open(1280, 720));  // picture 960 x 720 between 160-pixel bars
     struct Case {
         int wx, wy;
         int32_t x, y;

@@ -54,10 +54,14 @@ TEST_F(GraphicsStartUp, SizeCodesBecomeTheScreenSize) {
 }
 
 TEST_F(GraphicsStartUp, TheScreenTargetsComeFromTheDeviceLayersLock) {
-    Raster_gScratchWindow = newwindow(8, 8, 16, 0);
-    ASSERT_NE(Raster_gScratchWindow, nullptr);
+    WIND *scratch = newwindow(8, 8, 16, 0);
+    ASSERT_NE(scratch, nullptr);
+    Raster_gScratchWindow = scratch;
     EXPECT_EQ(initgraphics(0, 0, 0), 1);
+    // The old scratch bitmap goes with its tables; it is made again at the
+    // new depth when needed.
     EXPECT_EQ(Raster_gScratchWindow, nullptr);
+    EXPECT_EQ(findblockdata(scratch), nullptr);
     EXPECT_EQ(rec.log(), (Log{"RenderBuffer(0)", "LfbLock(1,0,0,0,0)", "LfbUnlock(1,0)", "RenderBuffer(1)",
                               "LfbLock(1,1,0,0,0)", "LfbUnlock(1,1)"}));
     EXPECT_EQ(Raster_gFrontWindow.buffer, kBufferFront);
@@ -82,7 +86,7 @@ TEST(GraphicsStartUpDeathTest, NeedsTheMemoryManager) {
         initgraphics(0, 0, 0);
     };
     EXPECT_EXIT(start(), ::testing::ExitedWithCode(1),
-                "initgraphics - INITMEMMAN REQUIRED BEFORE INITGRAPHICS\nFILE initgrf LINE 44\n");
+                "^initgraphics - INITMEMMAN REQUIRED BEFORE INITGRAPHICS\nFILE [^\n]*initgrf.cpp LINE [0-9]+\n");
 }
 
 }  // namespace

@@ -26,4 +26,21 @@ TEST(GameProcess, StartsFromTheDemoFolderAndEndsWithoutAScreen) {
     EXPECT_EQ(testsupport::readFile(user + "tarvex.conf"), writers::configTemplateText());
 }
 
+// As a user starts it on a machine without a display: no DISPLAY, no
+// WAYLAND_DISPLAY, no driver named. SDL would fall back to a driver that
+// shows nothing; the game says why it cannot open its screen instead.
+TEST(GameProcess, WithoutADisplayItSaysSoAndEndsWithOne) {
+    testsupport::TempDir work, app;
+    ASSERT_EQ(runProgram({TARVEX_DATABUILD, work.path()}, work.path(), {}).exitCode, 0);
+    const std::vector<std::string> env = {"AppData=" + app.path(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"};
+    testsupport::ProgramResult run = runProgram({TARVEX_BINARY}, work.path(), env);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string line = "Cannot create window: no display to show it on (x11: x11 not available";
+    size_t at = run.err.find(line);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    std::string message = run.err.substr(at, run.err.find('\n', at) - at);
+    EXPECT_NE(message.find("set DISPLAY or WAYLAND_DISPLAY"), std::string::npos) << message;
+    EXPECT_EQ(run.err.find("Cannot create window", at + 1), std::string::npos) << run.err;
+}
+
 }  // namespace

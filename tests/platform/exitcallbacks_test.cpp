@@ -61,7 +61,7 @@ TEST(ExitCallbacks, ShutdownWaitsForTheWindowToGoAway) {
     Platform_gWindow = reinterpret_cast<SDL_Window *>(&fakeWindow);
     std::thread windowThread([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::atomic_ref<SDL_Window *>(Platform_gWindow).store(nullptr);
+        Platform_gWindow.store(nullptr);
     });
     auto start = std::chrono::steady_clock::now();
     shutdownPlatform();

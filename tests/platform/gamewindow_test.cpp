@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gamewindow_internal.h"
 #include "tools/testsupport/testsupport.h"
 #include "tools/testsupport/winmessage.h"
 
@@ -282,7 +283,7 @@ TEST_F(WindowMessages, LeftAltReturnTogglesFullScreenOnceWithoutMessages) {
     EXPECT_EQ(drain(), (std::vector<Msg>{{0x100, 13, 0x1C0001}, {0x102, 13, 0x1C0001}}));
 
     EXPECT_EQ(winDefWindowProc(window, 2, 0, 0), 0);
-    EXPECT_EQ(Platform_gWindow, nullptr);
+    EXPECT_EQ(Platform_gWindow.load(), nullptr);
 }
 
 int32_t lastProcMessage;
@@ -362,7 +363,7 @@ TEST_F(WindowCreationDeathTest, AMissingDataFolderEndsWithMinusOne) {
     testsupport::ScopedCwd cwd(dir.path());
     EXPECT_EXIT(createGameWindow(nullptr), ::testing::ExitedWithCode(255),
                 "Can't find \"gamedata\" and/or \"fedata\" directories in current working directory!");
-    EXPECT_EQ(Platform_gWindow, nullptr);
+    EXPECT_EQ(Platform_gWindow.load(), nullptr);
 }
 
 TEST_F(WindowCreationDeathTest, AWindowThatCannotBeMadeEndsWithOne) {
@@ -375,7 +376,7 @@ TEST_F(WindowCreationDeathTest, AWindowThatCannotBeMadeEndsWithOne) {
             SDL_Init(SDL_INIT_VIDEO);
             createGameWindow(nullptr);
         },
-        ::testing::ExitedWithCode(1), "Cannot create window: .*\nCheck the OpenGL drivers and the game settings!");
+        ::testing::ExitedWithCode(1), "Cannot create window: .* Check the OpenGL drivers and the game settings!\n");
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/zqinput.h"
+#include "core/core.h"
+#include "platform/inputobj_internal.h"
 #include "platform/platform.h"
+#include "platform/startup_internal.h"
 #include "tools/testsupport/joysticks.h"
 
 using testsupport::FakeHaptic;

@@ -6,6 +6,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "platform/osfile_internal.h"
 #include "tools/testsupport/testsupport.h"
 
 using namespace testsupport;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -181,6 +182,88 @@ TEST(OsCriticalSection, IsReentrantForItsOwnerOnly) {
     osLeaveCriticalSection(&section);
     EXPECT_TRUE(othersCanEnter());
     osDeleteCriticalSection(&section);
+}
+
+// A terminated thread ends where its own code waits, never inside the work
+// in between, and leaves on its way out the critical sections it took.
+OsCriticalSection gHeld;
+std::atomic<int> gHeldStage{0};
+OsWaitHandle gHeldWake = 0;
+
+uint32_t holdAndWait(void *) {
+    osEnterCriticalSection(&gHeld);
+    osEnterCriticalSection(&gHeld);  // twice: both levels must go
+    gHeldStage = 1;
+    osWaitForObject(gHeldWake, OsInfinite);
+    gHeldStage = 2;  // never reached
+    return 9;
+}
+
+TEST(OsThread, ATerminatedThreadLeavesTheCriticalSectionsItHeld) {
+    osInitializeCriticalSection(&gHeld);
+    gHeldStage = 0;
+    gHeldWake = osCreateEvent(false, false);
+    OsWaitHandle thread = osCreateThread(0, holdAndWait, nullptr, 0, nullptr);
+    for (int i = 0; i < 5000 && gHeldStage == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(gHeldStage.load(), 1);
+    EXPECT_FALSE(osTryEnterCriticalSection(&gHeld));
+    EXPECT_EQ(osTerminateThread(thread, 4), 1);
+    ASSERT_EQ(osWaitForObject(thread, 5000), 0u);
+    uint32_t code = 0;
+    osGetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 4u);
+    EXPECT_EQ(gHeldStage.load(), 1);
+    ASSERT_TRUE(osTryEnterCriticalSection(&gHeld));
+    osLeaveCriticalSection(&gHeld);
+    osCloseObject(thread);
+    osCloseObject(gHeldWake);
+    osDeleteCriticalSection(&gHeld);
+}
+
+// Terminated in the middle of a blocking read, the thread finishes the read
+// and the work after it, and ends in the sleep that follows.
+int gPipe[2];
+std::atomic<int> gReadStage{0};
+std::atomic<ssize_t> gReadBytes{-1};
+
+uint32_t readThenSleep(void *) {
+    gReadStage = 1;
+    char buffer[8];
+    ssize_t got = 0;
+    while (got < 8) {
+        ssize_t n = read(gPipe[0], buffer + got, size_t(8 - got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    gReadBytes = got;
+    gReadStage = 2;
+    for (;;)
+        osSleep(1);
+}
+
+TEST(OsThread, ATerminateDuringAReadTakesEffectAtTheNextSleep) {
+    ASSERT_EQ(pipe(gPipe), 0);
+    gReadStage = 0;
+    gReadBytes = -1;
+    OsWaitHandle thread = osCreateThread(0, readThenSleep, nullptr, 0, nullptr);
+    ASSERT_EQ(write(gPipe[1], "half", 4), 4);
+    for (int i = 0; i < 5000 && gReadStage == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // in read() for the rest
+    EXPECT_EQ(osTerminateThread(thread, 6), 1);
+    EXPECT_EQ(osWaitForObject(thread, 50), OsWaitTimeout);  // still reading
+    EXPECT_EQ(gReadStage.load(), 1);
+    ASSERT_EQ(write(gPipe[1], "full", 4), 4);
+    ASSERT_EQ(osWaitForObject(thread, 5000), 0u);
+    EXPECT_EQ(gReadBytes.load(), 8);
+    uint32_t code = 0;
+    osGetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 6u);
+    osCloseObject(thread);
+    close(gPipe[0]);
+    close(gPipe[1]);
 }
 
 }  // namespace

@@ -299,6 +299,47 @@ TEST_F(RastWindow, PalettisedTexturesExpandThroughThePalette) {
     }
 }
 
+// A download of another texture, or a new palette, leaves the texture the
+// game sourced last in place, as a card's texture unit does: the game skips
+// re-selecting a texture that is already current.
+TEST_F(RastWindow, DownloadsAndPalettesKeepTheSourcedTexture) {
+    open(640, 480, true);
+    uint16_t red[4] = {0xF800, 0xF800, 0xF800, 0xF800};
+    uint16_t blue[4] = {0x001F, 0x001F, 0x001F, 0x001F};
+    const RastTexInfo redInfo{7, 7, 3, kRastTexRgb565, red};
+    const RastTexInfo blueInfo{7, 7, 3, kRastTexRgb565, blue};
+    rastTexDownload(0, 0, 3, &redInfo);
+    rastTexSource(0, 0, 3, &redInfo);
+    rastTexDownload(0, 0x100, 3, &blueInfo);  // a swap page downloaded mid-race
+    rastColorCombine(3, 1, 0, 1, 0);
+    quad(100, 100, 300, 300, 0xFFFFFF);
+    EXPECT_EQ(pixel(200, 200), (Rgb{248, 0, 0}));
+
+    // A palettised source takes a newly downloaded palette at once, drawing
+    // what was queued under the old one first.
+    uint32_t first[256] = {}, second[256] = {};
+    first[1] = 0xFFFF0000;
+    second[1] = 0xFF0000FF;
+    uint8_t ones[4] = {1, 1, 1, 1};
+    const RastTexInfo paletted{7, 7, 3, kRastTexPalettised8, ones};
+    rastTexDownload(0, 0x4000, 3, &paletted);
+    rastTexDownloadTable(0, kRastTableTypePalette, first);
+    rastTexSource(0, 0x4000, 3, &paletted);
+    quad(100, 100, 300, 300, 0xFFFFFF);
+    rastTexDownloadTable(0, kRastTableTypePalette, second);
+    quad(400, 100, 600, 300, 0xFFFFFF);
+    EXPECT_EQ(pixel(200, 200), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pixel(500, 200), (Rgb{0, 0, 255}));
+    // New texels at the sourced address show as well.
+    uint8_t zeros[4] = {};
+    const RastTexInfo cleared{7, 7, 3, kRastTexPalettised8, zeros};
+    rastTexDownload(0, 0x4000, 3, &cleared);
+    rastBufferClear(0x00FFFFFF, 0, 0xFFFF);
+    quad(100, 100, 300, 300, 0xFFFFFF);
+    EXPECT_EQ(pixel(200, 200), (Rgb{255, 255, 255}));  // entry 0 is transparent
+    rastColorCombine(1, 0, 0, 2, 0);
+}
+
 TEST_F(RastWindow, ClipWindowRestrictsAndMapsGamePixels) {
     open(640, 480, true);
     rastClipWindow(100, 50, 300, 250);

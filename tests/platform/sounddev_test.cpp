@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/sounddev_internal.h"
 #include "tools/testsupport/testsupport.h"
 
 #include <SDL.h>

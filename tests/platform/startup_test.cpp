@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/startup_internal.h"
 #include "tools/testsupport/testsupport.h"
 #include "tools/writers/conftemplate.h"
 

@@ -1,5 +1,6 @@
 #include "core/core.h"
 #include "platform/platform.h"
+#include "platform/ticktimer_internal.h"
 
 #include <gtest/gtest.h>
 #include <vector>

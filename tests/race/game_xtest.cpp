@@ -98,6 +98,14 @@ void startUpAndLook(const std::string &shot, const std::string &facts) {
     report(facts, "mouse handler " + std::to_string(getmessagehandler(0x20) != nullptr));
     report(facts, "text width " + std::to_string(textwidth("Tarvex")));
     report(facts, "context here " + std::to_string(SDL_GL_GetCurrentWindow() == getwindowhandle()));
+    // What the library start-up left: the load check, the projection, raw
+    // keys, the built-in font in white on black in the screen's format.
+    report(facts, "crc hook " + std::to_string(Loadfile_gCheckHook == crchook));
+    report(facts, "projection " + std::to_string(projstate.halfwidth) + " " + std::to_string(projstate.halfheight) +
+                      " " + std::to_string(projstate.centrex) + " " + std::to_string(projstate.centrey));
+    report(facts, "raw keys " + std::to_string(rawkeymode()));
+    report(facts, "text " + std::to_string(Font_gState.version) + " " + std::to_string(Font_gState.foreground) + " " +
+                      std::to_string(Font_gState.background));
 
     // Control+P reaching the key reader holds the game in the pause
     // box until the next key.
@@ -143,7 +151,8 @@ TEST_F(GameFolder, StartUpLeavesTheScreenOpenAndTheShutdownEndsWithZero) {
     EXPECT_EXIT(startUpAndLook(shot, facts), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(testsupport::readFile(facts),
               "window 640x480\nscreen open 1\ntick rate 128\npower handler 1\nmouse handler 1\ntext width 48\ncontext "
-              "here 1\npause 0 then 0\ntriangle 200 100 50\n");
+              "here 1\ncrc hook 1\nprojection 320 240 0 0\nraw keys 1\ntext 100 65535 0\npause 0 then 0\ntriangle 200 "
+              "100 50\n");
 
     const std::string tga = testsupport::readFile(shot);
     ASSERT_EQ(tga.size(), 18u + kWidth * kHeight * 3);

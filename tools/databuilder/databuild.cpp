@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/writers/conftemplate.h"
+#include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/recordtemplate.h"
@@ -13,6 +14,7 @@
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
 #include "tools/writers/texttable.h"
+#include "tools/writers/texturewriter.h"
 
 namespace fs = std::filesystem;
 
@@ -47,6 +49,14 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoShapeFiles(root.string())) {
         std::fprintf(stderr, "%s: cannot write the shape files in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoCarArt((root / "gamedata/cars").string())) {
+        std::fprintf(stderr, "%s: cannot write the car art in %s\n", argv[0], (root / "gamedata/cars").c_str());
+        return 1;
+    }
+    if (!writers::writeDemoTracks(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
         return 1;
     }
     std::string fontError;

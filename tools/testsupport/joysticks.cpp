@@ -4,8 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/inputobj.h"
-#include "platform/startup.h"
+#include "platform/platform.h"
 
 namespace testsupport {
 

@@ -37,12 +37,12 @@ void record(const char *name, Args... args) {
         s += ")";
     }
     if (active)
-        active->calls.push_back({s, {}});
+        active->calls.push_back({s, {}, {}, nullptr});
 }
 
 void recordDraw(const char *name, std::vector<RastVertex> vertices) {
     if (active)
-        active->calls.push_back({name, std::move(vertices)});
+        active->calls.push_back({name, std::move(vertices), {}, nullptr});
 }
 
 int32_t winOpen(SDL_Window *, int32_t resolution, int32_t refresh, int32_t colourFormat, int32_t origin,
@@ -119,8 +119,17 @@ int32_t lfbUnlock(int32_t type, int32_t buffer) {
 }
 void texDownload(int32_t unit, uint32_t address, uint32_t evenOdd, const RastTexInfo *info) {
     record("TexDownload", unit, address, evenOdd, info);
+    if (active && info && info->data) {
+        const uint32_t size = rastTexMemRequired(info->smallLod, info->largeLod, info->aspectRatio, info->format);
+        const auto *bytes = static_cast<const uint8_t *>(info->data);
+        active->calls.back().texels.assign(bytes, bytes + size);
+    }
 }
-void texDownloadTable(int32_t unit, int32_t type, const void *) { record("TexDownloadTable", unit, type); }
+void texDownloadTable(int32_t unit, int32_t type, const void *data) {
+    record("TexDownloadTable", unit, type);
+    if (active)
+        active->calls.back().table = data;
+}
 void texSource(int32_t unit, uint32_t address, uint32_t evenOdd, const RastTexInfo *info) {
     record("TexSource", unit, address, evenOdd, info);
 }
@@ -224,6 +233,14 @@ int RastRecorder::count(const std::string &t) const {
     for (const RastCall &c : calls)
         n += c.text == t;
     return n;
+}
+
+std::vector<std::vector<uint8_t>> RastRecorder::downloads() const {
+    std::vector<std::vector<uint8_t>> out;
+    for (const RastCall &c : calls)
+        if (c.text.rfind("TexDownload(", 0) == 0)
+            out.push_back(c.texels);
+    return out;
 }
 
 std::string describe(const RastVertex &v) {

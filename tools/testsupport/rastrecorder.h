@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rast.h"
+#include "platform/platform.h"
 
 namespace testsupport {
 
@@ -21,6 +21,10 @@ struct RastCall {
     std::string text;
     // DrawTriangle: three vertices; DrawLine: two.
     std::vector<RastVertex> vertices;
+    // TexDownload: a copy of the texels, as many bytes as the texture takes.
+    std::vector<uint8_t> texels;
+    // TexDownloadTable: the table handed over.
+    const void *table;
 };
 
 class RastRecorder {
@@ -42,6 +46,8 @@ public:
     // How many calls have this text.
     int count(const std::string &text) const;
     void clear() { calls.clear(); }
+    // The texel copies of every download, in order.
+    std::vector<std::vector<uint8_t>> downloads() const;
 
     // Answers of the recorded rasteriser.
     int32_t winOpenResult = 1;

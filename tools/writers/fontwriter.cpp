@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/byteorder.h"
+#include "core/core.h"
 
 namespace writers {
 

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "frontend/language.h"
+#include "bytebuffer.h"
+#include "frontend/frontend.h"
 
 namespace writers {
 

@@ -1,6 +1,9 @@
 #include "tools/writers/shapewriter.h"
 
+#include "core/core.h"
+#include "tools/writers/bytebuffer.h"
 #include "tools/writers/compress.h"
+#include "tools/writers/texturewriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -140,7 +143,7 @@ ShapeBlock shapeRectangle(const std::vector<int32_t> &values) {
         putle(raw, uint32_t(v), 4);
     while (raw.size() < 8)
         raw.push_back(0);
-    auto word = [&](size_t at) { return uint32_t(raw[at] | raw[at + 1] << 8 | raw[at + 2] << 16 | raw[at + 3] << 24); };
+    auto word = [&](size_t at) { return loadle32(raw.data() + at); };
     b.xcentre = int16_t(word(0) & 0xFFFF);
     b.ycentre = int16_t(word(0) >> 16);
     b.position = word(4);
@@ -183,14 +186,6 @@ Bytes writeShapeFile(const std::vector<ShapeEntrySpec> &entries) {
 
 Bytes writeShapeFilePacked(const std::vector<ShapeEntrySpec> &entries, uint8_t method) {
     return packWith(method, writeShapeFile(entries));
-}
-
-bool saveBytes(const std::string &path, const Bytes &data) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace writers
@@ -257,6 +252,8 @@ bool writeDemoShapeFiles(const std::string &root) {
     };
     for (int code = 32; code < 128; ++code)
         race.push_back(glyph(code));
+    for (ShapeEntrySpec &e : raceTextureEntries())
+        race.push_back(std::move(e));
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(root) / "gamedata/art", error);
     return saveBytes(root + "/gamedata/art/Load.qfs", writeShapeFilePacked(loading, 0x30)) &&

@@ -54,17 +54,16 @@ Bytes writeShapeFile(const std::vector<ShapeEntrySpec> &entries);
 // The same, packed with one of the compressors' methods.
 Bytes writeShapeFilePacked(const std::vector<ShapeEntrySpec> &entries, uint8_t method);
 
-// Writes the bytes as the whole file; false when it cannot be written.
-bool saveBytes(const std::string &path, const Bytes &data);
-
 }  // namespace writers
 
 namespace writers {
 
-// The demo data set's race shape files under root: the loading picture "gamedata/art/Load.qfs" (one
-// 5-6-5 shape per language tag) and the race art "gamedata/art/fxtext.fsh"
+// The demo data set's race shape files under root: the loading picture
+// "gamedata/art/Load.qfs" (one 5-6-5 shape per language tag) and the race
+// art "gamedata/art/fxtext.fsh"
 // (the HUD layout shapes "hud0", "hud2", "hud3" with their rectangles and
-// glyphs "f032".."f127"). False when a file cannot be written.
+// glyphs "f032".."f127", then the track texture set of texturewriter.h).
+// False when a file cannot be written.
 bool writeDemoShapeFiles(const std::string &root);
 
 }  // namespace writers

@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "frontend/language.h"
-#include "shapewriter.h"
+#include "bytebuffer.h"
+#include "frontend/frontend.h"
 
 namespace writers {
 
