@@ -39,7 +39,7 @@ std::vector<Edge> greysOf(const testsupport::RastRecorder &rec) {
     return out;
 }
 
-int downloads(const testsupport::RastRecorder &rec) {
+int downloadCount(const testsupport::RastRecorder &rec) {
     int n = 0;
     for (const RastCall &c : rec.calls)
         n += c.text.rfind("TexDownload", 0) == 0 ? 1 : 0;
@@ -60,9 +60,16 @@ TEST_F(FeScreen, TheCanvasIsPresentedAsThreeHundredTilesColumnByColumn) {
     EXPECT_EQ(quads[1], (Rect{0, 32, 32, 64}));  // down the first column first
     EXPECT_EQ(quads[15], (Rect{32, 0, 64, 32}));
     EXPECT_EQ(quads[299], (Rect{608, 448, 640, 480}));
-    // Every tile goes through the tile bitmap, the last one holding the
-    // marker at its own place.
-    EXPECT_EQ(pixel(FeScreen_gTile, 7, 2), 0xFFFF);
+    // Each tile's texels are its block of the canvas: the last one holds the
+    // marker at its own place, the others are black.
+    const auto texels = rec.downloads();
+    ASSERT_EQ(texels.size(), 300u);
+    auto texel = [&](size_t tile, int x, int y) {
+        return uint16_t(texels[tile][size_t(2 * (32 * y + x))] | texels[tile][size_t(2 * (32 * y + x) + 1)] << 8);
+    };
+    EXPECT_EQ(texel(299, 7, 2), 0xFFFF);
+    EXPECT_EQ(texel(299, 8, 2), 0);
+    EXPECT_EQ(texel(0, 7, 2), 0);
     EXPECT_EQ(rec.count("BufferSwap(1)"), 1);
     EXPECT_EQ(rec.calls.back().text, "BufferSwap(1)");
     // White, opaque, full texture.
@@ -146,7 +153,7 @@ TEST_F(FeScreen, ThePointerBuildsTheWholeTextureSetAndItsAtlasesOncePerReset) {
     // Built once until the next reset.
     rec.clear();
     FeScreen_PreparePointer(ptr);
-    EXPECT_EQ(downloads(rec), 0);
+    EXPECT_EQ(downloadCount(rec), 0);
     FeScreen_ResetTextures();
     EXPECT_FALSE(FeScreen_gAtlasReady);
     EXPECT_EQ(FeScreen_gPointerTexture, nullptr);
@@ -163,6 +170,65 @@ protected:
         rec.clear();
     }
 };
+
+// 16-bit texels of a download.
+uint16_t texel16(const std::vector<uint8_t> &t, int side, int x, int y) {
+    const size_t at = size_t(2 * (side * y + x));
+    return uint16_t(t[at] | t[at + 1] << 8);
+}
+
+TEST_F(FeLayers, ALayerIsCutIntoTilesWithBlackTransparent) {
+    WIND *picture = newwindow(640, 480, 16, 0);
+    ASSERT_NE(picture, nullptr);
+    selectwindow(picture);
+    fillclip(0);
+    plotpixel(33, 1, colour565(0xF8FC00));  // tile (1, 0)
+    plotpixel(639, 479, colour565(0x0000F8));  // the last tile
+    FeScreen_LoadLayer(1, windowshape(picture));
+    auto texels = rec.downloads();
+    ASSERT_EQ(texels.size(), 300u);
+    EXPECT_EQ(texel16(texels[15], 32, 1, 1), 0x8000 | 0x7FE0);  // opaque, green cut to 5 bits
+    EXPECT_EQ(texel16(texels[15], 32, 0, 1), 0);  // black is transparent
+    EXPECT_EQ(texel16(texels[299], 32, 31, 31), 0x8000 | 0x1F);
+    // The same shape again is not loaded again, unless it is animated.
+    rec.clear();
+    FeScreen_LoadLayer(1, windowshape(picture));
+    EXPECT_EQ(downloadCount(rec), 0);
+    const ShapeHeader *animated[] = {windowshape(picture), nullptr};
+    FeScreen_gAnimatedPictures = animated;
+    FeScreen_LoadLayer(1, windowshape(picture));
+    FeScreen_gAnimatedPictures = nullptr;
+    EXPECT_EQ(downloadCount(rec), 300);
+    freewindow(picture);
+}
+
+TEST_F(FeLayers, ThePictureKeepsOnlyItsDrawnPixelsAndThePointerItsAlpha) {
+    WIND *shape = newwindow(16, 16, 16, 0);
+    ASSERT_NE(shape, nullptr);
+    selectwindow(shape);
+    fillclip(0);
+    fillrect(4, 4, 8, 8, colour565(0xFF0000));
+    FeScreen_LoadPicture(windowshape(shape), 10, 20);
+    auto texels = rec.downloads();
+    ASSERT_EQ(texels.size(), 1u);
+    EXPECT_EQ(texel16(texels[0], 128, 14, 24), 0x8000 | 0x7C00);
+    EXPECT_EQ(texel16(texels[0], 128, 13, 23), 0);  // the key colour around it
+    EXPECT_EQ(texel16(texels[0], 128, 0, 0), 0);
+    freewindow(shape);
+    // The pointer texture: 4-4-4-4 with the shape's alpha.
+    ShapeFile *mouse = loadshapes((frontfixture::dataFolder() + "/fedata/pc/screens/mouse.fsh").c_str(), 0);
+    ASSERT_NE(mouse, nullptr);
+    FeScreen_ResetTextures();
+    rec.clear();
+    FeScreen_PreparePointer(lookupshape(mouse, "ptr0"));
+    texels = rec.downloads();
+    ASSERT_FALSE(texels.empty());
+    const std::vector<uint8_t> &pointer = texels.back();
+    ASSERT_EQ(pointer.size(), 32u * 32 * 2);
+    EXPECT_EQ(texel16(pointer, 32, 7, 2) >> 12, 15);  // the tip is opaque
+    EXPECT_EQ(texel16(pointer, 32, 1, 2) >> 12, 0);
+    freemem(mouse);
+}
 
 TEST_F(FeLayers, TheRampGreysFallAcrossTheColumnsAndClampToTheirRange) {
     FeScreen_DrawLayerRamp(1, 0, 32, 0, 255, 1, 100);  // L = -47
