@@ -73,7 +73,7 @@ TEST_F(FeScreen, TheCanvasIsPresentedAsThreeHundredTilesColumnByColumn) {
     EXPECT_EQ(rec.count("BufferSwap(1)"), 1);
     EXPECT_EQ(rec.calls.back().text, "BufferSwap(1)");
     // White, opaque, full texture.
-    const RastVertex &v = rec.triangles()[0][1];
+    const RastVertex v = rec.triangles()[0][1];
     EXPECT_EQ(v.r + v.g + v.b + v.a, 4 * 255.0f);
     EXPECT_FLOAT_EQ(v.tmu[0].sow, 255.0f);
 }

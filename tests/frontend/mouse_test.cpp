@@ -190,7 +190,7 @@ TEST_F(Mouse, ThePointerIsRedrawnOnlyWhenItMoved) {
     Mouse_Update();
     EXPECT_EQ(rec.count("BufferSwap(1)"), 1);
     EXPECT_EQ(rec.triangles().size(), 602u);  // the canvas and the pointer
-    const auto &pointer = rec.triangles()[600][0];
+    const RastVertex pointer = rec.triangles()[600][0];
     EXPECT_EQ(pointer.x - kRastSnapBias, float(Mouse_gX - kPointerHotspotX));
     rec.clear();
     Mouse_Update();
