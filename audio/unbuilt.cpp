@@ -34,5 +34,7 @@ void Sfx_ResetForRestart() {}
 void Sfx_StopLoopSlots() {}
 void Sfx_ToggleMusic() {}
 void Sfx_ToggleEffects() {}
+void Sfx_PlayMenu(int32_t, int32_t) {}
+void Feaudio_Service() {}
 void CarSnd_Reset() {}
 void CarSnd_Update() {}

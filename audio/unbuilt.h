@@ -46,5 +46,9 @@ void Sfx_ResetForRestart();
 void Sfx_StopLoopSlots();
 void Sfx_ToggleMusic();
 void Sfx_ToggleEffects();
+// Front-end sounds: a menu effect of the front-end bank (patch) at a
+// volume 0..127, and the per-frame service of the spoken clips and music.
+void Sfx_PlayMenu(int32_t patch, int32_t volume);
+void Feaudio_Service();
 void CarSnd_Reset();
 void CarSnd_Update();

@@ -11,9 +11,11 @@
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/recordtemplate.h"
+#include "tools/writers/screenart.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
 #include "tools/writers/soundbank.h"
+#include "tools/writers/texttable.h"
 #include "tools/writers/texturewriter.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +72,16 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoSoundBanks(root.string())) {
         std::fprintf(stderr, "%s: cannot write the sound banks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    std::string artError;
+    if (!writers::writeDemoScreenArt(root.string(), writers::kDejaVuFolder, artError)) {
+        std::fprintf(stderr, "%s: screens: %s\n", argv[0], artError.c_str());
+        return 1;
+    }
+    std::string textError;
+    if (!writers::writeDemoTextTables(root.string(), textError)) {
+        std::fprintf(stderr, "%s: texts: %s\n", argv[0], textError.c_str());
         return 1;
     }
     return 0;
