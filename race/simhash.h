@@ -21,5 +21,6 @@ void SimHash_Add32(SimHash *hash, int32_t value);
 void Sim_HashState(SimHash *hash);
 void GameSetup_HashState(SimHash *hash);
 void SimQueue_HashState(SimHash *hash);
+void Cars_HashState(SimHash *hash);
 
 uint64_t SimHash_State();

@@ -86,16 +86,25 @@ TEST_F(RaceRunner, ScriptedControlFramesDriveTheRace) {
     EXPECT_NE(s[2], t[2]);
 }
 
-TEST_F(RaceRunner, TwoPlayersTrafficAndOpponentsAreSetUp) {
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--players", "2", "--opponents", "6"},
-          {"--track", "4", "--traffic", "1", "--opponents", "1", "--physics", "2", "--laps", "5"}}) {
-        std::vector<std::string> all = args;
-        all.insert(all.end(), {"--ticks", "64"});
-        ProgramResult run = race(all);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(linesStarting(run.out, "hash ").size(), 1u);
-    }
+TEST_F(RaceRunner, TwoPlayersAndOpponentsRaceAndEveryCarHasItsResult) {
+    ProgramResult run = race({"--players", "2", "--opponents", "6", "--ticks", "64"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(linesStarting(run.out, "hash ").size(), 1u);
+    const std::vector<std::string> results = linesStarting(run.out, "result ");
+    ASSERT_EQ(results.size(), 8u) << run.out;
+    // Creation order; the first car stands at the back of the grid.
+    EXPECT_EQ(results[0].substr(0, 14), "result 0 lyra ") << results[0];
+    EXPECT_NE(results[0].find(" place 1 laps 0 "), std::string::npos) << results[0];
+    EXPECT_NE(results[7].find(" place 8 laps 0 "), std::string::npos) << results[7];
+}
+
+TEST_F(RaceRunner, ATrackWithoutFilesHasNoRoadForTheCars) {
+    // The demo data has track 0 only: traffic and the other options of a
+    // race elsewhere come as far as the cars, which cannot be placed.
+    ProgramResult run =
+        race({"--track", "4", "--traffic", "1", "--opponents", "1", "--physics", "2", "--laps", "5", "--ticks", "64"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("track 4 has no slices to place the cars on"), std::string::npos) << run.err;
 }
 
 TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {
