@@ -149,7 +149,7 @@ const char *Physics_DeriveCarSpecs(carSpecs *s, const GameSetupPlayer &record) {
         const Fix16 atRedline = fixmul(s->gearInverse[i], redlineFix);
         if (i < s->gearCount && atRedline == 0)
             return "a gear's speed at the redline is 0";
-        s->gearRpmFactor[i] = atRedline ? fixdiv(kFixOne, atRedline) : 0;
+        s->gearRpmFactor[i] = atRedline ? fixdiv(kFixOne, atRedline) : 0;  // 0 only in unused slots
     }
     if (modelB)
         s->steeringGain = fixmul(s->steeringGain, record.tuning[2]);
