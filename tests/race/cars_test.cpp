@@ -163,9 +163,9 @@ TEST_F(Cars, TheGridStandsFiveSlicesApartOnAlternateSidesFacingTheRace) {
             EXPECT_NEAR(carfixture::metres(lateral), right ? 1.75 : -1.75, 0.1) << i;
             EXPECT_LE(std::abs(BWorld_WrapSlice(car(i)->trackPos.slice - slice + 1) - 1), 1) << i;
             EXPECT_EQ(car(i)->clearance, 0);
-            const Fix16 along = Vec_Dot(Vec3{car(i)->orientation[2][0], car(i)->orientation[2][1],
-                                             car(i)->orientation[2][2]},
-                                        Newton_SliceForward(slice));
+            const Fix16 along =
+                Vec_Dot(Vec3{car(i)->orientation[2][0], car(i)->orientation[2][1], car(i)->orientation[2][2]},
+                        Newton_SliceForward(slice));
             EXPECT_GT(reversed ? -along : along, fix(0.95)) << i;
             EXPECT_EQ(car(i)->backCrossings, reversed);
             EXPECT_EQ(car(i)->lapStart, kStartTick);
@@ -188,10 +188,8 @@ TEST_F(Cars, TheLapLineCountsLapsAndBackCrossings) {
         {0, 3, 600, 0, 0, 0},  // only from slice 0
         {0, 499, 3, 0, 0, 0},  // not from below 501
         {0, 520, 51, 0, 0, 0},  // not to beyond 50
-        {0, 7, 8, 0, 0, 0},
-        {1, 3, 520, 1, 0, 0},  // reversed: the start's back-crossing
-        {1, 3, 520, 0, 1, 0},
-        {1, 520, 3, 0, 0, 1},
+        {0, 7, 8, 0, 0, 0},    {1, 3, 520, 1, 0, 0},  // reversed: the start's back-crossing
+        {1, 3, 520, 0, 1, 0},  {1, 520, 3, 0, 0, 1},
     };
     carObj *c = car(0);
     for (const Case &k : cases) {
@@ -387,8 +385,7 @@ TEST(CarParams, FieldsThatDivideOrIndexAreCheckedAtLoad) {
         {"top speed", [](carSpecs &s) { s.topSpeed = 30000; }, "the top speed is not 1.0..1290.0"},
         {"mass", [](carSpecs &s) { s.mass = 0; }, "the mass is not positive"},
         {"wheelbase", [](carSpecs &s) { s.wheelbase = 0; }, "the wheelbase is too short"},
-        {"torque index",
-         [](carSpecs &s) { s.gearRatio[s.gearCount - 1] = fix(500); },
+        {"torque index", [](carSpecs &s) { s.gearRatio[s.gearCount - 1] = fix(500); },
          "the top gear's engine speed at the top speed lies beyond the torque curve"},
     };
     for (const auto &c : cases) {

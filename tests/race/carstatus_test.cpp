@@ -90,16 +90,18 @@ TEST_F(Status, AnImpactWobblesTheBodyByItsStrengthAndAStrongOneIsACrash) {
         EXPECT_EQ(c->impactKind, 0);
         EXPECT_EQ(std::abs(c->pitchWobble), fix(k.amplitude)) << k.impact;
         EXPECT_EQ(std::abs(c->rollWobble), fix(k.amplitude)) << k.impact;
-        if (k.pitchPhase > 0)
+        if (k.pitchPhase > 0) {
             EXPECT_EQ(c->pitchPhase, k.pitchPhase) << k.impact;
-        else if (k.pitchPhase == 0)
+        } else if (k.pitchPhase == 0) {
             EXPECT_EQ(c->rollPhase, 34) << k.impact;
+        }
         EXPECT_EQ(c->crashCount, k.crash ? 1 : 0) << k.impact;
         EXPECT_EQ(c->smokeFlag, k.crash ? 1 : 0) << k.impact;
-        if (k.crash)
+        if (k.crash) {
             EXPECT_NEAR(c->crashRespawn, k.countdown, 9) << k.impact;  // the first count-down step ran
-        else
+        } else {
             EXPECT_EQ(c->crashRespawn, 0) << k.impact;
+        }
         // The sound's record: kind 1, the impact's share and its surface value.
         if (k.impact > 10) {
             ASSERT_GE(c->effectCount, 1);

@@ -19,7 +19,9 @@ protected:
         GameSetup_gData.track = 1;
         load(trackfixture::build(ring(n)));
     }
-    static Vec3 forward(const carObj *c) { return Vec3{c->orientation[2][0], c->orientation[2][1], c->orientation[2][2]}; }
+    static Vec3 forward(const carObj *c) {
+        return Vec3{c->orientation[2][0], c->orientation[2][1], c->orientation[2][2]};
+    }
 };
 
 TEST_F(Bodies, ABodyDroppedFromOneLandsSoftAndFromThreeBounces) {
@@ -37,7 +39,8 @@ TEST_F(Bodies, ABodyDroppedFromOneLandsSoftAndFromThreeBounces) {
         // The first step: airborne, falling under 14.7 plus the extra.
         fall(c);
         ASSERT_EQ(c->tookOff, 1);
-        EXPECT_EQ(c->velocity.y, -fixmul(kGravityStep, kFixOne) - fixmul(fixmul(kGravityStep, tune.airGravity), kFixOne));
+        EXPECT_EQ(c->velocity.y,
+                  -fixmul(kGravityStep, kFixOne) - fixmul(fixmul(kGravityStep, tune.airGravity), kFixOne));
         int32_t stepsInAir = 0;
         for (int i = 0; i < 100 && c->clearance >= kAirborneClearance; ++i) {
             stepsInAir = c->airborneCount;

@@ -2,6 +2,7 @@
 // options and its failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +97,31 @@ TEST_F(RaceRunner, TwoPlayersAndOpponentsRaceAndEveryCarHasItsResult) {
     EXPECT_EQ(results[0].substr(0, 14), "result 0 lyra ") << results[0];
     EXPECT_NE(results[0].find(" place 1 laps 0 "), std::string::npos) << results[0];
     EXPECT_NE(results[7].find(" place 8 laps 0 "), std::string::npos) << results[7];
+}
+
+// Ten seconds of a full field: the same hashes twice, and every car still
+// on its grid slice (the physics, not built yet, would move them).
+TEST_F(RaceRunner, AFullFieldStandsOnTheGridForTenSecondsAndRacesTheSameTwice) {
+    const std::vector<std::string> args = {"--opponents", "7", "--ticks", "640", "--hash-every", "64"};
+    ProgramResult first = race(args), second = race(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(linesStarting(first.out, "hash ").size(), 11u);
+    EXPECT_EQ(linesStarting(first.out, "hash "), linesStarting(second.out, "hash "));
+    const std::vector<std::string> results = linesStarting(first.out, "result ");
+    ASSERT_EQ(results.size(), 8u) << first.out;
+    for (int g = 0; g < 8; ++g) {
+        int object = -1, place = -1, laps = -1, slice = -1;
+        char tag[8] = {};
+        ASSERT_EQ(std::sscanf(results[size_t(g)].c_str(), "result %d %7s place %d laps %d slice %d", &object, tag,
+                              &place, &laps, &slice),
+                  5)
+            << results[size_t(g)];
+        EXPECT_EQ(object, g);
+        EXPECT_EQ(place, g + 1);
+        EXPECT_EQ(laps, 0);
+        // A body at a slice's centre may be found on the slice before.
+        EXPECT_TRUE(slice == 5 * g + 2 || slice == 5 * g + 1) << results[size_t(g)];
+    }
 }
 
 TEST_F(RaceRunner, ATrackWithoutFilesHasNoRoadForTheCars) {
