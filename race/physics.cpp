@@ -144,8 +144,8 @@ const char *Physics_DeriveCarSpecs(carSpecs *s, const GameSetupPlayer &record) {
             s->gearRatio[i] = fixdiv(s->gearRatio[i], ratioTuning);
         s->gearInverse[i] = s->gearRatio[i] ? fixdiv(kFixOne, s->gearRatio[i]) : kOnePercent;
         s->gearDrive[i] = fixmul(fixdiv(fixdiv(s->gearRatio[i], s->driveDivisor), kTen), s->gearEfficiency[i]);
-        if (option)
-            s->gearDrive[i] *= 2;
+        if (option)  // doubled as the 32-bit word wraps
+            s->gearDrive[i] = static_cast<Fix16>(static_cast<uint32_t>(s->gearDrive[i]) * 2u);
         const Fix16 atRedline = fixmul(s->gearInverse[i], redlineFix);
         if (i < s->gearCount && atRedline == 0)
             return "a gear's speed at the redline is 0";

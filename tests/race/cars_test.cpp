@@ -83,6 +83,41 @@ TEST_F(Cars, TrafficAndTheThirdCategoryAreComputerDrivenButNotRacers) {
     EXPECT_STREQ(name, "plyra.dat");
 }
 
+// Track objects come from their module's placement records after the
+// racers; their slots are that module's and the bodies'.
+GameSetupPlayer gPlacement[3];
+GameSetupPlayer *placementRecord(int32_t i) { return i >= 0 && i < 3 ? &gPlacement[i] : nullptr; }
+void placeObject(carObj *car) { Newton_PlaceOnTrack(car, 0, 200 + 10 * (car->objectNumber - 12), Vec3{}); }
+void objectPhysics(carObj *, ScheduleEntry *) {}
+void objectSettle(carObj *, ScheduleEntry *) {}
+
+TEST_F(Cars, TwelveRacersAndThreeTrackObjectsAreFifteenObjectsRacersFirst) {
+    loadDemo();
+    setUpRacers("hccccccccccc", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    for (int32_t i = 0; i < 3; ++i)
+        gPlacement[i] = GameSetupPlayer{.car = 40 + i, .driverKind = 16};
+    GameSetup_gData.movableObjects = 3;
+    Cars_gTrackObjectHooks = {placementRecord, placeObject, objectPhysics, objectSettle};
+    createCars();
+    Cars_gTrackObjectHooks = {};
+    ASSERT_EQ(Cars_gObjects.count, 15);
+    for (int32_t i = 0; i < 15; ++i)
+        EXPECT_EQ(car(i)->objectNumber, i);
+    EXPECT_EQ(Cars_gRacers.count, 12);
+    EXPECT_EQ(Cars_gTrackObjects.count, 3);
+    carObj *object = car(13);
+    EXPECT_EQ(object->kindFlags, kCarTrackObject);
+    EXPECT_STREQ(object->tag, "ob01");
+    EXPECT_EQ(object->bodyNumber, 13);  // no set-up record of its own
+    EXPECT_EQ(object->specs, nullptr);
+    EXPECT_LE(std::abs(object->trackPos.slice - 210), 1);
+    EXPECT_EQ(object->taskSlots.slot[kSlotPhysics], objectPhysics);
+    EXPECT_EQ(object->taskSlots.slot[kSlotStatus], objectSettle);
+    EXPECT_EQ(object->taskSlots.slot[kSlotOrientation], Newton_RotateCoarse);
+    EXPECT_EQ(object->taskSlots.slot[kSlotDriver], nullptr);
+    EXPECT_EQ(object->motionScale, 0);
+}
+
 TEST_F(Cars, EachObjectsTasksStandInTheSchedulesAtTheirKeysInCreationOrder) {
     createRace();
     Schedule_Insert(Sim_gSchedule32, Cars_RacePass, nullptr, 8);

@@ -109,24 +109,30 @@ TEST_F(Bodies, AReversingCarTestsOnlyItsRearCornersAgainstTheWall) {
     createCars();
     carObj *c = car(0);
     // Nose or tail turned 20 degrees towards the wall 5.0 right of the centre.
+    // Straight, the front-right corner stands 0.1 short of the wall: above
+    // 40.0 the corners are tested where the speed takes them.
     const struct {
         double yaw;  // degrees, positive to the right
         double speed;
+        double towardsWall;
         bool hits;
-    } cases[] = {{20, 5, true}, {20, -5, false}, {-20, -5, true}, {-20, 5, false}, {0, 5, false}};
+    } cases[] = {{20, 5, 0, true}, {20, -5, 0, false}, {-20, -5, 0, true}, {-20, 5, 0, false},
+                 {0, 5, 0, false}, {0, 5, 40, false},  {0, 5, 42, true}};
     for (const auto &k : cases) {
-        Newton_PlaceOnTrack(c, 0, 30, Vec3{fix(4.0), 0, 0});
+        Newton_PlaceOnTrack(c, 0, 30, Vec3{fix(4.0), 0, fix(0.5)});
+        ASSERT_EQ(c->trackPos.slice, 30);
         Mat3 turn;
         rotatey(turn, static_cast<Angle16>(std::lround(k.yaw / 360.0 * 65536.0)));
         matmul3(c->orientation, turn, c->orientation);
         c->roadFrame = c->orientation;
         c->signedSpeed = fix(k.speed);
-        c->velocity = Vec3{};
+        c->velocity = Vec_Scale(c->roadRight, fix(k.towardsWall));
+        c->horizSpeed = Vec_GroundLength(c->velocity.x, c->velocity.z);
         c->impactKind = 0;
         const Vec3 before = c->position;
         Newton_CornerPoints(c);
         Newton_WallTest(c);
-        EXPECT_EQ(c->impactKind != 0, k.hits) << k.yaw << " " << k.speed;
+        EXPECT_EQ(c->impactKind != 0, k.hits) << k.yaw << " " << k.speed << " " << k.towardsWall;
         EXPECT_EQ(c->position.x != before.x || c->position.z != before.z, k.hits) << k.yaw << " " << k.speed;
     }
 }
