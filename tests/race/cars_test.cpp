@@ -94,8 +94,11 @@ void objectSettle(carObj *, ScheduleEntry *) {}
 TEST_F(Cars, TwelveRacersAndThreeTrackObjectsAreFifteenObjectsRacersFirst) {
     loadDemo();
     setUpRacers("hccccccccccc", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-    for (int32_t i = 0; i < 3; ++i)
-        gPlacement[i] = GameSetupPlayer{.car = 40 + i, .driverKind = 16};
+    for (int32_t i = 0; i < 3; ++i) {
+        gPlacement[i] = GameSetupPlayer{};
+        gPlacement[i].car = 40 + i;
+        gPlacement[i].driverKind = 16;
+    }
     GameSetup_gData.movableObjects = 3;
     Cars_gTrackObjectHooks = {placementRecord, placeObject, objectPhysics, objectSettle};
     createCars();
