@@ -28,3 +28,8 @@ void Pause_DrawOverlay() {}
 void Camera_Init() {}
 void Camera_Update() {}
 void Camera_NextMode(int32_t) {}
+void R3DCar_Load(carObj *) {}
+void R3DCar_Free(carObj *) {}
+void CarFx_WheelMark(int32_t, int32_t, const Vec3 &, int32_t) {}
+void CarFx_WheelParticle(int32_t, int32_t, const Vec3 &, int32_t, const Vec3 &) {}
+void CarFx_Smoke(const Vec3 &) {}

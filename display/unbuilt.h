@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/core.h"
+
 // Loading screens.
 void Loading_NoteFreeMemory();
 void Loading_ShowSlides(int32_t step);
@@ -46,3 +48,15 @@ extern int32_t Camera_gOrbitHold;
 extern int32_t Camera_gOrbitDir;
 // The camera buttons of players 1 and 2 held in this input frame.
 extern int32_t Camera_gButtonHeld[2];
+
+// The render model of a race car (built from the car objects when the car
+// drawing is joined to the race); frees its nodes.
+struct carObj;
+void R3DCar_Load(carObj *car);
+void R3DCar_Free(carObj *car);
+
+// Car effects: skid marks per car and wheel (continued to the point, or
+// ended there when close is 1), wheel particles of a kind and smoke.
+void CarFx_WheelMark(int32_t car, int32_t wheel, const Vec3 &point, int32_t close);
+void CarFx_WheelParticle(int32_t car, int32_t wheel, const Vec3 &position, int32_t kind, const Vec3 &velocity);
+void CarFx_Smoke(const Vec3 &position);

@@ -4,9 +4,12 @@
 
 #include "bworld.h"
 #include "cars.h"
+#include "collide.h"
 #include "gamesetup.h"
 #include "input.h"
 #include "minfront.h"
+#include "newton.h"
+#include "physics.h"
 #include "schedule.h"
 #include "sim.h"
 #include "simhash.h"

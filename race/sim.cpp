@@ -2,6 +2,7 @@
 #include "sim.h"
 
 #include "audio/audio.h"
+#include "cars.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
@@ -223,20 +224,24 @@ void Sim_RaceInit() {
     clearRaceState();
     Sim_gSchedule32 = Schedule_Create("Sc32", kScheduleEntries);
     Sim_gSchedule64 = Schedule_Create("Sc64", kScheduleEntries);
+    Schedule_Insert(Sim_gSchedule32, Cars_RacePass, nullptr, 8);
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
     R3DCar_Init();
     CarIO_AllocPixMap();
+    Cars_Create();
     Loading_DrawProgress(8);
     Loading_DrawProgress(9);
     Loading_DrawProgress(10);
     Sfx_ResetRace();
     Schedule_Insert(Sim_gSchedule64, cameraTask, nullptr, 100);
+    Cars_FreeArchive();
 }
 
 void Sim_RaceStart() {
     clearRaceState();
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
     R3DCar_ResetCounters();
+    Cars_ResetAll();
     RaceView_ResetRace();
     Sim_gInputTick = Input_gTick.load(std::memory_order_acquire);
 }
@@ -406,6 +411,8 @@ void Sim_PausedKeys() {
 void Sim_RaceEnd() {
     SimQueue_Stop();
     Schedule_Remove(Sim_gSchedule64, cameraTask, nullptr);
+    Schedule_Remove(Sim_gSchedule32, Cars_RacePass, nullptr);
+    Cars_Free();
     R3DCar_FreeAll();
     CarIO_FreePixMap();
     Schedule_Free(Sim_gSchedule32);

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "tools/writers/carmodelwriter.h"
+#include "tools/writers/carwriter.h"
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
@@ -57,8 +57,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: cannot write the car art in %s\n", argv[0], (root / "gamedata/cars").c_str());
         return 1;
     }
-    if (!writers::writeDemoCarModels((root / "gamedata/cars").string())) {
-        std::fprintf(stderr, "%s: cannot write the car models in %s\n", argv[0], (root / "gamedata/cars").c_str());
+    if (!writers::writeDemoCarArchive((root / "gamedata/cars").string())) {
+        std::fprintf(stderr, "%s: cannot write the car archive in %s\n", argv[0], (root / "gamedata/cars").c_str());
         return 1;
     }
     if (!writers::writeDemoTracks(root.string())) {
