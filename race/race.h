@@ -3,10 +3,13 @@
 #pragma once
 
 #include "bworld.h"
+#include "canim.h"
 #include "cars.h"
 #include "gamesetup.h"
 #include "input.h"
 #include "minfront.h"
+#include "props.h"
+#include "replay.h"
 #include "schedule.h"
 #include "sim.h"
 #include "simhash.h"

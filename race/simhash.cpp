@@ -30,6 +30,6 @@ uint64_t SimHash_State() {
     SimHash_Begin(&hash);
     Sim_HashState(&hash);
     GameSetup_HashState(&hash);
-    SimQueue_HashState(&hash);
+    Replay_HashState(&hash);
     return hash.value;
 }

@@ -6,16 +6,18 @@
 #include <cstdio>
 
 #include "audio/audio.h"
-#include "core/core.h"
-#include "display/display.h"
-#include "frontend/frontend.h"
 #include "bworld.h"
 #include "bworldchunks.h"
 #include "bworldview.h"
+#include "core/core.h"
+#include "display/display.h"
+#include "frontend/frontend.h"
 #include "input.h"
 #include "minfront.h"
 #include "net/net.h"
 #include "platform/platform.h"
+#include "props.h"
+#include "replay.h"
 #include "sim.h"
 #include "simqueue.h"
 
@@ -93,6 +95,11 @@ void Trvx_Main() {
         if (raceAgain != 1 && !Front_Enter())
             break;
         if (!Trvx_PlayRace()) {
+            // A refused replay leaves the replay menu's choice behind.
+            if (Front_gReplayViewing == 1) {
+                Front_gReplayViewing = 0;
+                GameSetup_gData.gameMode = 0;
+            }
             raceAgain = 0;
             continue;
         }
@@ -119,8 +126,11 @@ void Trvx_ConnectRaceView() {
     b.drawPauseMenu = MinFront_Draw;
     // The help overlay takes the pause menu's place while it is shown.
     b.pauseMenuHidden = [] { return Sim_gHelpShown; };
+    b.updateWorldView = BWorld_UpdateView;
+    b.drawWorld = BWorld_DrawView;
     b.endWorldFrame = BWorld_EndFrame;
     b.setDetailLevel = BWorld_SetDetailLevel;
+    b.buildSplineTables = Replay_BuildSplineTables;
 }
 
 int32_t Trvx_PlayRace() {
@@ -145,7 +155,12 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
         std::fprintf(stderr, "Race set-up refused: %s\n", GameSetup_LastRefusal());
         return 0;
     }
+    if (!Replay_LoadForRace()) {
+        std::fprintf(stderr, "Replay refused: %s\n", Replay_LastRefusal());
+        return 0;
+    }
     Loading_ShowSlides(0);
+    Props_Load();
     Palette_Init();
     BWorld_LoadArtFile();
     if (GameSetup_gData.commMode == kCommSplitScreen)
@@ -182,6 +197,7 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
 
 void Trvx_RaceUnload() {
     RaceView_Close();
+    Replay_SaveAtRaceEnd();
     Sim_StopClock();
     Sim_RaceEnd();
     Horizon_Free();
@@ -189,6 +205,7 @@ void Trvx_RaceUnload() {
 }
 
 void Trvx_RestartRace() {
+    Replay_Reset();
     Sim_RaceStart();
     BWorld_ResetTrack();
     Camera_Init();
