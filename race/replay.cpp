@@ -32,6 +32,13 @@ const char *refuse(const char *why) {
 
 bool validPlayer(int32_t p) { return p >= 0 && p < kReplayPlayers; }
 
+void noteTaken(int32_t player, const uint8_t stored[kReplayChannels]) {
+    SimHash digest{Replay_gWork.takenDigest};
+    SimHash_Add32(&digest, player);
+    SimHash_AddBytes(&digest, stored, kReplayChannels);
+    Replay_gWork.takenDigest = digest.value;
+}
+
 uint8_t *channel(int32_t player, int32_t c) { return Replay_gWork.block[player] + kReplayChannelTicks * c; }
 
 int32_t runAt(const uint8_t *bytes, int32_t i) {
@@ -199,6 +206,9 @@ void Replay_Reset() {
     for (ReplayViewCamera &camera : Replay_gCameras)
         camera = {1, 0, 0, 0, 0};
     std::fill(std::begin(w.tickCount), std::end(w.tickCount), 0);
+    SimHash digest;
+    SimHash_Begin(&digest);
+    w.takenDigest = digest.value;
 }
 
 const char *Replay_CheckImage(const uint8_t *bytes, int64_t size) {
@@ -271,6 +281,7 @@ void Replay_Record(int32_t player) {
     int32_t &c = Replay_gWork.tickCount[player];
     for (int32_t k = 0; k < kReplayChannels; ++k)
         channel(player, k)[c] = stored[k];
+    noteTaken(player, stored);
     if (++c == kReplayChannelTicks) {
         c = 0;
         Replay_PackBlock(Replay_gWork.block[player]);
@@ -292,6 +303,7 @@ void Replay_Play(int32_t player) {
         for (int32_t k = 0; k < kReplayChannels; ++k)
             stored[k] = channel(player, k)[c];
         Input_gFrame = Replay_RestoreFrame(stored);
+        noteTaken(player, stored);
     } else if (Replay_gState == kReplayZeroControls) {
         Input_gFrame = InputFrame{};
     }
@@ -306,10 +318,8 @@ void Replay_Play(int32_t player) {
 }
 
 void Replay_HashState(SimHash *hash) {
-    for (int32_t p = 0; p < kReplayPlayers; ++p) {
-        const int32_t c = Replay_gWork.tickCount[p];
-        SimHash_Add32(hash, c);
-        for (int32_t k = 0; k < kReplayChannels; ++k)
-            SimHash_AddBytes(hash, channel(p, k), static_cast<size_t>(c));
-    }
+    for (int32_t count : Replay_gWork.tickCount)
+        SimHash_Add32(hash, count);
+    SimHash_Add32(hash, static_cast<int32_t>(Replay_gWork.takenDigest));
+    SimHash_Add32(hash, static_cast<int32_t>(Replay_gWork.takenDigest >> 32));
 }

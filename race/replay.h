@@ -52,6 +52,9 @@ struct ReplayWork {
     int32_t writePos, readPos;  // bytes into the packed stream
     int32_t tickCount[kReplayPlayers];  // 0..31 within the current block
     uint8_t block[kReplayPlayers][kReplayBlockSize];  // four 32-byte channels per player
+    // Every frame the players' cars took since the race (re)started, as it
+    // was stored: the same in a race and in its replay.
+    uint64_t takenDigest;
 };
 extern ReplayWork Replay_gWork;
 
