@@ -41,7 +41,8 @@ TEST(ReplayChannels, RunsOfThreeOrMoreAndEvery255PackAsRunsTheRestLiterally) {
     for (int i = 0; i < kReplayChannelTicks; ++i)
         distinct[i] = uint8_t(i);
     Bytes runFree = {33};
-    runFree.insert(runFree.end(), distinct.begin(), distinct.end());
+    for (uint8_t b : distinct)
+        runFree.push_back(b);
     Channel pairs;
     for (int i = 0; i < kReplayChannelTicks; ++i)
         pairs[i] = uint8_t(i / 2);
