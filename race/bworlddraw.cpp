@@ -144,8 +144,9 @@ bool movablePose(const uint8_t *instance, const uint8_t *knockables, const Defin
         const int32_t playing = CanAnim_Evaluate(state[0], &offset, &m);
         if (playing == 1) {
             pose.position = {pose.position.x + offset.x, pose.position.y + offset.y, pose.position.z + offset.z};
-            rotatey(m, last > 0 ? static_cast<Angle16>(int64_t{turn} * frame / last) : 0);
-            pose.orientation = m;
+            Mat3 turning;
+            rotatey(turning, last > 0 ? static_cast<Angle16>(int64_t{turn} * frame / last) : 0);
+            matmul3(m, turning, pose.orientation);
             pose.turned = true;
             return true;
         }
@@ -155,9 +156,10 @@ bool movablePose(const uint8_t *instance, const uint8_t *knockables, const Defin
         if (playing == 0)
             return false;
     }
-    Fix_MatIdentity(pose.orientation);
-    rotatez(pose.orientation, kQuarterTurn);
-    rotatey(pose.orientation, turn);
+    Mat3 side, turning;
+    rotatez(side, kQuarterTurn);
+    rotatey(turning, turn);
+    matmul3(side, turning, pose.orientation);
     pose.turned = true;
     return true;
 }
@@ -225,8 +227,8 @@ int32_t BWorld_BudgetCut(int32_t i, int32_t sum) {
     return 1;
 }
 
-int32_t BWorld_EmitPolygons(int32_t count, const uint8_t *polygons, RenderList &list, ProjVertex *vertices,
-                            int32_t arg, int32_t noLight) {
+int32_t BWorld_EmitPolygons(int32_t count, const uint8_t *polygons, RenderList &list, ProjVertex *vertices, int32_t arg,
+                            int32_t noLight) {
     static constexpr int32_t kOrder[4] = {5, 4, 7, 6};  // vertex bytes v1, v0, v3, v2
     const Fix16 far = selected().farDistance;
     int32_t written = 0;
