@@ -252,8 +252,8 @@ int main(int argc, char **argv) {
 
     makeUserFolder();
     if (!gOptions.replayIn.empty()) {
-        std::error_code error;
-        if (!fs::is_regular_file(gOptions.replayIn, error))
+        std::error_code missing;
+        if (!fs::is_regular_file(gOptions.replayIn, missing))
             fail("cannot read the replay " + gOptions.replayIn);
         copyFile(gOptions.replayIn, replayFile(), "the replay");
         GameSetup_gData.gameMode = kReplayPlaying;
