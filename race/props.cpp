@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bworld.h"
+#include "bworld_internal.h"
 #include "cars.h"
 #include "frontend/frontend.h"
 #include "trackcheck.h"
@@ -20,7 +20,29 @@ constexpr size_t kNameSize = 280;
 
 char Props_gName[kNameSize];
 
+constexpr int32_t kKnockableSize = 20;
+
+const uint8_t *knockablesOf(const TrackPos *trackPos) {
+    const uint8_t *chunk = trackPos ? Stream_FindChunkRecord(BWorld_gState.stream, trackPos->chunk) : nullptr;
+    return chunk ? Chunk_FindRecord(chunk, kRecKnockables) : nullptr;
+}
+
 }  // namespace
+
+int32_t BWorld_KnockableCount(const TrackPos *trackPos) {
+    const uint8_t *record = knockablesOf(trackPos);
+    return record ? Rec_Count(record) : 0;
+}
+
+int32_t BWorld_KnockableEntry(const TrackPos *trackPos, int32_t i, Vec3 *posOut, int16_t *idOut) {
+    const uint8_t *record = knockablesOf(trackPos);
+    if (!record || i < 0 || i >= Rec_Count(record))
+        return -1;
+    const uint8_t *e = record + 8 + kKnockableSize * i;
+    *posOut = {getles32(e), getles32(e + 4), getles32(e + 8)};
+    *idOut = getles16(e + 12);
+    return 0;
+}
 
 bool Props_ReadPlacement(const uint8_t *bytes, int64_t size, int32_t limit, PropPlacement *out, int32_t *count,
                          TrackCheck &check) {

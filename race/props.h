@@ -36,6 +36,15 @@ struct TrackCheck;
 bool Props_ReadPlacement(const uint8_t *bytes, int64_t size, int32_t limit, PropPlacement *out, int32_t *count,
                          TrackCheck &check);
 
+// The knockable objects (chunk sub-record 11) of a position's chunk, read
+// from the track itself, so that what a car can knock over never depends
+// on which chunks the display has made resident.
+struct TrackPos;
+int32_t BWorld_KnockableCount(const TrackPos *trackPos);
+// -1 when i is not below the count; else 0, with entry i's position and
+// the int16 the collision code takes.
+int32_t BWorld_KnockableEntry(const TrackPos *trackPos, int32_t i, Vec3 *posOut, int16_t *idOut);
+
 // "%sSm%02d.dat" with the keyframe-path folder and the set-up's track.
 const char *Props_FileName();
 // Race load, before the cars are created: the placement records from the

@@ -281,6 +281,24 @@ TEST_F(DemoTrack, HoldsConesThatFallOverAndTheSoundsOfTheCrowdAndTheLake) {
         }
     }
     EXPECT_EQ(cones, 10);
+    // What a car can knock over is read from the track, resident or not.
+    BWorld_ClearChunkList(BWorld_Chunks());
+    int knockable = 0;
+    for (int c = 0; c < Stream_Current()->chunkCount; ++c) {
+        TrackPos at{};
+        at.chunk = c;
+        for (int i = 0; i < BWorld_KnockableCount(&at); ++i) {
+            Vec3 p;
+            int16_t id = 0;
+            ASSERT_EQ(BWorld_KnockableEntry(&at, i, &p, &id), 0);
+            EXPECT_GT(id, 0);
+            ++knockable;
+        }
+        Vec3 p;
+        int16_t id;
+        EXPECT_EQ(BWorld_KnockableEntry(&at, BWorld_KnockableCount(&at), &p, &id), -1);
+    }
+    EXPECT_EQ(knockable, 10);
     EXPECT_EQ(objects.size(), 10u) << "each cone has its own state";
     EXPECT_EQ(loops, 1);
     EXPECT_EQ(once, 1);
