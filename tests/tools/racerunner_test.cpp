@@ -188,7 +188,7 @@ TEST_F(RaceRunner, ADamagedReplayIsRefusedWithItsReason) {
 // The newest change of any source the game is built from.
 std::filesystem::file_time_type newestSource() {
     namespace fs = std::filesystem;
-    fs::file_time_type newest{};
+    auto newest = fs::file_time_type::min();
     for (const char *folder : {"platform", "core", "race", "display", "audio", "frontend", "net", "tools"})
         for (const auto &entry : fs::recursive_directory_iterator(fs::path(TARVEX_SOURCE_DIR) / folder))
             if (entry.is_regular_file())
