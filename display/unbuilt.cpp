@@ -37,3 +37,8 @@ void ObjDraw_Object(int32_t, ObjFace *) {}
 void R3DCar_Init() {}
 void R3DCar_ResetCounters() {}
 void R3DCar_FreeAll() {}
+void R3DCar_Load(carObj *) {}
+void R3DCar_Free(carObj *) {}
+void CarFx_WheelMark(int32_t, int32_t, const Vec3 &, int32_t) {}
+void CarFx_WheelParticle(int32_t, int32_t, const Vec3 &, int32_t, const Vec3 &) {}
+void CarFx_Smoke(const Vec3 &) {}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/core.h"
+
 // Loading screens.
 void Loading_NoteFreeMemory();
 void Loading_ShowSlides(int32_t step);
@@ -67,6 +69,16 @@ void ObjDraw_Reset();
 void ObjDraw_Object(int32_t count, ObjFace *faces);
 
 // Car models.
+struct carObj;
 void R3DCar_Init();
 void R3DCar_ResetCounters();
 void R3DCar_FreeAll();
+// Builds one car's render model from the car archive; frees its nodes.
+void R3DCar_Load(carObj *car);
+void R3DCar_Free(carObj *car);
+
+// Car effects: skid marks per car and wheel (continued to the point, or
+// ended there when close is 1), wheel particles of a kind and smoke.
+void CarFx_WheelMark(int32_t car, int32_t wheel, const Vec3 &point, int32_t close);
+void CarFx_WheelParticle(int32_t car, int32_t wheel, const Vec3 &position, int32_t kind, const Vec3 &velocity);
+void CarFx_Smoke(const Vec3 &position);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bworld.h"
+#include "cars.h"
 #include "sim.h"
 #include "simhash.h"
 #include "simqueue.h"
@@ -264,6 +265,8 @@ void Replay_SaveAtRaceEnd() {
     else if (GameSetup_gData.commMode >= kCommSerial)
         GameSetup_gData.commMode = kCommSingle;
 }
+
+void Replay_CarControls(carObj *car, ScheduleEntry *) { Replay_PlayerControls(car->playerNumber); }
 
 void Replay_PlayerControls(int32_t player) {
     if (Replay_gState == kReplayRecording || Replay_gState == kReplayBufferFull)

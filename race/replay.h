@@ -98,7 +98,7 @@ struct ReplayCameraOps {
     void (*placeTrackside)(int32_t view);  // Camera_PlaceTrackside
     void (*update)();  // Camera_Update
     int32_t (*mode)(int32_t view);  // the view's camera mode byte
-    int32_t (*targetWrongWayCount)(int32_t view);  // of Camera_GetTargetCar(view)
+    int32_t (*targetWrongWayCount)(int32_t view);  // of the car the view follows
 };
 extern ReplayCameraOps Replay_gCameraOps;
 ReplayCameraOps Replay_CameraServices();
@@ -142,8 +142,11 @@ void Replay_Save();
 // to one-player mode.
 void Replay_SaveAtRaceEnd();
 
-// The control source of a player's car: records (states 0 and 1) or plays
-// back one frame into Input_gFrame.
+// The control source of a player's car (its operation slot 1): records
+// (states 0 and 1) or plays back one frame of its player into Input_gFrame.
+struct carObj;
+struct ScheduleEntry;
+void Replay_CarControls(carObj *car, ScheduleEntry *entry = nullptr);
 void Replay_PlayerControls(int32_t player);
 void Replay_Record(int32_t player);
 void Replay_Play(int32_t player);

@@ -3,6 +3,7 @@
 #include "replay.h"
 
 #include "audio/audio.h"
+#include "cars.h"
 #include "display/display.h"
 #include "sim.h"
 
@@ -49,8 +50,13 @@ void setMode(int32_t view, int32_t mode) {
         Replay_gCameraOps.placeTrackside(view);
 }
 
-// No car record is reachable yet: every followed car drives the right way.
-int32_t noWrongWay(int32_t) { return 0; }
+// The car a view follows in a replay: its player's car (view 0 the local
+// player's, in split screen view p player p's).
+int32_t followedWrongWay(int32_t view) {
+    const int32_t player = GameSetup_gData.commMode == kCommSplitScreen ? view : GameSetup_gData.localPlayer;
+    const CarList &players = Cars_gPlayerCars;
+    return player >= 0 && player < players.count && players.cars[player] ? players.cars[player]->wrongWayCount : 0;
+}
 
 void applyPendingCamera() {
     ReplayViewer &v = Replay_gViewer;
@@ -103,7 +109,7 @@ void updateWhileHeld() {
 
 ReplayCameraOps Replay_CameraServices() {
     return ReplayCameraOps{Camera_SetMode, Camera_SetSideOffset, Camera_PlaceTrackside,
-                           Camera_Update,  Camera_GetMode,       noWrongWay};
+                           Camera_Update,  Camera_GetMode,       followedWrongWay};
 }
 
 ReplayCameraOps Replay_gCameraOps = Replay_CameraServices();

@@ -2,6 +2,7 @@
 #include "sim.h"
 
 #include "audio/audio.h"
+#include "cars.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
@@ -81,14 +82,6 @@ bool replayShown() { return GameSetup_gData.gameMode >= 2; }
 bool shiftHeld() { return Keys_gDown[kScanLeftShift] || Keys_gDown[kScanRightShift]; }
 
 void cameraTask(void *, ScheduleEntry *) { Camera_Update(); }
-
-// The human players' control source until the car objects run it from
-// their driver tasks: each records or plays back its player's frame.
-void playersControlTask(void *, ScheduleEntry *) {
-    for (int32_t p = 0; p < GameSetup_gData.playerCount; ++p)
-        Replay_PlayerControls(p);
-}
-constexpr int32_t kDriverKey = 21;
 
 void afterTick() {
     if (Sim_gClockSource && Sim_gClockSource->afterTick)
@@ -290,21 +283,24 @@ void Sim_RaceInit() {
     clearRaceState();
     Sim_gSchedule32 = Schedule_Create("Sc32", kScheduleEntries);
     Sim_gSchedule64 = Schedule_Create("Sc64", kScheduleEntries);
+    Schedule_Insert(Sim_gSchedule32, Cars_RacePass, nullptr, 8);
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
     R3DCar_Init();
     CarIO_AllocPixMap();
+    Cars_Create();
     Loading_DrawProgress(8);
     Loading_DrawProgress(9);
     Loading_DrawProgress(10);
     Sfx_ResetRace();
-    Schedule_Insert(Sim_gSchedule32, playersControlTask, nullptr, kDriverKey);
     Schedule_Insert(Sim_gSchedule64, cameraTask, nullptr, 100);
+    Cars_FreeArchive();
 }
 
 void Sim_RaceStart() {
     clearRaceState();
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
     R3DCar_ResetCounters();
+    Cars_ResetAll();
     RaceView_ResetRace();
     Sim_gInputTick = Input_gTick.load(std::memory_order_acquire);
 }
@@ -478,8 +474,9 @@ void Sim_PausedKeys() {
 
 void Sim_RaceEnd() {
     SimQueue_Stop();
-    Schedule_Remove(Sim_gSchedule32, playersControlTask, nullptr);
     Schedule_Remove(Sim_gSchedule64, cameraTask, nullptr);
+    Schedule_Remove(Sim_gSchedule32, Cars_RacePass, nullptr);
+    Cars_Free();
     R3DCar_FreeAll();
     CarIO_FreePixMap();
     Schedule_Free(Sim_gSchedule32);

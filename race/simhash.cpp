@@ -1,6 +1,8 @@
 // The simulation state hash.
 #include "simhash.h"
 
+#include "cars.h"
+
 namespace {
 
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
@@ -31,5 +33,6 @@ uint64_t SimHash_State() {
     Sim_HashState(&hash);
     GameSetup_HashState(&hash);
     Replay_HashState(&hash);
+    Cars_HashState(&hash);
     return hash.value;
 }

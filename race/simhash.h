@@ -23,5 +23,6 @@ void GameSetup_HashState(SimHash *hash);
 // The frames the players' cars took (the queues only carry them there, and
 // a replay never fills the queues).
 void Replay_HashState(SimHash *hash);
+void Cars_HashState(SimHash *hash);
 
 uint64_t SimHash_State();

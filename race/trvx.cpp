@@ -2,6 +2,7 @@
 // the shutdown.
 #include "trvx.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "bworld.h"
 #include "bworldchunks.h"
 #include "bworldview.h"
+#include "cars.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
@@ -73,6 +75,25 @@ void runRace() {
         SimQueue_Reset();
         Sim_RaceLoop();
     }
+}
+
+constexpr int32_t kResultCars = 12;
+
+// The results copy of a real race's cars, for the front end's results
+// screens; the block is kept from race to race.
+void keepResults() {
+    if (!Trvx_gPassStats) {
+        DEBUG_SOURCE();
+        Trvx_gPassStats = allocmem("passtats", kResultCars * static_cast<int32_t>(sizeof(carObj)), MEM_FROMTOP);
+        if (!Trvx_gPassStats)
+            FATALERROR("Trvx_RaceUnload: no memory for the results");
+    }
+    if (GameSetup_gData.gameMode != 0)
+        return;
+    auto *copies = static_cast<carObj *>(Trvx_gPassStats);
+    const int32_t n = std::min({GameSetup_gData.carCount, kResultCars, Cars_gObjects.count});
+    for (int32_t i = 0; i < n; ++i)
+        Cars_CopyForResults(*Cars_gObjects.cars[i], copies[i]);
 }
 
 void releasePassStats() {
@@ -166,6 +187,8 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
     if (GameSetup_gData.commMode == kCommSplitScreen)
         Loading_ShowSlides(1);
     Trvx_LoadFxText();
+    Cars_LoadArchive();
+    Cars_LoadArt();
     Hud_OpenArchive();
     Hrzsku_Load();
     Loading_ShowSlides(2);
@@ -197,6 +220,7 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
 
 void Trvx_RaceUnload() {
     RaceView_Close();
+    keepResults();
     Replay_SaveAtRaceEnd();
     Sim_StopClock();
     Sim_RaceEnd();

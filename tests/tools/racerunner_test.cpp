@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -88,16 +89,50 @@ TEST_F(RaceRunner, ScriptedControlFramesDriveTheRace) {
     EXPECT_NE(s[2], t[2]);
 }
 
-TEST_F(RaceRunner, TwoPlayersTrafficAndOpponentsAreSetUp) {
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--players", "2", "--opponents", "6"},
-          {"--track", "4", "--traffic", "1", "--opponents", "1", "--physics", "2", "--laps", "5"}}) {
-        std::vector<std::string> all = args;
-        all.insert(all.end(), {"--ticks", "64"});
-        ProgramResult run = race(all);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(linesStarting(run.out, "hash ").size(), 1u);
+TEST_F(RaceRunner, TwoPlayersAndOpponentsRaceAndEveryCarHasItsResult) {
+    ProgramResult run = race({"--players", "2", "--opponents", "6", "--ticks", "64"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(linesStarting(run.out, "hash ").size(), 1u);
+    const std::vector<std::string> results = linesStarting(run.out, "result ");
+    ASSERT_EQ(results.size(), 8u) << run.out;
+    // Creation order; the first car stands at the back of the grid.
+    EXPECT_EQ(results[0].substr(0, 14), "result 0 lyra ") << results[0];
+    EXPECT_NE(results[0].find(" place 1 laps 0 "), std::string::npos) << results[0];
+    EXPECT_NE(results[7].find(" place 8 laps 0 "), std::string::npos) << results[7];
+}
+
+// Ten seconds of a full field: the same hashes twice, and every car still
+// on its grid slice (the physics, not built yet, would move them).
+TEST_F(RaceRunner, AFullFieldStandsOnTheGridForTenSecondsAndRacesTheSameTwice) {
+    const std::vector<std::string> args = {"--opponents", "7", "--ticks", "640", "--hash-every", "64"};
+    ProgramResult first = race(args), second = race(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(linesStarting(first.out, "hash ").size(), 11u);
+    EXPECT_EQ(linesStarting(first.out, "hash "), linesStarting(second.out, "hash "));
+    const std::vector<std::string> results = linesStarting(first.out, "result ");
+    ASSERT_EQ(results.size(), 8u) << first.out;
+    for (int g = 0; g < 8; ++g) {
+        int object = -1, place = -1, laps = -1, slice = -1;
+        char tag[8] = {};
+        ASSERT_EQ(std::sscanf(results[size_t(g)].c_str(), "result %d %7s place %d laps %d slice %d", &object, tag,
+                              &place, &laps, &slice),
+                  5)
+            << results[size_t(g)];
+        EXPECT_EQ(object, g);
+        EXPECT_EQ(place, g + 1);
+        EXPECT_EQ(laps, 0);
+        // A body at a slice's centre may be found on the slice before.
+        EXPECT_TRUE(slice == 5 * g + 2 || slice == 5 * g + 1) << results[size_t(g)];
     }
+}
+
+TEST_F(RaceRunner, ATrackWithoutFilesHasNoRoadForTheCars) {
+    // The demo data has track 0 only: traffic and the other options of a
+    // race elsewhere come as far as the cars, which cannot be placed.
+    ProgramResult run =
+        race({"--track", "4", "--traffic", "1", "--opponents", "1", "--physics", "2", "--laps", "5", "--ticks", "64"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("track 4 has no slices to place the cars on"), std::string::npos) << run.err;
 }
 
 TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "tools/writers/carwriter.h"
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
@@ -51,6 +52,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoCarArt((root / "gamedata/cars").string())) {
         std::fprintf(stderr, "%s: cannot write the car art in %s\n", argv[0], (root / "gamedata/cars").c_str());
+        return 1;
+    }
+    if (!writers::writeDemoCarArchive((root / "gamedata/cars").string())) {
+        std::fprintf(stderr, "%s: cannot write the car archive in %s\n", argv[0], (root / "gamedata/cars").c_str());
         return 1;
     }
     if (!writers::writeDemoTracks(root.string())) {

@@ -91,6 +91,11 @@ void afterTick() {
 void raceEnd() {
     if (gLastHashTick != Sim_gTick)
         printHash();
+    for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
+        const carObj &car = *Cars_gObjects.cars[i];
+        std::printf("result %d %s place %d laps %d slice %d finish %d crashes %d\n", car.objectNumber, car.tag,
+                    car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount);
+    }
 }
 
 const SimClockSource kFakeClock = {advance, sampleInput, afterTick, raceEnd};
@@ -214,7 +219,7 @@ void applyOptions() {
 void noteWhatIsNotBuilt() {
     if (gOptions.driver == "ai")
         note("--driver ai: the computer-driver model is not available yet");
-    note("no car is available yet: the race runs the countdown and the schedules with no car on the track");
+    note("the cars' physics and the computer drivers are not available yet: the cars stand on the grid");
 }
 
 }  // namespace

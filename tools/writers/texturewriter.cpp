@@ -1,5 +1,7 @@
 #include "tools/writers/texturewriter.h"
 
+#include "race/race.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +16,7 @@ namespace {
 constexpr uint32_t kKey565 = 0x07C0;  // transparent in 16-bit textures
 constexpr uint32_t kKeyArgb = 0xFF00F800u;  // transparent in 32-bit textures
 constexpr int kSide = 32;
+constexpr int kTrafficArtRowsEnd = 40;  // rows 17..39 are the traffic and extra cars
 constexpr uint8_t kCarKey = 255;
 
 // Deterministic noise in 0..1 from a position and a seed.
@@ -273,17 +276,22 @@ std::vector<ShapeEntrySpec> carArtEntries(int style) {
     return out;
 }
 
-const std::vector<std::string> kDemoCarTags = {"lyra", "vega", "orca", "puma", "kite", "fenn", "onyx", "zeph", "mako",
-                                               "ibis", "juno", "rook", "nova", "hawk", "flux", "pace", "opnt"};
+const std::vector<std::string> kDemoCarTags = [] {
+    std::vector<std::string> tags;
+    for (int row = 0; row < kOwnArtRows; ++row)
+        tags.emplace_back(Cars_gTagTable[row]);
+    return tags;
+}();
 
 bool writeDemoCarArt(const std::string &folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
         return false;
-    for (size_t i = 0; i < kDemoCarTags.size(); ++i) {
-        const std::string path = folder + "/" + kDemoCarTags[i] + "a.qfs";
-        const Bytes bytes = writeShapeFilePacked(carArtEntries(int(i)), 0x10);
+    // Rows 0..16 "<tag>a.qfs", the traffic and extra cars "<tag>.qfs".
+    for (int row = 0; row < kTrafficArtRowsEnd; ++row) {
+        const std::string path = folder + "/" + Cars_gTagTable[row] + (row < kOwnArtRows ? "a.qfs" : ".qfs");
+        const Bytes bytes = writeShapeFilePacked(carArtEntries(row), 0x10);
         FILE *f = std::fopen(path.c_str(), "wb");
         if (!f)
             return false;

@@ -33,8 +33,9 @@ std::vector<ShapeEntrySpec> carArtEntries(int style);
 // The tags of the car rows whose art is "<tag>a.qfs" (rows 0..16).
 extern const std::vector<std::string> kDemoCarTags;
 
-// Writes "<folder>/<tag>a.qfs" for every demo car; false when a file cannot
-// be written.
+// Writes "<folder>/<tag>a.qfs" for every demo car of rows 0..16 and
+// "<folder>/<tag>.qfs" for the traffic cars of rows 17..39; false when a
+// file cannot be written.
 bool writeDemoCarArt(const std::string &folder);
 
 }  // namespace writers
