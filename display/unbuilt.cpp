@@ -28,6 +28,12 @@ void Pause_DrawOverlay() {}
 void Camera_Init() {}
 void Camera_Update() {}
 void Camera_NextMode(int32_t) {}
+void Camera_SetMode(int32_t, int32_t) {}
+int32_t Camera_GetMode(int32_t) { return -1; }
+void Camera_SetSideOffset(int32_t, int32_t) {}
+void Camera_PlaceTrackside(int32_t) {}
+void ObjDraw_Reset() {}
+void ObjDraw_Object(int32_t, ObjFace *) {}
 void R3DCar_Load(carObj *) {}
 void R3DCar_Free(carObj *) {}
 void CarFx_WheelMark(int32_t, int32_t, const Vec3 &, int32_t) {}

@@ -43,11 +43,30 @@ void Pause_DrawOverlay();
 void Camera_Init();
 void Camera_Update();
 void Camera_NextMode(int32_t view);
+// Sets a view's camera mode (restarting its transition).
+void Camera_SetMode(int32_t view, int32_t mode);
+// The view's camera mode byte.
+int32_t Camera_GetMode(int32_t view);
+// The view's side factor, signed 16.16.
+void Camera_SetSideOffset(int32_t view, int32_t value);
+// Places the trackside camera (mode 6) by its followed car's speed.
+void Camera_PlaceTrackside(int32_t view);
 // The pause orbit: hold toggles automatic and manual orbit; direction -1, 0, +1.
 extern int32_t Camera_gOrbitHold;
 extern int32_t Camera_gOrbitDir;
 // The camera buttons of players 1 and 2 held in this input frame.
 extern int32_t Camera_gButtonHeld[2];
+
+// Objects of the track: a batch of quad faces built into render nodes.
+struct ProjVertex;
+struct ObjFace {
+    int32_t kind;  // 0..9
+    int32_t light;  // four 3-bit corner levels in bits 4-6, 7-9, 10-12, 13-15
+    int32_t variation;  // the sort key; bits 1 and 2 pick a texture row
+    ProjVertex *corners[4];
+};
+void ObjDraw_Reset();
+void ObjDraw_Object(int32_t count, ObjFace *faces);
 
 // The render model of a race car (built from the car objects when the car
 // drawing is joined to the race); frees its nodes.

@@ -2,6 +2,7 @@
 // the operation slots and their schedule keys, the race pass and the
 // player's driver task.
 #include "cars.h"
+#include "replay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -176,7 +177,7 @@ void fillSlots(carObj *car) {
         slot[kSlotDriver] = Driver_AITask;
         return;
     }
-    slot[kSlotControls] = Cars_LiveControls;
+    slot[kSlotControls] = Replay_CarControls;
     slot[kSlotDriver] = Driver_HumanTask;
     slot[kSlotOrientation] = Newton_Rotate;
     const GameSetupData &setup = GameSetup_gData;
@@ -577,8 +578,6 @@ void Cars_RacePass(void *, ScheduleEntry *) {
 }
 
 // --- drivers ---------------------------------------------------------------------------
-
-void Cars_LiveControls(carObj *car, ScheduleEntry *) { Input_FetchFrame(car->playerNumber); }
 
 void Driver_HumanTask(carObj *car, ScheduleEntry *entry) {
     if (Cars_gAiCars.count > 0) {

@@ -417,8 +417,6 @@ uint16_t Cars_ProgressKey(const carObj *car);
 // Slot 2 of player cars and of computer-driven cars.
 void Driver_HumanTask(carObj *car, ScheduleEntry *entry = nullptr);
 void Driver_AITask(carObj *car, ScheduleEntry *entry = nullptr);
-// Slot 1 of racing cars in a live race: the player's consumed frame.
-void Cars_LiveControls(carObj *car, ScheduleEntry *entry = nullptr);
 
 // Slots 6 and 7 of linked and split-screen players with catch-up.
 void Cars_IntegrateScaled(carObj *car, ScheduleEntry *entry = nullptr);

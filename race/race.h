@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bworld.h"
+#include "canim.h"
 #include "cars.h"
 #include "collide.h"
 #include "gamesetup.h"
@@ -10,6 +11,8 @@
 #include "minfront.h"
 #include "newton.h"
 #include "physics.h"
+#include "props.h"
+#include "replay.h"
 #include "schedule.h"
 #include "sim.h"
 #include "simhash.h"

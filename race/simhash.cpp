@@ -32,7 +32,7 @@ uint64_t SimHash_State() {
     SimHash_Begin(&hash);
     Sim_HashState(&hash);
     GameSetup_HashState(&hash);
-    SimQueue_HashState(&hash);
+    Replay_HashState(&hash);
     Cars_HashState(&hash);
     return hash.value;
 }

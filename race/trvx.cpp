@@ -18,6 +18,8 @@
 #include "minfront.h"
 #include "net/net.h"
 #include "platform/platform.h"
+#include "props.h"
+#include "replay.h"
 #include "sim.h"
 #include "simqueue.h"
 
@@ -114,6 +116,11 @@ void Trvx_Main() {
         if (raceAgain != 1 && !Front_Enter())
             break;
         if (!Trvx_PlayRace()) {
+            // A refused replay leaves the replay menu's choice behind.
+            if (Front_gReplayViewing == 1) {
+                Front_gReplayViewing = 0;
+                GameSetup_gData.gameMode = 0;
+            }
             raceAgain = 0;
             continue;
         }
@@ -140,8 +147,11 @@ void Trvx_ConnectRaceView() {
     b.drawPauseMenu = MinFront_Draw;
     // The help overlay takes the pause menu's place while it is shown.
     b.pauseMenuHidden = [] { return Sim_gHelpShown; };
+    b.updateWorldView = BWorld_UpdateView;
+    b.drawWorld = BWorld_DrawView;
     b.endWorldFrame = BWorld_EndFrame;
     b.setDetailLevel = BWorld_SetDetailLevel;
+    b.buildSplineTables = Replay_BuildSplineTables;
 }
 
 int32_t Trvx_PlayRace() {
@@ -166,7 +176,12 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
         std::fprintf(stderr, "Race set-up refused: %s\n", GameSetup_LastRefusal());
         return 0;
     }
+    if (!Replay_LoadForRace()) {
+        std::fprintf(stderr, "Replay refused: %s\n", Replay_LastRefusal());
+        return 0;
+    }
     Loading_ShowSlides(0);
+    Props_Load();
     Palette_Init();
     BWorld_LoadArtFile();
     if (GameSetup_gData.commMode == kCommSplitScreen)
@@ -206,6 +221,7 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
 void Trvx_RaceUnload() {
     RaceView_Close();
     keepResults();
+    Replay_SaveAtRaceEnd();
     Sim_StopClock();
     Sim_RaceEnd();
     Horizon_Free();
@@ -213,6 +229,7 @@ void Trvx_RaceUnload() {
 }
 
 void Trvx_RestartRace() {
+    Replay_Reset();
     Sim_RaceStart();
     BWorld_ResetTrack();
     Camera_Init();

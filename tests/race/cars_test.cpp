@@ -151,7 +151,7 @@ TEST_F(Cars, EachObjectsTasksStandInTheSchedulesAtTheirKeysInCreationOrder) {
     // The slots by kind.
     const CarTask *player = car(0)->taskSlots.slot, *computer = car(1)->taskSlots.slot;
     EXPECT_EQ(player[kSlotRoadInfo], Newton_UpdateRoadInfo);
-    EXPECT_EQ(player[kSlotControls], Cars_LiveControls);
+    EXPECT_EQ(player[kSlotControls], Replay_CarControls);
     EXPECT_EQ(player[kSlotDriver], Driver_HumanTask);
     EXPECT_EQ(player[kSlotGround], Newton_GroundContact);
     EXPECT_EQ(player[kSlotPosition], Newton_Integrate);
