@@ -10,27 +10,10 @@ void Loading_NoteFreeMemory();
 void Loading_ShowSlides(int32_t step);
 void Loading_DrawProgress(int32_t step);
 
-// Textures, fog.
-struct ShapeFile;
-struct ShapeHeader;
-struct TextureRecord;
-// The fog of a track number.
-void Fog_Setup(int32_t kind);
-
-// HUD, horizon, weather.
+// HUD.
 void Hud_OpenArchive();
 void Hud_CloseArchive();
 void Hud_InitMap();
-void Hrzsku_Load();
-void Hrzsku_ToggleRing();
-// The horizon's 8 strip textures: 8 records from base on.
-void Hrzsku_SetTextures(TextureRecord *base);
-// Bit 0: the horizon ring is not drawn; race end stores the word.
-extern int32_t Hrzsku_gRingOff;
-void Horizon_Init();
-void Horizon_Free();
-// Flips weather drawing on a track with weather; the new state, else value.
-int32_t Weather_Toggle(int32_t value);
 void DashHud_CycleDisplay(int32_t player);
 void DashHud_ToggleMirror();
 void DashHud_ResetElements();
