@@ -12,6 +12,7 @@
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
+#include "tools/writers/skywriter.h"
 #include "tools/writers/texturewriter.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +56,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoTracks(root.string())) {
         std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoSkies(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the skies in %s\n", argv[0], root.c_str());
         return 1;
     }
     std::string fontError;
