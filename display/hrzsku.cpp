@@ -245,9 +245,10 @@ void bandPass(const RingRows &r, float oow) {
             appendShaded({&r.a[i], &r.a[i + 1], &r.bottom[i + 1], &r.bottom[i]}, {upper, upper, lower, lower}, oow);
 }
 
+// A strip whose art is missing shows no silhouette rather than a blank one.
 void silhouettePass(const RingRows &r, float oow) {
     for (int32_t i = 0; i < kHorizonStrips; ++i) {
-        if (!r.visible[i])
+        if (!r.visible[i] || !sky.strips[i] || !sky.strips[i]->texture)
             continue;
         if (sky.mirrored[i])
             appendSilhouette({&r.v[i], &r.t[i], &r.b[i], &r.b[i + 1]}, sky.strips[i], oow);
@@ -418,8 +419,8 @@ void Hrzsku_LoadSky() {
     DEBUG_SOURCE();
     auto *file = static_cast<const ShapeFile *>(loadfilea(path, 0));
     if (file) {
-        char name[8];
-        std::snprintf(name, sizeof name, "CLD%d", GameSetup_gData.track & 7);
+        char name[16];
+        std::snprintf(name, sizeof name, "CLD%d", GameSetup_gData.track);
         Texture_Load(file, name, &sky.cloud);
         sky.clouds = sky.cloud.shape ? 1 : 0;
         Weather_LoadTextures(file);

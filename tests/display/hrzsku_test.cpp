@@ -59,7 +59,7 @@ protected:
         for (int32_t i = 0; i < kHorizonStripSlots; ++i) {
             headers[i] = ShapeHeader{};
             headers[i].height = static_cast<uint16_t>(i < 4 ? 32 : 16);
-            slots[i] = {&headers[i], {0, 1, 2, 3}, nullptr, 1};
+            slots[i] = {&headers[i], {0, 1, 2, 3}, &texture, 1};
         }
         Hrzsku_SetTextures(slots);
         use(testFile());
@@ -105,6 +105,7 @@ protected:
         return {b.x, fraction1024, b.z};
     }
     static std::array<int32_t, 2> xy(const int32_t (&p)[2]) { return {p[0], p[1]}; }
+    Hw3dTexture texture{};  // never drawn here
     ShapeHeader headers[kHorizonStripSlots];
     TextureRecord slots[kHorizonStripSlots];
 };
@@ -253,6 +254,20 @@ TEST_F(Sky, TheRingIsDrawnInThreePassesOverTheVisibleStrips) {
                     t0.z + static_cast<Fix16>((int64_t{t1.z} - t0.z) * 67502 >> 16)};
     EXPECT_EQ(xy(sil0.xy[1]), screen(v));
     EXPECT_GT(sil0.xy[1][0], screen(t1)[0]);
+}
+
+TEST_F(Sky, StripsWithoutArtShowNoSilhouette) {
+    slots[1].texture = nullptr;
+    Hrzsku_SetTextures(slots);
+    Hrzsku_BuildRing();
+    std::vector<int32_t> ops = expectedOps(8, 0);
+    ops.erase(ops.end() - 2);  // strips 1 and 9 share the slot; 9 is not in view
+    EXPECT_EQ(opsOf(draw(kViewMain)), ops);
+    Hrzsku_SetTextures(nullptr);
+    Hrzsku_BuildRing();
+    std::vector<int32_t> bare(ops.begin(), ops.begin() + 17);
+    bare.push_back(27);
+    EXPECT_EQ(opsOf(draw(kViewMain)), bare);
 }
 
 TEST_F(Sky, OtherTracksDrawBandAndSilhouettesFarAndMirroredStripsTurnRound) {
