@@ -314,7 +314,7 @@ void Particles_Update() {
         p.position.x += p.velocity.x + (p.wobble ? wobble.x : 0);
         p.position.y += p.velocity.y + (p.wobble ? wobble.y : 0);
         p.position.z += p.velocity.z + (p.wobble ? wobble.z : 0);
-        p.angle += p.spin;
+        p.angle = static_cast<int32_t>(static_cast<uint32_t>(p.angle) + static_cast<uint32_t>(p.spin));
         if (p.spin < -3)
             ++p.spin;
         else if (p.spin > 3)
