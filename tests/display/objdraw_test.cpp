@@ -147,13 +147,13 @@ TEST_F(ObjectFaces, TheLastFaceComesFirstAndTheEleventhObjectIsLeftOut) {
 
 TEST_F(ObjectFaces, AFullBufferStopsTheObject) {
     const ObjFace f = face(2, 50 * kOne);
-    RaceView_gBuffer.used = RaceView_gBuffer.limit + 8;
+    RaceView_gBuffer.used = (RaceView_gBuffer.limit + 8) & ~7;
     ObjDraw_Object(1, &f);
     EXPECT_EQ(ObjDraw_BatchCount(), 0);
     // Room for the four new points and one node: the first piece is kept,
     // the rest of the object dropped.
     const int32_t room = 4 * int32_t(sizeof(ProjVertex)) + int32_t(sizeof(RenderQuadNode));
-    RaceView_gBuffer.used = RaceView_gBuffer.limit - room;
+    RaceView_gBuffer.used = (RaceView_gBuffer.limit - room) & ~7;  // nodes stay 8-byte aligned
     const ObjFace two[2] = {face(0, 50 * kOne), face(2, 50 * kOne)};
     ObjDraw_Object(2, two);
     ASSERT_EQ(ObjDraw_BatchCount(), 1);
