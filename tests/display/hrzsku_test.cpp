@@ -63,10 +63,7 @@ protected:
         }
         Hrzsku_SetTextures(slots);
         use(testFile());
-        RaceViewRec &v = RaceView_gView;
-        v = RaceViewRec{};
-        Fix_MatIdentity(v.eye.orientation);
-        Fix_MatIdentity(v.eye.inverse);
+        resetViewAlongZ();
         rec.clear();
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "display/display.h"
+#include "displayfixture.h"
 #include "race/race.h"
 #include "tools/testsupport/devicewindow.h"
 #include "tools/writers/skywriter.h"
@@ -38,10 +39,7 @@ protected:
         Hrzsku_SetFile(file);
         Hrzsku_SetTextures(nullptr);
         Horizon_Init();
-        RaceViewRec &v = RaceView_gView;
-        v = RaceViewRec{};
-        Fix_MatIdentity(v.eye.orientation);
-        Fix_MatIdentity(v.eye.inverse);
+        resetViewAlongZ();
     }
     void TearDown() override {
         Horizon_Free();

@@ -18,10 +18,7 @@ protected:
         Fx_SeedRandom();
         Particles_Reset();
         Particles_SetScale(0, 0, 0);
-        RaceViewRec &v = RaceView_gView;
-        v = RaceViewRec{};
-        Fix_MatIdentity(v.eye.orientation);
-        Fix_MatIdentity(v.eye.inverse);
+        resetViewAlongZ();
     }
     void TearDown() override {
         Sim_gTick = 0;

@@ -16,10 +16,7 @@ protected:
         CarFx_Reset();
         Particles_Reset();
         SkidMark_Init();
-        RaceViewRec &v = RaceView_gView;
-        v = RaceViewRec{};
-        Fix_MatIdentity(v.eye.orientation);
-        Fix_MatIdentity(v.eye.inverse);
+        resetViewAlongZ();
     }
     void TearDown() override {
         SkidMark_Free();

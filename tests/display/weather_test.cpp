@@ -21,10 +21,7 @@ protected:
         gSounds = 0;
         RaceView_gBuilders.effectiveMode = [](int32_t) { return gCamera; };
         Weather_gPlaySound = [](int32_t patch) { gSounds += patch == -1; };
-        RaceViewRec &v = RaceView_gView;
-        v = RaceViewRec{};
-        Fix_MatIdentity(v.eye.orientation);
-        Fix_MatIdentity(v.eye.inverse);
+        resetViewAlongZ();
         setup(0);
     }
     void TearDown() override {
