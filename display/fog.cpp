@@ -43,7 +43,7 @@ struct FogRange {
 
 constexpr int32_t kMaxRanges = 64;
 struct FogZones {
-    FogRange ranges[kMaxRanges];
+    FogRange ranges[kMaxRanges] = {};
     int32_t count = 0;
     constexpr void add(int32_t low, int32_t high, uint32_t colour, int32_t level = -1) {
         ranges[count++] = {low, high, colour, level};
