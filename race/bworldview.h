@@ -53,7 +53,7 @@ extern int32_t BWorld_gViewSlice;
 // with their own functions.
 struct BWorldViewServices {
     void (*objDrawReset)();  // ObjDraw_Reset
-    void (*objDrawObject)(int32_t count, ObjFace *faces);  // ObjDraw_Object
+    void (*objDrawObject)(int32_t count, const ObjFace *faces);  // ObjDraw_Object
     void (*riskInsert)(RenderNode *head, RenderNode *tail, Fix16 base, int32_t cull);  // Risk_Insert
     void (*playSound)(int32_t slot, int32_t patch, int32_t pitch, int32_t volume, int32_t pan,
                       int32_t viewFlags);  // Sfx_PlayForView

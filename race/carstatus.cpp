@@ -77,7 +77,7 @@ Fix16 randomSign() { return GameSetup_Random() & 0x100 ? -kOne : kOne; }
 int32_t randomPhase() { return 16 + ((GameSetup_Random() >> 8) & 7); }
 
 void particle(carObj *car, int32_t wheel, const Vec3 &at, int32_t kind) {
-    CarFx_WheelParticle(car->objectNumber, wheel, at, kind, car->velocity);
+    CarFx_WheelParticle(car->objectNumber, wheel, at, kind, &car->velocity);
 }
 
 // The marks of an axle's two wheels end at their last points.

@@ -118,7 +118,7 @@ protected:
         sounds.clear();
         faces.clear();
         BWorld_gViewServices = {[] {},
-                                [](int32_t n, ObjFace *f) { faces.assign(f, f + n); },
+                                [](int32_t n, const ObjFace *f) { faces.assign(f, f + n); },
                                 [](RenderNode *head, RenderNode *, Fix16 base, int32_t) {
                                     inserted.push_back({base, texturesOf(head)});
                                 },

@@ -14,6 +14,7 @@
 #include "tools/writers/screenart.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
+#include "tools/writers/skywriter.h"
 #include "tools/writers/soundbank.h"
 #include "tools/writers/texttable.h"
 #include "tools/writers/texturewriter.h"
@@ -63,6 +64,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoTracks(root.string())) {
         std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoSkies(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the skies in %s\n", argv[0], root.c_str());
         return 1;
     }
     std::string fontError;
