@@ -4,6 +4,10 @@
 
 #include "adpcm.h"
 #include "framedec.h"
+#include "mixer.h"
 #include "pcmconv.h"
 #include "sfx.h"
+#include "sndbank.h"
+#include "snddriver.h"
 #include "unbuilt.h"
+#include "voice.h"

@@ -34,7 +34,7 @@ constexpr int32_t kLapTimeHold = 320;
 constexpr int32_t kFinishBlink = 192;
 constexpr int32_t kBlinkBit = 16;
 constexpr int32_t kReplayPlayback = 2;
-constexpr size_t kTextEntryBytes = 4;
+constexpr size_t kTextsimEntryBytes = 4;
 
 const char *const kTextFiles[kLanguages] = {"textsim.eng", "textsim.ger", "textsim.fre",
                                             "textsim.spa", "textsim.ita", "textsim.swe"};
@@ -295,9 +295,9 @@ void DashHud_LoadTexts(int32_t language) {
 }
 
 const char *DashHud_TextIn(const uint8_t *file, size_t size, int32_t index) {
-    if (!file || index < 0 || (static_cast<size_t>(index) + 1) * kTextEntryBytes > size)
+    if (!file || index < 0 || (static_cast<size_t>(index) + 1) * kTextsimEntryBytes > size)
         return "";
-    const int32_t offset = loadles16(file + static_cast<size_t>(index) * kTextEntryBytes);
+    const int32_t offset = loadles16(file + static_cast<size_t>(index) * kTextsimEntryBytes);
     if (offset < 0 || static_cast<size_t>(offset) >= size)
         return "";
     const auto *text = reinterpret_cast<const char *>(file + offset);

@@ -38,4 +38,14 @@ TEST(ByteOrder, ReadsLittleEndianFieldsAtAnyAddress) {
     EXPECT_EQ(loadle32(out), 0xA1B2C3D4u);
 }
 
+TEST(ByteOrder, ReadsBigEndianValuesOfEachWidthAtAnyAddress) {
+    const uint8_t bytes[] = {0xEE, 0xAC, 0x44, 0x01, 0x02};
+    EXPECT_EQ(loadbe16(bytes + 1), 0xAC44u);
+    EXPECT_EQ(loadbe24(bytes + 1), 0xAC4401u);
+    EXPECT_EQ(loadbe32(bytes + 1), 0xAC440102u);
+    uint8_t out[4];
+    putbigendian(out, 0xA1B2C3D4, 4);
+    EXPECT_EQ(loadbe32(out), 0xA1B2C3D4u);
+}
+
 }  // namespace

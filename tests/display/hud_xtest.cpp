@@ -197,7 +197,7 @@ protected:
         RaceView_DrawView(kViewMap, 0, 0, 0, 0);
         if (split)
             RaceView_DrawView(kViewMap, 1, 0, 0, 0);
-        return window.picture();
+        return window.pixels(0, 0, kWidth, kHeight);
     }
     void compare(const std::vector<uint8_t> &frame, const char *name) {
         const std::vector<uint8_t> small = reduced(frame);

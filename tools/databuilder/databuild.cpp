@@ -5,14 +5,19 @@
 #include <string>
 #include <system_error>
 
+#include "tools/writers/carwriter.h"
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/hudwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/recordtemplate.h"
+#include "tools/writers/screenart.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
+#include "tools/writers/skywriter.h"
+#include "tools/writers/soundbank.h"
+#include "tools/writers/texttable.h"
 #include "tools/writers/texturewriter.h"
 
 namespace fs = std::filesystem;
@@ -58,13 +63,35 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: cannot write the car art in %s\n", argv[0], (root / "gamedata/cars").c_str());
         return 1;
     }
+    if (!writers::writeDemoCarArchive((root / "gamedata/cars").string())) {
+        std::fprintf(stderr, "%s: cannot write the car archive in %s\n", argv[0], (root / "gamedata/cars").c_str());
+        return 1;
+    }
     if (!writers::writeDemoTracks(root.string())) {
         std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoSkies(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the skies in %s\n", argv[0], root.c_str());
         return 1;
     }
     std::string fontError;
     if (!writers::writeDemoFonts((root / "fedata/pc/fonts").string(), writers::kDejaVuFolder, fontError)) {
         std::fprintf(stderr, "%s: fonts: %s\n", argv[0], fontError.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoSoundBanks(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the sound banks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    std::string artError;
+    if (!writers::writeDemoScreenArt(root.string(), writers::kDejaVuFolder, artError)) {
+        std::fprintf(stderr, "%s: screens: %s\n", argv[0], artError.c_str());
+        return 1;
+    }
+    std::string textError;
+    if (!writers::writeDemoTextTables(root.string(), textError)) {
+        std::fprintf(stderr, "%s: texts: %s\n", argv[0], textError.c_str());
         return 1;
     }
     return 0;

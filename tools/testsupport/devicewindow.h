@@ -22,9 +22,8 @@ public:
     // Red, green, blue of a pixel (x right, y down) of the back buffer, after
     // what the rasteriser has queued is drawn.
     std::array<int, 3> pixel(int x, int y);
-    // The whole back buffer the same way: red, green, blue bytes, rows from
-    // the top.
-    std::vector<uint8_t> picture();
+    // Red, green, blue bytes of a rectangle, row by row from its top.
+    std::vector<uint8_t> pixels(int x, int y, int width, int height);
 
 private:
     SDL_Window *window_ = nullptr;

@@ -58,13 +58,12 @@ Bytes writeShapeFilePacked(const std::vector<ShapeEntrySpec> &entries, uint8_t m
 
 namespace writers {
 
-// The demo data set's shape files under root: the title screen
-// "fedata/pc/screens/title.qfs" (a 640x480 8-bit "back" with its palette and
-// six language overlays), the loading picture "gamedata/art/Load.qfs" (one
-// 5-6-5 shape per language tag) and the race art "gamedata/art/fxtext.fsh"
-// (the HUD's members of hudwriter.h, glyphs drawn from the DejaVu faces,
-// then the track texture set of texturewriter.h). False when a file cannot
-// be written or a face cannot be read.
+// The demo data set's race shape files under root: the loading picture
+// "gamedata/art/Load.qfs" (one 5-6-5 shape per language tag) and the race
+// art "gamedata/art/fxtext.fsh" (the HUD's members of hudwriter.h, glyphs
+// drawn from the DejaVu faces, then the track texture set of
+// texturewriter.h). False when a file cannot be written or a face cannot be
+// read.
 bool writeDemoShapeFiles(const std::string &root);
 
 }  // namespace writers
