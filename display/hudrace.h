@@ -69,8 +69,8 @@ struct HudRaceSource {
     int32_t (*countdownStep)();
 };
 
-// What the race offers so far: no cars, no standings, the replay state of
-// the race set-up and the race loop's countdown.
+// The race's own records (hudrace.cpp tells what they stand in for while
+// the cameras and the standings are not there).
 extern const HudRaceSource kHudRaceGame;
 // Main thread only.
 extern HudRaceSource Hud_gRace;
