@@ -69,7 +69,7 @@ const HudPlacedSprite kHudReplaySprite[kHudReplaySprites] = {
     {{114, 184, 32, 32}, 277, kPanelY},
     {{146, 184, 32, 32}, 277, kPanelY},
     symbol(0, 254),  // 5 play
-    symbol(1, 316),  // 6 the third control: back to the start
+    symbol(1, 316),  // 6 the third control: leave the replay
     symbol(2, 254),  // 7 not drawn
     symbol(3, 254),  // 8 paused marker
     symbol(4, 254),  // 9 pause

@@ -73,7 +73,7 @@ extern const HudPlacedSprite kHudRevBarSprites[4];
 extern const HudRect kHudLightSprite;
 extern const HudRect kHudMarkerSprite;
 // The replay panel: 0 background, 1 and 2 the camera control's selection and
-// pressed frames, 3 and 4 the other controls', 5 play, 6 the third control,
+// pressed frames, 3 and 4 the other controls', 5 play, 6 leave (the third control),
 // 8 the paused marker, 9 pause, 10..17 speeds, 18..26 cameras 1..9
 // unselected and 27..35 selected, 36 the progress marker.
 inline constexpr int32_t kHudReplaySprites = 37;

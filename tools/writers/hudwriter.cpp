@@ -372,9 +372,10 @@ void bars(Canvas &c, int x, int y, uint32_t colour) {
     c.fill(x + 4, y + 3, x + 7, y + 13, colour);
     c.fill(x + 9, y + 3, x + 12, y + 13, colour);
 }
-void toStart(Canvas &c, int x, int y, uint32_t colour) {
-    c.fill(x + 3, y + 3, x + 5, y + 13, colour);
-    c.polygon({{x + 13.0, y + 3.0}, {x + 13.0, y + 13.0}, {x + 5.0, y + 8.0}}, colour);
+// Leave: the eject mark, a triangle over a bar.
+void eject(Canvas &c, int x, int y, uint32_t colour) {
+    c.polygon({{x + 8.0, y + 2.0}, {x + 14.0, y + 9.0}, {x + 2.0, y + 9.0}}, colour);
+    c.fill(x + 2, y + 11, x + 14, y + 14, colour);
 }
 void chevrons(Canvas &c, int x, int y, int count, uint32_t colour) {
     for (int k = 0; k < count; ++k) {
@@ -406,7 +407,7 @@ void drawReplayArt(Canvas &page, const PageFaces &f) {
     }
     auto at = [](int sprite) { return kHudReplaySprite[sprite].source; };
     triangle(page, at(5).x, at(5).y, bright);
-    toStart(page, at(6).x, at(6).y, bright);
+    eject(page, at(6).x, at(6).y, bright);
     bars(page, at(8).x, at(8).y, dim);
     bars(page, at(9).x, at(9).y, bright);
     // Speeds 0..3: one to four chevrons, unselected then selected.
