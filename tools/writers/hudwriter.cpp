@@ -95,8 +95,13 @@ struct Canvas {
     }
     // A filled polygon, sampled at pixel centres.
     void polygon(const std::vector<std::pair<double, double>> &p, uint32_t c) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
+        double x0 = w, y0 = h, x1 = 0, y1 = 0;
+        for (const auto &[vx, vy] : p) {
+            x0 = std::min(x0, vx), y0 = std::min(y0, vy);
+            x1 = std::max(x1, vx), y1 = std::max(y1, vy);
+        }
+        for (int y = std::max(0, int(y0)); y < std::min(h, int(y1) + 1); ++y)
+            for (int x = std::max(0, int(x0)); x < std::min(w, int(x1) + 1); ++x) {
                 const double px0 = x + 0.5, py0 = y + 0.5;
                 bool inside = false;
                 for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
