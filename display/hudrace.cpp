@@ -3,15 +3,17 @@
 // number (their index in the race's objects).
 //
 // Not there yet, and read here once they are: the cameras (a view watches
-// the player car of its view, as a camera starts out), the look-back
-// control (never held), and the standings (the cars' race positions stay 0
-// until they fill them, so no car is ranked).
+// the player car of its view, as a camera starts out) and the standings
+// (the cars' race positions stay 0 until they fill them, so no car is
+// ranked). Look-back is the camera button the race loop samples for each
+// player.
 #include "hudrace.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "race/race.h"
+#include "unbuilt.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ int32_t carAheadOf(int32_t position) {
     return kHudNoCar;
 }
 
-int32_t lookBackNever(int32_t) { return 0; }
+int32_t lookBackHeld(int32_t view) { return Camera_gButtonHeld[view & 1] != 0; }
 int32_t replayState() { return Replay_gState; }
 
 // The viewer panel's rows are the controls: hold, speed, leave, camera.
@@ -99,7 +101,7 @@ constexpr HudRaceSource kHudRaceGame = {
     .racer = racerAt,
     .rankedCount = rankedCount,
     .carAheadOf = carAheadOf,
-    .lookBackHeld = lookBackNever,
+    .lookBackHeld = lookBackHeld,
     .replayState = replayState,
     .replayControls = viewerControls,
     .countdownStep = lastCountdownSound,

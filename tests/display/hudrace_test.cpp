@@ -44,6 +44,7 @@ protected:
         Replay_gState = 0;
         Replay_gWork.endTick = 0;
         Sim_gCountdownStep = 0;
+        Camera_gButtonHeld[0] = Camera_gButtonHeld[1] = 0;
         std::memset(&GameSetup_gData, 0, sizeof GameSetup_gData);
     }
     std::unique_ptr<carObj> cars[3];
@@ -63,6 +64,17 @@ TEST_F(HudRace, AViewWatchesThePlayerCarOfItsView) {
     EXPECT_EQ(r.racerCount(), 2);
     EXPECT_EQ(r.racer(1), 1);
     EXPECT_EQ(r.racer(2), kHudNoCar);
+}
+
+TEST_F(HudRace, LookBackIsTheCameraButtonOfTheViewsPlayer) {
+    const HudRaceSource &r = kHudRaceGame;
+    Camera_gButtonHeld[1] = 1;
+    EXPECT_EQ(r.lookBackHeld(0), 0);
+    EXPECT_EQ(r.lookBackHeld(1), 1);
+    Camera_gButtonHeld[0] = 1;
+    Camera_gButtonHeld[1] = 0;
+    EXPECT_EQ(r.lookBackHeld(0), 1);
+    EXPECT_EQ(r.lookBackHeld(1), 0);
 }
 
 TEST_F(HudRace, ACarsFieldsComeFromItsObject) {
