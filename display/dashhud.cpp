@@ -426,3 +426,5 @@ RenderList DashHud_BuildMap(int32_t player) {
 int32_t DashHud_MirrorOn() { return DashHud_gState.mirrorOn; }
 int32_t DashHud_MapOn(int32_t player) { return DashHud_gState.mapOn[player & 1]; }
 int32_t DashHud_DashIndex() { return DashHud_gState.dashIndex; }
+int32_t DashHud_SavedCamera() { return DashHud_gState.savedCamera; }
+void DashHud_SaveCamera(int32_t mode) { DashHud_gState.savedCamera = mode; }

@@ -114,3 +114,7 @@ RenderList DashHud_BuildPanelText();
 int32_t DashHud_MirrorOn();
 int32_t DashHud_MapOn(int32_t player);
 int32_t DashHud_DashIndex();
+// The player's camera mode that the cameras keep in the HUD state (word 7):
+// restored after the opening path and kept between races in "hudcon.dat".
+int32_t DashHud_SavedCamera();
+void DashHud_SaveCamera(int32_t mode);

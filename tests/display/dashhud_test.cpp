@@ -98,7 +98,7 @@ TEST_F(DashHud, TheSavedFileHoldsTheWholeStateWithoutTheCarReference) {
     DashHud_LoadConfig();
     DashHud_gState.neighbourCar = 5;
     DashHud_gState.mapOn[0] = 0;
-    DashHud_gState.savedCamera = 2;
+    DashHud_SaveCamera(2);
     DashHud_gState.bestLap = 4321;
     DashHud_SaveConfig();
     const std::string bytes = testsupport::readFile(dir.file("hudcon.dat"));
@@ -112,7 +112,7 @@ TEST_F(DashHud, TheSavedFileHoldsTheWholeStateWithoutTheCarReference) {
     EXPECT_EQ(word(3), 0);
     DashHud_gState = DashHudState{};
     DashHud_LoadConfig();
-    EXPECT_EQ(state().savedCamera, 2);
+    EXPECT_EQ(DashHud_SavedCamera(), 2);
     EXPECT_EQ(state().mapOn[0], 0);
 }
 
