@@ -6,10 +6,12 @@ int32_t Hrzsku_gRingOff;
 int32_t Camera_gOrbitHold;
 int32_t Camera_gOrbitDir;
 int32_t Camera_gButtonHeld[2];
+int32_t DashHud_gMirrorRequest;
 
 void Loading_NoteFreeMemory() {}
 void Loading_ShowSlides(int32_t) {}
 void Loading_DrawProgress(int32_t) {}
+void Loading_ShowLoadScreen() {}
 void Fog_Setup(int32_t) {}
 void Hud_OpenArchive() {}
 void Hud_CloseArchive() {}

@@ -50,7 +50,10 @@ TEST_F(Settings, TheDefaults) {
     EXPECT_EQ(s.opponentCar, 12);
     EXPECT_EQ(s.opponentField, 2);
     EXPECT_EQ(s.trafficOff, 1);
-    EXPECT_EQ(s.musicVolume, 128);
+    // 127, the loudest the sound library takes.
+    EXPECT_EQ(s.musicVolume, 127);
+    EXPECT_EQ(s.raceMusicVolume, 127);
+    EXPECT_EQ(s.effectsVolume, 127);
     EXPECT_EQ(s.displayLevel, 2);
     EXPECT_EQ(s.forceFeedbackGain, 100);
     EXPECT_EQ(s.musicOn, 1);
