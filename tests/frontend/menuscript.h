@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "core/core.h"
@@ -74,12 +75,11 @@ public:
     }
     // A step once a frame has shown after the previous one.
     Script &onFrame(std::function<void()> step, uint32_t gap = 0) { return add(true, gap, std::move(step)); }
-    // Waits until the condition holds (the next key step then waits for a
-    // frame after it).
+    // Waits until the condition holds; the screen it names counts as shown,
+    // so the next steps wait only their gaps.
     Script &until(std::function<bool()> condition) {
         add(false, 0, [] {});
         steps_.back().condition = std::move(condition);
-        steps_.back().newScreen = true;
         return *this;
     }
 
@@ -88,7 +88,8 @@ public:
     void start(uint32_t slack = 6000) {
         stop();
         current() = this;
-        base_ = last_ = Timer_gTicks.load();
+        owner_ = std::this_thread::get_id();
+        base_ = last_ = clock();
         framesAtLast_ = frames_ ? frames_() : 0;
         frameSeen_ = false;
         next_ = 0;
@@ -114,7 +115,7 @@ public:
     bool done() const { return next_ >= steps_.size(); }
     size_t played() const { return next_; }
     // Ticks since the start.
-    uint32_t now() const { return Timer_gTicks.load() - base_; }
+    uint32_t now() const { return clock() - base_; }
 
 private:
     struct Step {
@@ -128,13 +129,16 @@ private:
         steps_.push_back({waitFrame, gap, std::move(run), nullptr, false});
         return *this;
     }
+    // The poll count: one tick of the fake clock, or of the timer, which
+    // never goes back.
+    static uint32_t clock() { return Timer_gPollTicks.load(); }
     static Script *&current() {
         static Script *playing = nullptr;
         return playing;
     }
     // Runs the due steps; false when the next one must wait.
     bool playOne() {
-        const uint32_t now = Timer_gTicks.load();
+        const uint32_t now = clock();
         Step &step = steps_[next_];
         if (step.waitFrame && !frameSeen_) {
             if ((frames_ ? frames_() : 0) == framesAtLast_)
@@ -148,16 +152,20 @@ private:
             return false;
         ++next_;
         step.run();
-        last_ = Timer_gTicks.load();
+        last_ = clock();
         if (step.newScreen) {
             framesAtLast_ = frames_ ? frames_() : 0;
             frameSeen_ = false;
         }
+        if (step.condition)
+            frameSeen_ = true;
         return true;
     }
     static int32_t task(int32_t, int32_t) {
         Script *s = current();
-        if (!s)
+        // Other threads poll the tasks too; the script plays where the
+        // front end runs.
+        if (!s || std::this_thread::get_id() != s->owner_)
             return 0;
         if (s->fakeClock_) {
             ++Timer_gTicks;
@@ -181,6 +189,7 @@ private:
     uint32_t base_ = 0, last_ = 0, limit_ = 0;
     uint64_t framesAtLast_ = 0;
     bool frameSeen_ = false;
+    std::thread::id owner_;
 };
 
 }  // namespace menuscript
