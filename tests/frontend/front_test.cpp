@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,6 +128,30 @@ TEST_F(Settings, ConfigDatRoundTrip) {
     expected.joyButtons[0] = s.joyButtons[0], expected.joyButtons[1] = s.joyButtons[1];
     expected.joyAxes[0] = s.joyAxes[0], expected.joyAxes[1] = s.joyAxes[1];
     EXPECT_EQ(std::memcmp(&expected, &s, sizeof s), 0);
+}
+
+TEST_F(Settings, AFailedSaveKeepsThePreviousFileAndSaysSo) {
+    Front_DefaultSettings();
+    Front_gSettings.trackSlot = 3;
+    Front_SaveConfig();
+    const std::string before = testsupport::readFile(configPath());
+    ASSERT_EQ(before.size(), static_cast<size_t>(kSettingsSize));
+    // The new settings are written under another name first; a folder of
+    // that name makes the write fail.
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("config.new")));
+    Front_gSettings.trackSlot = 6;
+    testing::internal::CaptureStderr();
+    Front_SaveConfig();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not be saved"), std::string::npos) << said;
+    EXPECT_EQ(testsupport::readFile(configPath()), before);
+    std::filesystem::remove(dir.file("config.new"));
+    // Written whole and renamed over the old file, nothing left beside it.
+    Front_SaveConfig();
+    const std::string after = testsupport::readFile(configPath());
+    ASSERT_EQ(after.size(), static_cast<size_t>(kSettingsSize));
+    EXPECT_EQ(uint8_t(after[0x10]), 6);
+    EXPECT_FALSE(testsupport::fileExists(dir.file("config.new")));
 }
 
 TEST_F(Settings, AMissingWrongSizedOrOutOfRangeFileGivesTheDefaults) {

@@ -21,6 +21,8 @@ protected:
         std::memset(Keys_gDown, 0, sizeof Keys_gDown);
         Mouse_gClicks = 0;
         Fe_gJoyDeadline = Timer_gTicks.load() + 100000000;
+        zqInput_SetMouseBounds(0, 0, 640, 480);
+        Mouse_SetPos(0, 0);
         Text_Load(kLanguageEnglish);
         Front_DefaultSettings();
         Dialog_InitTimeout();

@@ -61,6 +61,17 @@ public:
             key(code, gap);
         return *this;
     }
+    // Keys into a box that need not redraw for each: the first once a frame
+    // has shown, the others gap ticks apart.
+    Script &typed(const std::vector<int32_t> &codes, uint32_t gap = kGap) {
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (i == 0)
+                key(codes[i], gap);
+            else
+                rawKey(codes[i], gap);
+        }
+        return *this;
+    }
     Script &repeat(int32_t code, int32_t times, uint32_t gap = kGap) {
         for (int32_t i = 0; i < times; ++i)
             key(code, gap);
