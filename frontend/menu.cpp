@@ -234,10 +234,11 @@ void showPanel(int32_t first, int32_t second) {
     Fe_EndFrame();
 }
 
-intptr_t startForceFeedback(const FeMenuItem &it) {
+// Force feedback started once: while it runs the item keeps its result.
+intptr_t startForceFeedback(const FeMenuItem &it, intptr_t result) {
     FeSettings &s = settings();
     if (s.forceFeedback != 0)
-        return it.target;
+        return result;
     s.forceFeedback = uint8_t(Ffb_Init());
     if (s.forceFeedback == 0) {
         while (Fe_PollKey() != 0)
@@ -301,7 +302,7 @@ intptr_t dispatch(FeMenu *menu, const FeMenuItem &it, int32_t key, intptr_t resu
         }
         break;
     case kActionDisplayDefaults: Front_ResetDisplaySettings(); break;
-    case kActionForceFeedback: return startForceFeedback(it);
+    case kActionForceFeedback: return startForceFeedback(it, result);
     case kActionGamma: FeScreen_StepGamma(0); break;
     default: break;
     }

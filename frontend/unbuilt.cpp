@@ -49,7 +49,7 @@ intptr_t Mainmenu_MainMenu(FeMenu *menu) {
 
 intptr_t Mainmenu_OptionScreen(FeMenu *menu) { return Menu_GenericScreen(menu); }
 intptr_t Statdisp_RaceResults(FeMenu *menu) { return resultsWithoutReplay(menu, 2); }
-intptr_t Statdisp_LapResults(FeMenu *menu) { return resultsWithoutReplay(menu, 3); }
+intptr_t Statdisp_LapResults(FeMenu *menu) { return resultsWithoutReplay(menu, 2); }
 intptr_t Statdisp_TournamentStandings(FeMenu *menu) { return Menu_GenericScreen(menu); }
 intptr_t Statdisp_TournamentEnd(FeMenu *menu) { return Menu_GenericScreen(menu); }
 intptr_t Statdisp_KnockoutResults(FeMenu *menu) { return Menu_GenericScreen(menu); }

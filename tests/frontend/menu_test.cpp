@@ -260,6 +260,24 @@ TEST_F(Menus, ColoursWrapWithinTheCarsOwnColours) {
     EXPECT_TRUE(disabled(Menu_gPlayer1Car, kCarColour));
 }
 
+TEST_F(Menus, TheForceFeedbackItemOpensItsScreenOnlyOnceTheDeviceStarted) {
+    FeSettings &s = Front_gSettings;
+    Menu_gControls.selection = 2;
+    Fe_LoadFonts();
+    // No device: a panel says so until a key, and the screen stays.
+    s.forceFeedback = 0;
+    script.typed({'k'});
+    script.start();
+    EXPECT_EQ(press(Menu_gControls, kKeyEnter), kMenuStay);
+    EXPECT_TRUE(script.done());
+    script.clear();
+    // Started: Enter opens the strength screen, Right does not.
+    s.forceFeedback = 2;
+    EXPECT_EQ(press(Menu_gControls, kKeyRight), kMenuStay);
+    EXPECT_EQ(press(Menu_gControls, kKeyEnter), reinterpret_cast<intptr_t>(&Menu_gForceFeedback));
+    Fe_FreeFonts();
+}
+
 TEST_F(Menus, TheStackRefusesAScreenBeyondTenAndStays) {
     // A screen that opens itself from its one item.
     FeMenu self{nullptr, nullptr, kMenuHandlerGeneric, 0, nullptr};
