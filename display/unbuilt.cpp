@@ -9,6 +9,7 @@ int32_t Camera_gButtonHeld[2];
 void Loading_NoteFreeMemory() {}
 void Loading_ShowSlides(int32_t) {}
 void Loading_DrawProgress(int32_t) {}
+void Loading_ShowLoadScreen() {}
 void Pause_DrawOverlay() {}
 void Camera_Init() {}
 void Camera_Update() {}
@@ -19,4 +20,3 @@ void Camera_SetSideOffset(int32_t, int32_t) {}
 void Camera_PlaceTrackside(int32_t) {}
 void R3DCar_Load(carObj *) {}
 void R3DCar_Free(carObj *) {}
-
