@@ -39,5 +39,6 @@ void Sfx_ToggleMusic() {}
 void Sfx_ToggleEffects() {}
 void Sfx_PlayMenu(int32_t, int32_t) {}
 void Feaudio_Service() {}
+void Sfx_PlayImpact(int32_t, int32_t, int32_t, int32_t, const int32_t *) {}
 void CarSnd_Reset() {}
 void CarSnd_Update() {}
