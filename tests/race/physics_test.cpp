@@ -158,6 +158,25 @@ TEST_F(Physics, TurningOnTheSpotLeavesTheForwardSpeedZero) {
     EXPECT_EQ(c->yawRate, -100 * 256);
 }
 
+// Model B in neutral on a level road: rolling straight, below 20.0 the car
+// loses 1 % of its velocity a tick (besides its little drag), from 20.0 on
+// 0.2 % with the steering straight.
+TEST_F(Physics, ModelBInNeutralOnALevelRoadRollsOutByItsDamping) {
+    GameSetup_gData.simLevel = 0;
+    const struct { double speed, damping; } cases[] = {{10, 0.99}, {25, 0.998}};
+    for (const auto &k : cases) {
+        carObj *c = standing(1);
+        c->gear = c->requestedGear = 1;
+        c->velocity = Vec_Scale(axis(c, 2), fix(k.speed));
+        Physics_ModelB(c);
+        const Vec3 local = physics::toFrame(c->roadFrame, c->velocity);
+        EXPECT_LE(metres(local.z), k.speed * k.damping + 0.002) << k.speed;
+        EXPECT_GT(metres(local.z), k.speed * k.damping - 0.01) << k.speed;
+        EXPECT_NEAR(metres(local.x), 0, 0.002) << k.speed;
+        Cars_Free();
+    }
+}
+
 // The slide states' transitions of one slide stage.
 TEST_F(Physics, TheSlideStatesEnterHoldAndEnd) {
     const struct {
