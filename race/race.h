@@ -17,4 +17,5 @@
 #include "sim.h"
 #include "simhash.h"
 #include "simqueue.h"
+#include "standings.h"
 #include "trvx.h"

@@ -15,6 +15,7 @@
 #include "replay.h"
 #include "simhash.h"
 #include "simqueue.h"
+#include "standings.h"
 #include "trvx.h"
 
 RaceClock Sim_gClock;
@@ -302,6 +303,7 @@ void Sim_RaceStart() {
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
     R3DCar_ResetCounters();
     Cars_ResetAll();
+    Standings_RaceStart();
     RaceView_ResetRace();
     Sim_gInputTick = Input_gTick.load(std::memory_order_acquire);
 }
@@ -369,6 +371,7 @@ void Sim_RaceLoop() {
         if (Packet_gLinkLost.load() || (Replay_gState == kReplayZeroControls && Sim_gTick > kReplayEndsAfterTick)) {
             if (live())
                 stopInput();
+            Standings_FinalResults(kResultsAbandoned);
             Sim_gQuit = 1;
         }
         if (!ticked && !Sim_gQuit && Sim_gClockSource && Sim_gClockSource->idle)
@@ -391,14 +394,17 @@ void Sim_Tick() {
             Sim_gStarted = 1;
     }
     Collide_ResetList();
+    Standings_Reset();
     if (Sim_gTick % 2 == 0) {
         polltasks(0);
         Schedule_Run(Sim_gSchedule32);
+        Standings_FinishTest();
     }
     Schedule_Run(Sim_gSchedule64);
     ++Sim_gTick;
     if (Sim_gTick % 2 == 0)
         CarSnd_Update();
+    Standings_Update();
 }
 
 int32_t Sim_CheckPause(int32_t poll) {
@@ -439,6 +445,7 @@ void Sim_PauseActions() {
         Sim_gPaused = 0;
         Sim_gRestart = 0;
         Sim_gQuit = 1;
+        Standings_FinalResults(kResultsAbandoned);
         break;
     case kPauseQuitGame:
         Sfx_SilenceAll();

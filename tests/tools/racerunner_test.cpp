@@ -93,10 +93,10 @@ TEST_F(RaceRunner, TwoPlayersAndOpponentsRaceAndEveryCarHasItsResult) {
     ProgramResult run = race({"--players", "2", "--opponents", "6", "--ticks", "64"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(linesStarting(run.out, "hash ").size(), 1u);
-    const std::vector<std::string> results = linesStarting(run.out, "result ");
+    const std::vector<std::string> results = linesStarting(run.out, "car ");
     ASSERT_EQ(results.size(), 8u) << run.out;
     // Creation order; the first car stands at the back of the grid.
-    EXPECT_EQ(results[0].substr(0, 14), "result 0 lyra ") << results[0];
+    EXPECT_EQ(results[0].substr(0, 11), "car 0 lyra ") << results[0];
     EXPECT_NE(results[0].find(" place 1 laps 0 "), std::string::npos) << results[0];
     EXPECT_NE(results[7].find(" place 8 laps 0 "), std::string::npos) << results[7];
 }
@@ -109,12 +109,12 @@ TEST_F(RaceRunner, AFullFieldStandsOnTheGridForTenSecondsAndRacesTheSameTwice) {
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(linesStarting(first.out, "hash ").size(), 11u);
     EXPECT_EQ(linesStarting(first.out, "hash "), linesStarting(second.out, "hash "));
-    const std::vector<std::string> results = linesStarting(first.out, "result ");
+    const std::vector<std::string> results = linesStarting(first.out, "car ");
     ASSERT_EQ(results.size(), 8u) << first.out;
     for (int g = 0; g < 8; ++g) {
         int object = -1, place = -1, laps = -1, slice = -1;
         char tag[8] = {};
-        ASSERT_EQ(std::sscanf(results[size_t(g)].c_str(), "result %d %7s place %d laps %d slice %d", &object, tag,
+        ASSERT_EQ(std::sscanf(results[size_t(g)].c_str(), "car %d %7s place %d laps %d slice %d", &object, tag,
                               &place, &laps, &slice),
                   5)
             << results[size_t(g)];

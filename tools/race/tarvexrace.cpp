@@ -5,6 +5,7 @@
 // ticks asked for and at the end, a result line per car and the simulated
 // and wall time. Every run has a per-user folder of its own, so runs on one
 // data set never share their replay or track copy.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,9 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
+#include "linedriver.h"
 #include "platform/platform.h"
 #include "race/race.h"
-#include "linedriver.h"
 #include "raceoptions.h"
 #include "tools/demodata/demodata.h"
 
@@ -34,10 +35,8 @@ Options gOptions;
 racerunner::Script gScript;
 racerunner::LineDriver *gLineDriver;
 std::FILE *gScriptOut;
-// Per racer (by object number): laps seen and the tick the last one ended.
+// Per racer (by object number): the laps whose times were printed.
 int32_t gLapsSeen[kCarObjectSlots];
-int32_t gLapStartTick[kCarObjectSlots];
-int32_t gBestLap[kCarObjectSlots];
 size_t gInputTicks;
 int64_t gTicksSimulated;
 int32_t gLastHashTick = -1;
@@ -94,29 +93,32 @@ void sampleInput() {
     Input_PutTick();
 }
 
-// A lap line each time a racer completes a lap: its number and its ticks
-// (the first from the start signal).
+// A lap line each time a racer's lap record closes a lap: its number and
+// its ticks (the first from the start signal).
 void noteLaps() {
     for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
         const carObj &car = *Cars_gObjects.cars[i];
         if (!(car.kindFlags & kCarRacer))
             continue;
-        if (gLapsSeen[i] == 0 && gLapStartTick[i] == 0)
-            gLapStartTick[i] = kStartTick;
-        if (car.laps <= gLapsSeen[i])
-            continue;
-        gLapsSeen[i] = car.laps;
-        const int32_t ticks = Sim_gTick - gLapStartTick[i];
-        gLapStartTick[i] = Sim_gTick;
-        if (gBestLap[i] == 0 || ticks < gBestLap[i])
-            gBestLap[i] = ticks;
-        std::printf("lap %d %s %d %d\n", car.objectNumber, car.tag, car.laps, ticks);
+        for (; gLapsSeen[i] < car.lapIndex && gLapsSeen[i] < kCarLapRecords; ++gLapsSeen[i])
+            std::printf("lap %d %s %d %d\n", car.objectNumber, car.tag, gLapsSeen[i] + 1, car.lapTimes[gLapsSeen[i]]);
     }
 }
 
+int32_t bestLap(const carObj &car) {
+    int32_t best = 0;
+    for (int32_t k = 0; k < std::min(car.lapIndex, kCarLapRecords); ++k)
+        if (car.lapTimes[k] > 0 && (best == 0 || car.lapTimes[k] < best))
+            best = car.lapTimes[k];
+    return best;
+}
+
+// A race stopped by the runner ends as one the player quits: the cars that
+// did not finish get their extrapolated times.
 void quitRace() {
     Sim_gQuit = 1;
     Sim_gRestart = 0;
+    Standings_FinalResults(kResultsAbandoned);
 }
 
 // What the driver and the car are doing, for tuning the cars.
@@ -159,10 +161,15 @@ void raceEnd() {
         printHash();
     for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
         const carObj &car = *Cars_gObjects.cars[i];
-        std::printf("result %d %s place %d laps %d slice %d finish %d crashes %d best %d\n", car.objectNumber, car.tag,
-                    car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount,
-                    gBestLap[i]);
+        std::printf("car %d %s place %d laps %d slice %d finish %d crashes %d best %d\n", car.objectNumber, car.tag,
+                    car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount, bestLap(car));
     }
+    // The standings: the racers by race position, with their race times
+    // (finished, or extrapolated from how far they got) and best laps.
+    for (int32_t pos = 1; pos <= kStandingsEntries; ++pos)
+        for (int32_t i = 0; i < Cars_gRacers.count; ++i)
+            if (const carObj &car = *Cars_gRacers.cars[i]; car.racePosition == pos)
+                std::printf("result %d %d %d %d\n", pos, car.objectNumber, car.lapStart, bestLap(car));
 }
 
 const SimClockSource kFakeClock = {advance, sampleInput, afterTick, raceEnd};
