@@ -1,6 +1,7 @@
 // The race loop, the tick clock, the simulation tick and the pause flow.
 #include "sim.h"
 
+#include "ai.h"
 #include "audio/audio.h"
 #include "cars.h"
 #include "collide.h"
@@ -287,6 +288,8 @@ void Sim_RaceInit() {
     Sim_gSchedule64 = Schedule_Create("Sc64", kScheduleEntries);
     Schedule_Insert(Sim_gSchedule32, Cars_RacePass, nullptr, 8);
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
+    Ai_LoadRaceData();
+    Ai_RaceInit();
     R3DCar_Init();
     CarIO_AllocPixMap();
     Cars_Create();
@@ -303,6 +306,7 @@ void Sim_RaceStart() {
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
     R3DCar_ResetCounters();
     Cars_ResetAll();
+    Ai_RaceStart();
     Standings_RaceStart();
     RaceView_ResetRace();
     Sim_gInputTick = Input_gTick.load(std::memory_order_acquire);
@@ -485,6 +489,7 @@ void Sim_RaceEnd() {
     SimQueue_Stop();
     Schedule_Remove(Sim_gSchedule64, cameraTask, nullptr);
     Schedule_Remove(Sim_gSchedule32, Cars_RacePass, nullptr);
+    Ai_RaceEnd();
     Cars_Free();
     R3DCar_FreeAll();
     CarIO_FreePixMap();
