@@ -2,14 +2,6 @@
 // and goes when its module lands.
 #include "unbuilt.h"
 
-void Ai_FindLeader() {}
-void Ai_UpdateTargets(carObj *) {}
-void Ai_ChooseLane(carObj *) {}
-void Ai_OnHit(carObj *) {}
-void Ai_OnWallHit(carObj *) {}
-void Ai_EdgeResponse(carObj *, Fix16, const Vec3 &, int32_t) {}
-void Ai_ControlCar(carObj *, ScheduleEntry *) {}
-void Ai_ResetDecisions() {}
 void Ffb_ScrapeJolt(carObj *) {}
 void Ffb_WallJolt(carObj *) {}
 void Ffb_CarFelt(carObj *) {}

@@ -101,9 +101,9 @@ TEST_F(RaceRunner, TwoPlayersAndOpponentsRaceAndEveryCarHasItsResult) {
     EXPECT_NE(results[7].find(" place 8 laps 0 "), std::string::npos) << results[7];
 }
 
-// Ten seconds of a full field: the same hashes twice, and every car still
-// on its grid slice (the physics, not built yet, would move them).
-TEST_F(RaceRunner, AFullFieldStandsOnTheGridForTenSecondsAndRacesTheSameTwice) {
+// Ten seconds of a full field: the same hashes twice; the player, given no
+// controls, still on the grid, the computer drivers off after the start.
+TEST_F(RaceRunner, AFullFieldStartsTheSameTwiceAndTheComputerDriversDriveOff) {
     const std::vector<std::string> args = {"--opponents", "7", "--ticks", "640", "--hash-every", "64"};
     ProgramResult first = race(args), second = race(args);
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -114,15 +114,17 @@ TEST_F(RaceRunner, AFullFieldStandsOnTheGridForTenSecondsAndRacesTheSameTwice) {
     for (int g = 0; g < 8; ++g) {
         int object = -1, place = -1, laps = -1, slice = -1;
         char tag[8] = {};
-        ASSERT_EQ(std::sscanf(results[size_t(g)].c_str(), "car %d %7s place %d laps %d slice %d", &object, tag,
-                              &place, &laps, &slice),
+        ASSERT_EQ(std::sscanf(results[size_t(g)].c_str(), "car %d %7s place %d laps %d slice %d", &object, tag, &place,
+                              &laps, &slice),
                   5)
             << results[size_t(g)];
         EXPECT_EQ(object, g);
-        EXPECT_EQ(place, g + 1);
         EXPECT_EQ(laps, 0);
         // A body at a slice's centre may be found on the slice before.
-        EXPECT_TRUE(slice == 5 * g + 2 || slice == 5 * g + 1) << results[size_t(g)];
+        if (g == 0)
+            EXPECT_TRUE(slice == 2 || slice == 1) << results[size_t(g)];
+        else
+            EXPECT_GT(slice, 5 * g + 2) << results[size_t(g)];
     }
 }
 
@@ -162,7 +164,8 @@ TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {
 TEST_F(RaceRunner, OptionsOfModulesNotBuiltYetAreReportedNotFaked) {
     ProgramResult run = race({"--ticks", "10", "--driver", "ai"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("--driver ai: the computer-driver model is not available yet"), std::string::npos);
+    EXPECT_NE(run.err.find("--driver ai: the computer-driver model does not drive the players' cars yet"),
+              std::string::npos);
 }
 
 // A race whose last input block is whole (its last tick 1279 after the

@@ -123,8 +123,8 @@ void quitRace() {
 
 // What the driver and the car are doing, for tuning the cars.
 void trace() {
-    for (int32_t p = 0; p < Cars_gPlayerCars.count; ++p) {
-        const carObj &c = *Cars_gPlayerCars.cars[p];
+    for (int32_t p = 0; p < Cars_gRacers.count; ++p) {
+        const carObj &c = *Cars_gRacers.cars[p];
         auto m = [](Fix16 v) { return v / 65536.0; };
         std::printf("trace %d car %d slice %d offset %.2f speed %.2f lateral %.2f gear %d rpm %d throttle %d brake %d "
                     "steer %d yaw %.3f slide %d slip %.2f skid %.1f/%.1f up %.2f air %d crash %d lock %d\n",
@@ -132,6 +132,10 @@ void trace() {
                     m(c.localVelocity.x), c.gear, c.engineSpeed, c.throttle, c.brake, c.steering,
                     m(c.angularVelocity.y), c.slideState, m(c.lateralSlip), m(c.frontSkid), m(c.rearSkid),
                     m(c.normalDotUp), c.airborneCount, c.crashRespawn, c.lockedWheels);
+        if (c.kindFlags & kCarComputer)
+            std::printf("  ai %d target %.2f track %.2f offset %.2f/%.2f lane %d dir %d err %d scale %.3f\n",
+                        c.objectNumber, m(c.ai.targetSpeed), m(c.ai.trackSpeed), m(c.ai.targetOffset),
+                        m(c.ai.smoothedOffset), c.ai.lane, c.ai.driveDirection, c.ai.headingError, m(c.ai.speedScale));
     }
 }
 
@@ -263,9 +267,7 @@ void applyOptions() {
 // Options that ask for modules not built yet.
 void noteWhatIsNotBuilt() {
     if (gOptions.driver == "ai")
-        note("--driver ai: the computer-driver model is not available yet");
-    if (gOptions.opponents > 0 || gOptions.traffic)
-        note("the computer drivers are not available yet: their cars stand on the grid");
+        note("--driver ai: the computer-driver model does not drive the players' cars yet");
 }
 
 }  // namespace
