@@ -55,7 +55,6 @@ bool isPlayer(const carObj *car) { return car->kindFlags & kCarPlayer; }
 bool crashed(const carObj *car) { return car->crashSlice != 0 || car->crashRespawn > 0; }
 bool trafficPresent() { return Cars_gSecondAi.count > 0 && Ai_gRace.maxTraffic > 0; }
 
-
 const TrackSlice &sliceOf(int32_t slice) { return BWorld_gSlices[BWorld_WrapSlice(slice)]; }
 
 int32_t leftLanes(const TrackSlice &s) { return s.laneCounts >> 4; }
@@ -73,8 +72,6 @@ bool laneOpen(const TrackSlice &s, int32_t lane) {
 }
 
 Fix16 progressOf(const carObj *car) { return car->progressKey; }
-
-
 
 Fix16 raceSpeed(const carObj *car) { return car->ai.trackSpeed * Ai_RaceDir(); }
 
@@ -130,6 +127,8 @@ bool Ai_StartPhase(const carObj *car, int32_t margin) {
 
 // --- the leader and the catch-up -------------------------------------------------------------
 
+int32_t Ai_CatchUpBucket(int32_t gap) { return std::clamp(gap / 15, -10, 10) + 10; }
+
 void Ai_ResetDecisions() { Ai_gDecisions = AiDecisions{}; }
 
 void Ai_FindLeader() {
@@ -148,8 +147,7 @@ namespace {
 const carObj *leader() { return Ai_gDecisions.leader; }
 
 int32_t bucketOf(const carObj *car) {
-    const int32_t gap = progressOf(car) - (leader() ? progressOf(leader()) : progressOf(car));
-    return std::clamp(gap / 15, -10, 10) + 10;
+    return Ai_CatchUpBucket(progressOf(car) - (leader() ? progressOf(leader()) : progressOf(car)));
 }
 
 Fix16 rampIn(Fix16 f, int32_t progress) {
@@ -351,7 +349,8 @@ void Ai_UpdateTargets(carObj *car) {
     if (!Schedule_Due(1, kDriverClass, car->lodDistance, car->bodyNumber, &updates, &steps, nullptr))
         return;
     const Angle1024 next = Newton_SliceHeading(BWorld_WrapSlice(car->trackPos.slice + (setup().reversed ? -1 : 0)));
-    Ai_gDecisions.headingError = isOpponent(car) ? Ai_WrapAngle(next + (setup().reversed ? 512 : 0) - car->carHeading) : 0;
+    Ai_gDecisions.headingError =
+        isOpponent(car) ? Ai_WrapAngle(next + (setup().reversed ? 512 : 0) - car->carHeading) : 0;
     car->ai.targetSpeed = Ai_TargetSpeed(car);
     car->ai.lane = Ai_LaneOf(car->ai.lateralOffset, car->trackPos.slice);
     if (car->objectNumber >= 0 && car->objectNumber < kRaceObjectLimit)
@@ -432,7 +431,8 @@ void laneClosures(carObj *car, Vote &vote, int32_t steps) {
 // Row 4: lanes that end ahead.
 void lanesEnding(const carObj *car, Vote &vote) {
     const int32_t k = std::max(5, Ai_Whole(fixmul(std::abs(car->ai.trackSpeed), Ai_Fix(0.625))));
-    const TrackSlice &here = sliceOf(car->trackPos.slice), &ahead = sliceOf(car->trackPos.slice + Ai_TravelSign(car) * k);
+    const TrackSlice &here = sliceOf(car->trackPos.slice),
+                     &ahead = sliceOf(car->trackPos.slice + Ai_TravelSign(car) * k);
     for (int32_t c = 0; c < 3; ++c) {
         const int32_t lane = car->ai.lane - 1 + c;
         if (laneExists(here, lane) && !laneExists(ahead, lane))

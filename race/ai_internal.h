@@ -56,5 +56,7 @@ Fix16 Ai_DriveForce(const carObj *car);
 Fix16 Ai_BrakeForce(const carObj *car);
 // The speed of oncoming traffic by its reference car's speed.
 Fix16 Ai_OncomingBand(const carObj *reference);
+// The catch-up table's entry for a gap to the leading player (slices).
+int32_t Ai_CatchUpBucket(int32_t gap);
 // The acceleration catch-up of an opponent (1.0 for other cars).
 Fix16 Ai_AccelCatchUp(const carObj *car);

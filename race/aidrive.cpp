@@ -33,7 +33,6 @@ bool crashing(const carObj *car) { return car->crashSlice != 0; }
 
 Vec3 rowOf(const Mat3 &m, int r) { return Vec3{m[r][0], m[r][1], m[r][2]}; }
 
-
 Vec3 fromFrame(const Vec3 &right, const Vec3 &up, const Vec3 &forward, const Vec3 &v) {
     return Vec_Add(Vec_Add(Vec_Scale(right, v.x), Vec_Scale(up, v.y)), Vec_Scale(forward, v.z));
 }
@@ -88,8 +87,7 @@ Fix16 Ai_AccelCatchUp(const carObj *car) {
     if (!isOpponent(car) || setup().catchUp == 0 || !p || !d.leader)
         return kOne;
     const int32_t gap = car->progressKey - d.leader->progressKey;
-    const int32_t index = std::clamp(gap / 15, -10, 10) + 10;
-    Fix16 g = p->accelCatchUp[index];
+    Fix16 g = p->accelCatchUp[Ai_CatchUpBucket(gap)];
     g = g >= kOne ? fixmul(g, Ai_gRace.accelStrength) : fixmul(g, Ai_gRace.accelStrengthInverse);
     if (setup().raceKind != 1 && setup().raceKind != 2)
         g = fixmul(g, Ai_gRowAccelFactor[Ai_PersonalityIndex(car)][setup().seriesOption != 0 ? 1 : 0]);

@@ -17,8 +17,8 @@ int32_t fix(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
 
 // What the computer cars can do through a corner and under braking, by
 // physics model: their grip in m/s^2 sideways and their braking.
-constexpr double kCornerGrip[2] = {9.5, 10.5};
-constexpr double kBraking[2] = {9.0, 11.0};
+constexpr double kCornerGrip[2] = {16.0, 18.0};
+constexpr double kBraking[2] = {14.0, 18.0};
 constexpr double kSliceSpacing = 4.0;
 constexpr int kMaxSpeed = 120;
 constexpr int kMinSpeed = 14;
@@ -63,11 +63,11 @@ Bytes trafficConfigFile() {
 
 Bytes personalityFile() {
     ByteWriter w;
-    // Every row gives grid slot k personality k: the back of the grid drives
-    // the bravest, the front the most patient.
+    // The back of the grid drives the bravest, the front the most patient,
+    // three slots to a personality so that the field stays close.
     for (int row = 0; row < 4; ++row)
         for (int slot = 0; slot < 12; ++slot)
-            w.u8('a' + slot);
+            w.u8('a' + slot / 3);
     for (int i = 0; i < 13; ++i) {
         w.u8('a' + i);
         w.zeros(3);
