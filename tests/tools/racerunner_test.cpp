@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,6 +209,44 @@ TEST_F(RaceRunner, ARaceAndItsReplayPrintTheSameHashLinesWhateverTheViewSettings
     std::vector<std::string> stillArgs = kRecordedRace;
     ProgramResult still = race(stillArgs);
     EXPECT_NE(linesStarting(still.out, "hash ")[5], hashes[5]);
+}
+
+TEST_F(RaceRunner, ComputerDriversRaceTheSameInTheRaceAndItsReplay) {
+    const std::string replay = data->file("field.rpy");
+    std::vector<std::string> raceArgs = kRecordedRace;
+    raceArgs.insert(raceArgs.end(), {"--driver", "line", "--opponents", "7", "--replay-out", replay});
+    ProgramResult raced = race(raceArgs);
+    ASSERT_EQ(raced.exitCode, 0) << raced.err;
+    ProgramResult replayed = race({"--replay-in", replay, "--hash-every", "64"});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(linesStarting(replayed.out, "hash "), linesStarting(raced.out, "hash "));
+    EXPECT_EQ(linesStarting(replayed.out, "result "), linesStarting(raced.out, "result "));
+}
+
+// A whole race: the player on the racing line and seven computer drivers,
+// three laps. Every racer has its place once, in order, with a race time;
+// the laps each closed are reported; the race ends by itself 320 ticks
+// after the player's finish.
+TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandings) {
+    for (const char *physics : {"0", "1"}) {
+        ProgramResult run = race({"--driver", "line", "--opponents", "7", "--laps", "3", "--physics", physics});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> results = linesStarting(run.out, "result ");
+        ASSERT_EQ(results.size(), 8u) << run.out;
+        std::set<int> objects;
+        for (size_t i = 0; i < results.size(); ++i) {
+            int position = 0, object = -1, raceTicks = 0, best = 0;
+            ASSERT_EQ(std::sscanf(results[i].c_str(), "result %d %d %d %d", &position, &object, &raceTicks, &best), 4);
+            EXPECT_EQ(position, int(i) + 1);
+            objects.insert(object);
+            EXPECT_GT(raceTicks, 3 * 3000) << results[i];  // three laps of over 3000 ticks each
+            EXPECT_GT(best, 3000) << results[i];
+        }
+        EXPECT_EQ(objects.size(), 8u);
+        // Each computer driver closed at least its first two laps.
+        for (int object = 1; object < 8; ++object)
+            EXPECT_GE(linesStarting(run.out, "lap " + std::to_string(object) + " ").size(), 2u) << object;
+    }
 }
 
 TEST_F(RaceRunner, ADamagedReplayIsRefusedWithItsReason) {

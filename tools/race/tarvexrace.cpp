@@ -113,12 +113,9 @@ int32_t bestLap(const carObj &car) {
     return best;
 }
 
-// A race stopped by the runner ends as one the player quits: the cars that
-// did not finish get their extrapolated times.
 void quitRace() {
     Sim_gQuit = 1;
     Sim_gRestart = 0;
-    Standings_FinalResults(kResultsAbandoned);
 }
 
 // What the driver and the car are doing, for tuning the cars.
@@ -163,6 +160,11 @@ void afterTick() {
 void raceEnd() {
     if (gLastHashTick != Sim_gTick)
         printHash();
+    // A race the runner stopped ends as one the player quits, once the
+    // simulation is over (so that a race and its replay hash alike): the
+    // cars that did not finish get their extrapolated times.
+    if (gStoppedAtLimit || gReplaying || gGaveUp)
+        Standings_FinalResults(kResultsAbandoned);
     for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
         const carObj &car = *Cars_gObjects.cars[i];
         std::printf("car %d %s place %d laps %d slice %d finish %d crashes %d best %d\n", car.objectNumber, car.tag,
