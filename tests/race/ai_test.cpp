@@ -8,6 +8,7 @@
 #include "race/ai.h"
 #include "race/ai_internal.h"
 #include "race/race.h"
+#include "tools/writers/aiwriter.h"
 
 namespace {
 
@@ -151,6 +152,116 @@ TEST_F(AiDriver, TrafficSpeedsStayAboveTheirFloor) {
     } cases[] = {{30, 1.0, 30}, {30, 0.5, 16.6}, {9, 1.0, 9}, {8.9, 1.0, 8.9}, {5, 1.0, 8.9}, {-10, 0.5, -5}};
     for (const auto &c : cases)
         EXPECT_NEAR(Ai_TrafficLimit(Ai_Fix(c.v), Ai_Fix(c.factor)) / 65536.0, c.out, 0.001) << c.v;
+}
+
+// Traffic on the test's ring: one player, one traffic car parked at race
+// start.
+class Traffic : public AiDriver {
+protected:
+    carObj player{}, traffic{};
+    GameSetupPlayer playerRecord{};
+
+    void SetUp() override {
+        AiDriver::SetUp();
+        for (CarList *list : {&Cars_gObjects, &Cars_gRaceOrder, &Cars_gRacers, &Cars_gPlayerCars, &Cars_gSecondAi})
+            *list = CarList{};
+        player.kindFlags = kCarRacer | kCarPlayer;
+        player.objectNumber = 0;
+        player.driverRecord = &playerRecord;
+        player.trackPos.slice = 20;
+        player.position = BWorld_SliceCentre(20);
+        player.active = 1;
+        traffic.kindFlags = kCarComputer | kCarSecondAi;
+        traffic.objectNumber = 1;
+        traffic.driverRecord = &record;
+        for (carObj *c : {&player, &traffic}) {
+            c->racePlace = Cars_gObjects.count;
+            Cars_gObjects.cars[Cars_gObjects.count++] = c;
+            Cars_gRaceOrder.cars[Cars_gRaceOrder.count++] = c;
+        }
+        Cars_gRacers.cars[Cars_gRacers.count++] = &player;
+        Cars_gPlayerCars.cars[Cars_gPlayerCars.count++] = &player;
+        Cars_gSecondAi.cars[Cars_gSecondAi.count++] = &traffic;
+        const writers::Bytes config = writers::trafficConfigFile();
+        ASSERT_STREQ(Ai_ReadTrafficConfig(config.data(), int32_t(config.size()), &Ai_gRace.config), "");
+        Ai_gRace.respawnDelay = 0;
+        Traffic_Park(&traffic);
+    }
+    void TearDown() override {
+        for (CarList *list : {&Cars_gObjects, &Cars_gRaceOrder, &Cars_gRacers, &Cars_gPlayerCars, &Cars_gSecondAi})
+            *list = CarList{};
+        AiDriver::TearDown();
+    }
+    bool parked() const { return traffic.ai.flagsA & kAiParkedBit; }
+};
+
+TEST_F(Traffic, AParkedCarWaitsOutOfSightAboveTheTrack) {
+    EXPECT_TRUE(parked());
+    EXPECT_EQ(traffic.active, 0);
+    EXPECT_EQ(Ai_gRace.parked, 1);
+    EXPECT_EQ(traffic.trackPos.slice, 5);
+    EXPECT_EQ(traffic.position.y, BWorld_SliceCentre(5).y + 410 * kFixOne);
+}
+
+TEST_F(Traffic, ATrackWithNoTrafficKeepsEveryCarParked) {
+    Ai_gRace.maxTraffic = 0;
+    player.progressKey = 800;
+    for (int32_t step = 0; step < 50; ++step)
+        Traffic_ParkedStep(&traffic, 2);
+    EXPECT_TRUE(parked());
+    EXPECT_EQ(traffic.ai.respawnCountdown, 1);
+}
+
+TEST_F(Traffic, ReleaseWaitsForTheLeadersProgressAndTheFloodOptionComesEarlier) {
+    Ai_gRace.maxTraffic = 4;
+    player.progressKey = 124;  // the first traffic car comes at 125
+    Traffic_ParkedStep(&traffic, 1);
+    EXPECT_TRUE(parked());
+    GameSetup_gData.optionBits = 4;  // 200 earlier
+    Traffic_ParkedStep(&traffic, 1);
+    EXPECT_FALSE(parked());
+    EXPECT_EQ(traffic.active, 1);
+    EXPECT_EQ(Ai_gRace.parked, 0);
+    EXPECT_EQ(traffic.ai.referenceCar, &player);
+    // Spawned 50..60 slices from its player, in a lane of its side.
+    const int32_t gap = std::abs(Ai_SliceDelta(traffic.trackPos.slice, player.trackPos.slice));
+    EXPECT_GE(gap, 49);
+    EXPECT_LE(gap, 61);
+    EXPECT_NE(traffic.ai.targetSpeed, 0);
+}
+
+TEST_F(Traffic, WithOnePlayerACarOutOfRangeIsParkedOrRespawnedNeverJustHandedOver) {
+    Ai_gRace.maxTraffic = 4;
+    player.progressKey = 900;
+    Traffic_ParkedStep(&traffic, 1);
+    ASSERT_FALSE(parked());
+    // In range of its player nothing happens.
+    traffic.position = BWorld_SliceCentre(60);
+    traffic.trackPos.slice = 60;
+    Traffic_Check(&traffic);
+    EXPECT_FALSE(parked());
+    // 100 slices on, with no player between them in road order: parked.
+    traffic.position = BWorld_SliceCentre(120);
+    traffic.trackPos.slice = 120;
+    traffic.racePlace = 1;
+    player.racePlace = 0;
+    Traffic_Check(&traffic);
+    EXPECT_TRUE(parked());
+    EXPECT_EQ(Ai_gRace.parked, 1);
+    // Ahead of its player in road order it is respawned near him while its
+    // recycle count lasts, then parked.
+    Traffic_ParkedStep(&traffic, 1);
+    ASSERT_FALSE(parked());
+    Cars_gRaceOrder.cars[0] = &traffic, Cars_gRaceOrder.cars[1] = &player;
+    traffic.racePlace = 0, player.racePlace = 1;
+    traffic.ai.referenceCar = &traffic;
+    traffic.ai.recycleCount = 1;
+    traffic.position = BWorld_SliceCentre(150);
+    traffic.trackPos.slice = 150;
+    Traffic_Check(&traffic);
+    EXPECT_FALSE(parked());
+    EXPECT_EQ(traffic.ai.referenceCar, &player);
+    EXPECT_LE(std::abs(Ai_SliceDelta(traffic.trackPos.slice, player.trackPos.slice)), 61);
 }
 
 }  // namespace
