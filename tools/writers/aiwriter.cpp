@@ -64,10 +64,10 @@ Bytes trafficConfigFile() {
 Bytes personalityFile() {
     ByteWriter w;
     // The back of the grid drives the bravest, the front the most patient,
-    // three slots to a personality so that the field stays close.
+    // four slots to a personality so that the field stays close.
     for (int row = 0; row < 4; ++row)
         for (int slot = 0; slot < 12; ++slot)
-            w.u8('a' + slot / 3);
+            w.u8('a' + slot / 4);
     for (int i = 0; i < 13; ++i) {
         w.u8('a' + i);
         w.zeros(3);
