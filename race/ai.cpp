@@ -700,6 +700,20 @@ void closeApproach(const carObj *car, const carObj *player) {
     (void)player;
 }
 
+// Oncoming traffic near a player sounds its horn now and then; the sound
+// service is not wired to the race yet, so only its draw is made.
+void trafficHorn(const carObj *car) {
+    if (!(car->kindFlags & kCarSecondAi) || isOpponent(car) || !(car->ai.flagsB & kAiAgainstFlowBit))
+        return;
+    bool near = false;
+    for (int32_t i = 0; i < Cars_gPlayerCars.count; ++i) {
+        const carObj *p = Cars_gPlayerCars.cars[i];
+        near = near || Vec_GroundLength(p->position.x - car->position.x, p->position.z - car->position.z) < 200 * kOne;
+    }
+    if (near && Ai_gDecisions.capA[kStay] > -3 * kOne)
+        Ai_Draw();
+}
+
 }  // namespace
 
 void Ai_ChooseLane(carObj *car) {
@@ -738,6 +752,8 @@ void Ai_ChooseLane(carObj *car) {
         freeLanes(car, vote);
     if (!car->frozen && isOpponent(car))
         speedLine(car, vote);
+    if (!car->frozen)
+        trafficHorn(car);
     if (isOpponent(car))
         carsAlongside(car, vote);
     if ((car->ai.flagsB & kAiAgainstFlowBit) && d.ahead[kStay] && std::abs(d.ahead[kStay]->ai.trackSpeed) > 10 * kOne)
