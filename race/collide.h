@@ -58,7 +58,8 @@ int32_t Collide_CarPair(carObj *a, carObj *b);
 // with the contact of the last overlapping step.
 int32_t Collide_BoxOverlap(carObj *a, carObj *b, Vec3 *contact, Vec3 *normal);
 // The contact point and the normal (from b towards a) of two overlapping
-// boxes; 0 when they do not overlap.
+// boxes; 0 when they do not overlap. It takes the relative rotation from
+// the buffers, where Collide_BoxOverlap puts it before its first pass.
 int32_t Collide_FindContact(carObj *a, carObj *b, Vec3 *contact, Vec3 *normal);
 // The two-body impulse at the contact; 0 when the bodies separate.
 int32_t Collide_PairImpulse(carObj *a, carObj *b, const Vec3 &contact, const Vec3 &normal);

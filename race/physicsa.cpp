@@ -333,7 +333,8 @@ void Physics_SteerA(carObj *car) {
     }
     t = std::clamp(t, car->yawRate - limit, car->yawRate + limit);
     // At a standstill the throttle turns the car on the spot, as it would
-    // turn driving off the way the engine pushes; the car's speed reads 0.
+    // turn driving off the way the engine pushes; the car's forward speed
+    // reads 0 while the engine's push of this step still moves it off.
     const Fix16 push = car->localForce.z + fwd;
     if (std::abs(fwd) < kOne && car->throttle > kSpotThrottle && car->gear != 1 && std::abs(push) > kSpotForce) {
         t = (push > 0 ? car->steering : -car->steering) * 256;
