@@ -19,6 +19,7 @@
 #include "physics.h"
 #include "sim.h"
 #include "simqueue.h"
+#include "standings.h"
 #include "unbuilt.h"
 
 // Our own car and object tags.
@@ -169,6 +170,7 @@ void fillSlots(carObj *car) {
     slot[kSlotPosition] = Newton_Integrate;
     slot[kSlotOrientation] = Newton_RotateCoarse;
     slot[kSlotCollision] = Collide_CarTask;
+    slot[kSlotLaps] = Standings_CarLapTask;
     if (car->kindFlags & kCarTrackObject) {
         slot[kSlotPhysics] = Cars_gTrackObjectHooks.physics;
         slot[kSlotStatus] = Cars_gTrackObjectHooks.settle;

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "tools/writers/aiwriter.h"
 #include "tools/writers/carwriter.h"
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/demotracks.h"
@@ -69,6 +70,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoTracks(root.string())) {
         std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoDriverFiles(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the computer drivers' files in %s\n", argv[0], root.c_str());
         return 1;
     }
     if (!writers::writeDemoSkies(root.string())) {

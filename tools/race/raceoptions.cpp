@@ -40,7 +40,7 @@ std::string usage() {
            "  --line-grip A       the line driver corners at A m/s^2 (default by the physics model)\n"
            "  --line-brake A      the line driver brakes at A m/s^2 (default by the physics model)\n"
            "  --hash-every N      print the state hash every N ticks\n"
-           "  --trace N           print each player car's driving state every N ticks\n"
+           "  --trace N           print each racer's driving state every N ticks\n"
            "  --ticks N           quit the race at tick N (counted as its end)\n"
            "  --max-ticks N       give up when the race has not ended at tick N\n"
            "  --replay-out FILE   save the race's replay\n"

@@ -5,6 +5,7 @@
 // ticks asked for and at the end, a result line per car and the simulated
 // and wall time. Every run has a per-user folder of its own, so runs on one
 // data set never share their replay or track copy.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,9 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
+#include "linedriver.h"
 #include "platform/platform.h"
 #include "race/race.h"
-#include "linedriver.h"
 #include "raceoptions.h"
 #include "tools/demodata/demodata.h"
 
@@ -34,10 +35,8 @@ Options gOptions;
 racerunner::Script gScript;
 racerunner::LineDriver *gLineDriver;
 std::FILE *gScriptOut;
-// Per racer (by object number): laps seen and the tick the last one ended.
+// Per racer (by object number): the laps whose times were printed.
 int32_t gLapsSeen[kCarObjectSlots];
-int32_t gLapStartTick[kCarObjectSlots];
-int32_t gBestLap[kCarObjectSlots];
 size_t gInputTicks;
 int64_t gTicksSimulated;
 int32_t gLastHashTick = -1;
@@ -94,24 +93,24 @@ void sampleInput() {
     Input_PutTick();
 }
 
-// A lap line each time a racer completes a lap: its number and its ticks
-// (the first from the start signal).
+// A lap line each time a racer's lap record closes a lap: its number and
+// its ticks (the first from the start signal).
 void noteLaps() {
     for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
         const carObj &car = *Cars_gObjects.cars[i];
         if (!(car.kindFlags & kCarRacer))
             continue;
-        if (gLapsSeen[i] == 0 && gLapStartTick[i] == 0)
-            gLapStartTick[i] = kStartTick;
-        if (car.laps <= gLapsSeen[i])
-            continue;
-        gLapsSeen[i] = car.laps;
-        const int32_t ticks = Sim_gTick - gLapStartTick[i];
-        gLapStartTick[i] = Sim_gTick;
-        if (gBestLap[i] == 0 || ticks < gBestLap[i])
-            gBestLap[i] = ticks;
-        std::printf("lap %d %s %d %d\n", car.objectNumber, car.tag, car.laps, ticks);
+        for (; gLapsSeen[i] < car.lapIndex && gLapsSeen[i] < kCarLapRecords; ++gLapsSeen[i])
+            std::printf("lap %d %s %d %d\n", car.objectNumber, car.tag, gLapsSeen[i] + 1, car.lapTimes[gLapsSeen[i]]);
     }
+}
+
+int32_t bestLap(const carObj &car) {
+    int32_t best = 0;
+    for (int32_t k = 0; k < std::min(car.lapIndex, kCarLapRecords); ++k)
+        if (car.lapTimes[k] > 0 && (best == 0 || car.lapTimes[k] < best))
+            best = car.lapTimes[k];
+    return best;
 }
 
 void quitRace() {
@@ -121,8 +120,8 @@ void quitRace() {
 
 // What the driver and the car are doing, for tuning the cars.
 void trace() {
-    for (int32_t p = 0; p < Cars_gPlayerCars.count; ++p) {
-        const carObj &c = *Cars_gPlayerCars.cars[p];
+    for (int32_t p = 0; p < Cars_gRacers.count; ++p) {
+        const carObj &c = *Cars_gRacers.cars[p];
         auto m = [](Fix16 v) { return v / 65536.0; };
         std::printf("trace %d car %d slice %d offset %.2f speed %.2f lateral %.2f gear %d rpm %d throttle %d brake %d "
                     "steer %d yaw %.3f slide %d slip %.2f skid %.1f/%.1f up %.2f air %d crash %d lock %d\n",
@@ -130,6 +129,10 @@ void trace() {
                     m(c.localVelocity.x), c.gear, c.engineSpeed, c.throttle, c.brake, c.steering,
                     m(c.angularVelocity.y), c.slideState, m(c.lateralSlip), m(c.frontSkid), m(c.rearSkid),
                     m(c.normalDotUp), c.airborneCount, c.crashRespawn, c.lockedWheels);
+        if (c.kindFlags & kCarComputer)
+            std::printf("  ai %d target %.2f track %.2f offset %.2f/%.2f lane %d dir %d err %d scale %.3f\n",
+                        c.objectNumber, m(c.ai.targetSpeed), m(c.ai.trackSpeed), m(c.ai.targetOffset),
+                        m(c.ai.smoothedOffset), c.ai.lane, c.ai.driveDirection, c.ai.headingError, m(c.ai.speedScale));
     }
 }
 
@@ -157,12 +160,22 @@ void afterTick() {
 void raceEnd() {
     if (gLastHashTick != Sim_gTick)
         printHash();
+    // A race the runner stopped ends as one the player quits, once the
+    // simulation is over (so that a race and its replay hash alike): the
+    // cars that did not finish get their extrapolated times.
+    if (gStoppedAtLimit || gReplaying || gGaveUp)
+        Standings_FinalResults(kResultsAbandoned);
     for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
         const carObj &car = *Cars_gObjects.cars[i];
-        std::printf("result %d %s place %d laps %d slice %d finish %d crashes %d best %d\n", car.objectNumber, car.tag,
-                    car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount,
-                    gBestLap[i]);
+        std::printf("car %d %s place %d laps %d slice %d finish %d crashes %d best %d\n", car.objectNumber, car.tag,
+                    car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount, bestLap(car));
     }
+    // The standings: the racers by race position, with their race times
+    // (finished, or extrapolated from how far they got) and best laps.
+    for (int32_t pos = 1; pos <= kStandingsEntries; ++pos)
+        for (int32_t i = 0; i < Cars_gRacers.count; ++i)
+            if (const carObj &car = *Cars_gRacers.cars[i]; car.racePosition == pos)
+                std::printf("result %d %d %d %d\n", pos, car.objectNumber, car.lapStart, bestLap(car));
 }
 
 const SimClockSource kFakeClock = {advance, sampleInput, afterTick, raceEnd};
@@ -256,9 +269,7 @@ void applyOptions() {
 // Options that ask for modules not built yet.
 void noteWhatIsNotBuilt() {
     if (gOptions.driver == "ai")
-        note("--driver ai: the computer-driver model is not available yet");
-    if (gOptions.opponents > 0 || gOptions.traffic)
-        note("the computer drivers are not available yet: their cars stand on the grid");
+        note("--driver ai: the computer-driver model does not drive the players' cars yet");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "race/race.h"
+#include "tools/writers/aiwriter.h"
 #include "tools/writers/bytebuffer.h"
 #include "tools/writers/geowriter.h"
 
@@ -313,6 +314,7 @@ Bytes simTuneFile() {
 std::vector<PackMember> carArchiveMembers() {
     std::vector<PackMember> members;
     members.push_back({"SimTune.dat", simTuneFile()});
+    members.push_back({"trafcfg.dat", trafficConfigFile()});
     const std::vector<CarDesign> &cars = demoCarDesigns();
     for (size_t row = 0; row < cars.size(); ++row) {
         const std::string tag = Cars_gTagTable[row];

@@ -1094,6 +1094,7 @@ TrackFiles buildTrack(const TrackDescription &track) {
     for (int i = 0; i < n; ++i) {
         slices.push_back(makeSlice(lap, track.startLine + lap.length() * i / n));
         slices.back().chunk = i / kTrackSlicesPerChunk;
+        files.sliceCurvature.push_back(lap.profile(track.startLine + lap.length() * i / n).curvature);
     }
     markCones(track, lap, slices);
     std::vector<V3> centres(chunks);
