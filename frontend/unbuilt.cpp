@@ -62,9 +62,7 @@ intptr_t Trkstat_TrackInfo(FeMenu *) { return kMenuBack; }
 intptr_t Showroom_CarPictures(FeMenu *) { return kMenuBack; }
 intptr_t netmenu_netmenu(FeMenu *) { return kMenuBack; }
 intptr_t Mainmenu_AudioOptions(FeMenu *) { return kMenuBack; }
-intptr_t Controls_Calibrate(FeMenu *) { return kMenuBack; }
 intptr_t Mainmenu_Credits(FeMenu *) { return kMenuBack; }
-intptr_t Controls_KeyScreen(FeMenu *) { return kMenuBack; }
 intptr_t Mainmenu_DeviceOptions(FeMenu *) { return kMenuBack; }
 intptr_t Prhstat_Screen(FeMenu *) { return kMenuBack; }
 intptr_t Trkstat_ViewRecords(FeMenu *) { return kMenuBack; }
@@ -75,8 +73,6 @@ const ShapeHeader *Mainmenu_OverlayPicture() { return nullptr; }
 void Mainmenu_StartAnew() {}
 void Mainmenu_FreeShapes() {}
 
-void Controls_CaptureBinding(FeMenu *, const FeMenuItem *) {}
-void Controls_DrawBinding(const FeMenuItem *, int32_t, int32_t) {}
 
 int32_t SHOWDCT(const char *, int32_t) { return 0; }
 void Phonebook_Choose(int32_t) {}

@@ -42,9 +42,7 @@ intptr_t netmenu_netmenu(FeMenu *menu);
 intptr_t Mainmenu_AudioOptions(FeMenu *menu);
 intptr_t Statdisp_KnockoutResults(FeMenu *menu);
 intptr_t Statdisp_SingleRaceResults(FeMenu *menu);
-intptr_t Controls_Calibrate(FeMenu *menu);
 intptr_t Mainmenu_Credits(FeMenu *menu);
-intptr_t Controls_KeyScreen(FeMenu *menu);
 intptr_t Mainmenu_DeviceOptions(FeMenu *menu);
 intptr_t Prhstat_Screen(FeMenu *menu);
 intptr_t Trkstat_ViewRecords(FeMenu *menu);
@@ -60,11 +58,6 @@ int32_t Mainmenu_AnimateBackground(FeMenu *menu, int32_t force);
 const ShapeHeader *Mainmenu_OverlayPicture();
 void Mainmenu_StartAnew();
 void Mainmenu_FreeShapes();
-
-// Control bindings: the capture of a key item's binding, and its name drawn
-// after the label.
-void Controls_CaptureBinding(FeMenu *menu, const FeMenuItem *item);
-void Controls_DrawBinding(const FeMenuItem *item, int32_t x, int32_t highlighted);
 
 // Movies: plays a ".dct" movie; 1 when stopped by a key.
 int32_t SHOWDCT(const char *name, int32_t unused);
