@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "r3dcar.h"
+#include "race/race.h"
 
 struct RenderList;
 struct ShapeFile;
@@ -18,6 +19,9 @@ inline constexpr int32_t kCarPaletteSlots = 64;
 inline constexpr int32_t kCarPaletteBytes = 1024;  // 256 x {blue, green, red, alpha}
 inline constexpr int32_t kCarArtSlots = 16;
 inline constexpr int32_t kDashboards = 12;
+
+// The car's fields the texture build reads and writes are its
+// CarTextureFields (the car object's textures).
 
 // The "Draw_tPixMap" block and its next free record.
 struct CarPixMap {

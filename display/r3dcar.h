@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/core.h"
+#include "race/race.h"
 
 struct RaceViewRec;
 struct ShapeFile;
@@ -98,17 +99,8 @@ inline int32_t CarGeo_FrameCount(const CarGeoPoly &poly) {
     return n ? n : 1;
 }
 
-inline constexpr int32_t kCarCycleSteps = 3;
-
-// The car's fields the texture build reads and writes.
-struct CarTextureFields {
-    int32_t artSlot;  // the low 4 bits of the car's first word
-    int32_t colour;  // the colour index of the car's set-up record
-    const ShapeFile *art;  // the art table entry of the art slot
-    int32_t palette;  // current palette number
-    int32_t textureBase;  // current texture base
-    int32_t stepBases[kCarCycleSteps];  // texture bases of the frame-cycle steps
-};
+// The car's fields the texture build reads and writes are the car object's
+// CarTextureFields (race/race.h).
 
 inline constexpr int32_t kCarWheels = 4;
 inline constexpr int32_t kCarBrakeLights = 4;
@@ -217,11 +209,11 @@ extern CarLodRecord R3DCar_gLods[kCarObjects];
 extern Vec3 R3DCar_gNormals[kCarNormals];
 extern int32_t R3DCar_gNormalCount;
 // The car archive the models are read from ("cardata.viv"), while loaded.
-struct CarArchive {
+struct CarModelArchive {
     const void *base;
     size_t size;
 };
-extern CarArchive R3DCar_gArchive;
+extern CarModelArchive R3DCar_gArchive;
 // The display name whose car weighs four times its table mass.
 inline constexpr char kR3DCarHeavyName[] = "tbus";
 

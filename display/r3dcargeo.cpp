@@ -11,7 +11,7 @@
 
 Vec3 R3DCar_gNormals[kCarNormals];
 int32_t R3DCar_gNormalCount = 0;
-CarArchive R3DCar_gArchive = {nullptr, 0};
+CarModelArchive R3DCar_gArchive = {nullptr, 0};
 
 namespace {
 
@@ -158,7 +158,7 @@ void R3DCar_FreeModel(CarGeoModel *model) {
 CarGeoModel *R3DCar_LoadGeo(const char *name) {
     char member[24];
     std::snprintf(member, sizeof member, "%s.geo", name ? name : "");
-    const CarArchive &archive = R3DCar_gArchive;
+    const CarModelArchive &archive = R3DCar_gArchive;
     uint32_t size = 0;
     const uint8_t *bytes = archive.base ? archivememberat(archive.base, archive.size, member, &size) : nullptr;
     if (!bytes)

@@ -109,16 +109,20 @@ void playTheGame() {
     script.onFrame([] { fact("title"); })
         .key(kKeyEnter)
         .onFrame([] { screenFact("main menu"); })
-        // Track: the second track, two laps.
-        .keys({kKeyDown, kKeyEnter, kKeyRight, kKeyDown, kKeyRight, kKeyRight})
+        // Track: round the whole list back to the first track (the demo
+        // data's one track), two laps.
+        .keys({kKeyDown, kKeyEnter})
+        .repeat(kKeyRight, 7)
+        .keys({kKeyDown, kKeyRight, kKeyRight})
         .repeat(kKeyDown, 4)
         .key(kKeyEnter)
         // Player 1's car: the second car; past the disabled tuning item to OK.
         .keys({kKeyDown, kKeyEnter, kKeyRight})
         .repeat(kKeyDown, 5)
         .key(kKeyEnter)
-        // Opponents: one rival, traffic on.
-        .keys({kKeyDown, kKeyEnter, kKeyDown, kKeyLeft, kKeyDown, kKeyDown, kKeyRight, kKeyDown, kKeyEnter})
+        // Opponents: one rival; the first track has no traffic, so its
+        // item is passed over.
+        .keys({kKeyDown, kKeyEnter, kKeyDown, kKeyLeft, kKeyDown, kKeyDown, kKeyEnter})
         .onFrame(settingsFact)
         // Race!
         .keys({kKeyDown, kKeyEnter})
@@ -165,8 +169,8 @@ TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAndBackToThePostRaceMenu) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(gFacts), "title\n"
                                 "main menu main\n"
-                                "settings track 1 laps 2 car 1 field 1 opponents 0 traffic off 0\n"
-                                "race track 2 laps 2 cars 6 players 1 opponents 1 car 1 opponent car 0\n"
+                                "settings track 0 laps 2 car 1 field 1 opponents 0 traffic off 0\n"
+                                "race track 0 laps 2 cars 2 players 1 opponents 1 car 1 opponent car 0\n"
                                 "race ended at tick past 320 quit 1\n"
                                 "after the race post\n"
                                 "then main\n"
@@ -176,7 +180,7 @@ TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAndBackToThePostRaceMenu) {
     ASSERT_EQ(saved.size(), sizeof(FeSettings));
     FeSettings s;
     std::memcpy(&s, saved.data(), sizeof s);
-    EXPECT_EQ(s.trackSlot, 1);
+    EXPECT_EQ(s.trackSlot, 0);
     EXPECT_EQ(s.lapChoice, 2);
     EXPECT_EQ(s.p1Car, 1);
     EXPECT_EQ(s.opponentField, 1);

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "tools/writers/carmodelwriter.h"
+#include "tools/writers/carwriter.h"
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
@@ -14,6 +14,7 @@
 #include "tools/writers/screenart.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
+#include "tools/writers/skywriter.h"
 #include "tools/writers/soundbank.h"
 #include "tools/writers/texttable.h"
 #include "tools/writers/texturewriter.h"
@@ -57,12 +58,16 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: cannot write the car art in %s\n", argv[0], (root / "gamedata/cars").c_str());
         return 1;
     }
-    if (!writers::writeDemoCarModels((root / "gamedata/cars").string())) {
-        std::fprintf(stderr, "%s: cannot write the car models in %s\n", argv[0], (root / "gamedata/cars").c_str());
+    if (!writers::writeDemoCarArchive((root / "gamedata/cars").string())) {
+        std::fprintf(stderr, "%s: cannot write the car archive in %s\n", argv[0], (root / "gamedata/cars").c_str());
         return 1;
     }
     if (!writers::writeDemoTracks(root.string())) {
         std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoSkies(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the skies in %s\n", argv[0], root.c_str());
         return 1;
     }
     std::string fontError;
