@@ -5,8 +5,10 @@
 #include "cario.h"
 #include "fog.h"
 #include "hrzsku.h"
+#include "loading.h"
 #include "objdraw.h"
 #include "particles.h"
+#include "pause.h"
 #include "r3dcar.h"
 #include "raceview.h"
 #include "risk.h"
@@ -127,6 +129,8 @@ constexpr RaceViewBuilders gameBuilders() {
     b.freeSkidMarks = SkidMark_Free;
     b.drawSkidMarks = SkidMark_Draw;
     b.resetCarFx = CarFx_Reset;
+    b.drawProgress = Loading_DrawProgress;
+    b.loadPauseArt = Pause_LoadArt;
     b.setupWeather = Weather_Setup;
     b.drawWeather = Weather_Draw;
     b.flushObjects = ObjDraw_Flush;

@@ -7,13 +7,6 @@
 
 #include "core/core.h"
 
-// Loading screens.
-void Loading_NoteFreeMemory();
-void Loading_ShowSlides(int32_t step);
-void Loading_DrawProgress(int32_t step);
-// The still picture shown while the front end takes over after a race.
-void Loading_ShowLoadScreen();
-
 // HUD.
 void Hud_OpenArchive();
 void Hud_CloseArchive();
@@ -25,7 +18,6 @@ void DashHud_SaveConfig();
 // The HUD's one-shot mirror request, raised when the display settings are
 // reset.
 extern int32_t DashHud_gMirrorRequest;
-void Pause_DrawOverlay();
 
 // Cameras.
 void Camera_Init();
