@@ -17,6 +17,7 @@
 #include "feshape.h"
 #include "front.h"
 #include "language.h"
+#include "mainmenu.h"
 #include "menu.h"
 #include "mouse.h"
 #include "texttable.h"
@@ -402,8 +403,8 @@ intptr_t Controls_Calibrate(FeMenu *menu) {
                 highest[stick][axis] = std::min(std::max(highest[stick][axis], v), 256);
                 if (stick == 0) {
                     const int32_t y = 240 + 45 * axis;
-                    Fe_DrawShape("ctab", kDrawKeyedAt, 192, y);
-                    Fe_DrawShape("cali", kDrawKeyedAt, 192 + v, y);
+                    Fe_DrawShape("cali", kDrawAlphaAt, 192, y);
+                    Fe_DrawShape("ctab", kDrawAlphaAt, 188 + v, y);
                 }
             }
         Fe_EndFrame();

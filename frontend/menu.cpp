@@ -2,6 +2,7 @@
 // backups, the generic screen, item drawing, key handling and the refresh
 // of the items' rules.
 #include "menu.h"
+#include "mainmenu.h"
 
 #include <algorithm>
 #include <cstdio>
