@@ -3,6 +3,8 @@
 #include "core/core.h"
 #include "tools/writers/bytebuffer.h"
 #include "tools/writers/compress.h"
+#include "tools/writers/fontwriter.h"
+#include "tools/writers/loadingart.h"
 #include "tools/writers/texturewriter.h"
 
 #include <cstdio>
@@ -253,6 +255,8 @@ bool writeDemoShapeFiles(const std::string &root) {
     for (int code = 32; code < 128; ++code)
         race.push_back(glyph(code));
     for (ShapeEntrySpec &e : raceTextureEntries())
+        race.push_back(std::move(e));
+    for (ShapeEntrySpec &e : pauseArtEntries(kDejaVuFolder))
         race.push_back(std::move(e));
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(root) / "gamedata/art", error);
