@@ -425,11 +425,7 @@ intptr_t Controls_KeyScreen(FeMenu *menu) {
     for (;;) {
         count += elapsedticks();
         if (Mainmenu_AnimateBackground(menu, 0) || redraw) {
-            Menu_RefreshItems();
-            FeScreen_BeginFrame();
-            Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
-            Fe_DrawShapeMode(Mainmenu_OverlayPicture(), kDrawKeyedAtPos, 0, 0);
-            Menu_DrawItems(menu);
+            Menu_BeginScreenFrame(menu);
             Fe_DrawItemText(kTextChooseColumn, s.language == kLanguageFrench ? 300 : 363, 77, 0);
             Fe_EndFrame();
             redraw = false;

@@ -450,10 +450,7 @@ intptr_t Mainmenu_AudioOptions(FeMenu *menu) {
     intptr_t result = kMenuStay;
     while (result == kMenuStay) {
         if (Mainmenu_AnimateBackground(menu, 0) || redraw) {
-            Menu_RefreshItems();
-            FeScreen_BeginFrame();
-            Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
-            Menu_DrawItems(menu);
+            Menu_BeginScreenFrame(menu);
             static constexpr int32_t kRows[] = {0, 27, 54};
             for (int32_t i = 0; i < 3; ++i)
                 drawAudioSlider(*volumeByte(i), kRows[i], menu->selection == i);
@@ -521,10 +518,7 @@ intptr_t Mainmenu_DeviceOptions(FeMenu *menu) {
     intptr_t result = kMenuStay;
     while (result == kMenuStay) {
         if (Mainmenu_AnimateBackground(menu, 0) || redraw) {
-            Menu_RefreshItems();
-            FeScreen_BeginFrame();
-            Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
-            Menu_DrawItems(menu);
+            Menu_BeginScreenFrame(menu);
             drawAudioSlider(position, 0, menu->selection == 0);
             Fe_EndFrame();
             redraw = false;
