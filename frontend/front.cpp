@@ -599,12 +599,14 @@ int32_t Front_LoadConfig() {
         } else {
             Front_gResetDisplay = 0;
             s = read;
-            Sfx_gMusicVolume = s.musicVolume;
-            Sfx_gRaceMusicVolume = s.raceMusicVolume;
-            Sfx_gEffectsVolume = Sfx_gSavedEffectsVolume = s.effectsVolume;
             defaults = 0;
         }
     }
+    // The defaults' volumes too: the next save copies the sound code's
+    // volumes back, and would otherwise store them silent.
+    Sfx_gMusicVolume = s.musicVolume;
+    Sfx_gRaceMusicVolume = s.raceMusicVolume;
+    Sfx_gEffectsVolume = Sfx_gSavedEffectsVolume = s.effectsVolume;
     s.raceType = 0;
     s.linkOpen = 0;
     s.gameMode = 0;

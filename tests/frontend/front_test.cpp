@@ -189,6 +189,13 @@ TEST_F(Settings, AMissingWrongSizedOrOutOfRangeFileGivesTheDefaults) {
         EXPECT_FALSE(testsupport::fileExists(configPath())) << c.what;
     }
     EXPECT_EQ(Front_LoadConfig(), 1);  // no file at all
+    // The defaults' volumes reach the sound code and so the next save.
+    Sfx_gMusicVolume = Sfx_gRaceMusicVolume = Sfx_gEffectsVolume = 0;
+    EXPECT_EQ(Front_LoadConfig(), 1);
+    Front_SaveConfig();
+    const std::string saved = testsupport::readFile(configPath());
+    ASSERT_EQ(saved.size(), static_cast<size_t>(kSettingsSize));
+    EXPECT_EQ(saved.substr(0x5C, 3), std::string(3, char(127)));
     testsupport::writeFile(configPath(), good);
     EXPECT_EQ(Front_LoadConfig(), 0);
 }

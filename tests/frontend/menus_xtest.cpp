@@ -1,11 +1,11 @@
 // The game's own main routine on a real display (Xvfb) with a scripted
-// player: from the title to the menus, a track, a car, the opponents and
-// the laps chosen, a race started from the menus and ended on the race's
-// fake clock through the pause menu's quit-race path (Escape, four downs,
-// Enter, Left to "yes", Enter; a race whose cars finish first ends the
-// same), the post-race menu, the main menu again, and the game quit with
-// its own question. The child process writes what it saw, one fact per
-// line.
+// player: from the title to the menus, a change left with Escape, a track,
+// a car, the opponents and the laps chosen, a race started from the menus
+// and ended on the race's fake clock through the pause menu's quit-race
+// path (Escape, four downs, Enter, Left to "yes", Enter; a race whose cars
+// finish first ends the same), the post-race menu, the main menu again, and
+// the game quit with its own question. The child process writes what it
+// saw, one fact per line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -109,6 +109,11 @@ void playTheGame() {
     script.onFrame([] { fact("title"); })
         .key(kKeyEnter)
         .onFrame([] { screenFact("main menu"); })
+        // Race settings: two players chosen, then Escape puts one back.
+        .keys({kKeyEnter, kKeyRight})
+        .onFrame([] { fact("players mode " + number(Front_gSettings.gameMode)); })
+        .key(kKeyEscape)
+        .onFrame([] { fact("after escape mode " + number(Front_gSettings.gameMode)); })
         // Track: round the whole list back to the first track (the demo
         // data's one track), two laps.
         .keys({kKeyDown, kKeyEnter})
@@ -174,6 +179,8 @@ TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAndBackToThePostRaceMenu) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(gFacts), "title\n"
                                 "main menu main\n"
+                                "players mode 1\n"
+                                "after escape mode 0\n"
                                 "settings track 0 laps 2 car 1 field 1 opponents 0 traffic off 0\n"
                                 "race track 0 laps 2 cars 2 players 1 opponents 1 car 1 opponent car 0\n"
                                 "race ended at tick past 320 quit 1\n"
