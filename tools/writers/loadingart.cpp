@@ -107,15 +107,15 @@ Canvas trackPicture() {
     return c;
 }
 
-// A car seen from the side in its slot's colour, in one of eight poses.
-Canvas carSlide(int32_t car, int32_t slide) {
+// A car seen from the side in its slot's colour.
+Canvas carSlide(int32_t car) {
     static constexpr uint32_t kColours[] = {0xFFD02828, 0xFF2850D0, 0xFFF4CC28, 0xFF28A048, 0xFFE07020,
                                             0xFF8030C0, 0xFFE0E0E0, 0xFF303030, 0xFF20B0C0, 0xFFC02080,
                                             0xFF906030, 0xFF60A0F0, 0xFFB0B0B0, 0xFFF08A3C, 0xFF40E060};
     Canvas c(640, 480, 0xFF000000);
     c.gradient(0, 0, 640, 300, 0xFF101830, 0xFF4A5A80);
     c.gradient(0, 300, 640, 180, 0xFF303038, 0xFF18181C);
-    const double x = 120 + 40 * (slide % 4), y = 250 + 10 * (slide / 4);
+    const double x = 120 + 10 * (car % 5), y = 250 + 4 * (car % 3);
     const uint32_t paint = kColours[car % 15];
     c.polygon({x, y + 60, x + 40, y + 20, x + 150, y, x + 280, y + 20, x + 380, y + 40, x + 400, y + 80, x, y + 80},
               paint);
@@ -169,7 +169,9 @@ bool writeDemoLoadingArt(const std::string &root, const std::string &faceFolder,
     }
     if (!save((art / "pioload.qfs").string(), track, error))
         return false;
+    // Each car's pose is drawn once; its slide numbers share the picture.
     for (int32_t car = 0; car < 15; ++car) {
+        const Bytes picture = writeShapeFilePacked({ShapeEntrySpec{"back", shape565(carSlide(car)), {}}}, 0x10);
         const int32_t slides = car == 3 || car == 5 ? 7 : 8;
         for (int32_t slide = 1; slide <= slides; ++slide) {
             char name[32];
@@ -177,8 +179,11 @@ bool writeDemoLoadingArt(const std::string &root, const std::string &faceFolder,
                 std::snprintf(name, sizeof name, "sld%s.qfs", Loading_SlideTag(car));
             else
                 std::snprintf(name, sizeof name, "sld%s%d.qfs", Loading_SlideTag(car), slide);
-            if (!save((screens / name).string(), {ShapeEntrySpec{"back", shape565(carSlide(car, slide)), {}}}, error))
+            const std::string path = (screens / name).string();
+            if (!saveBytes(path, picture)) {
+                error = "cannot write " + path;
                 return false;
+            }
         }
     }
     return true;
