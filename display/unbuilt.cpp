@@ -5,15 +5,7 @@
 int32_t Camera_gOrbitHold;
 int32_t Camera_gOrbitDir;
 int32_t Camera_gButtonHeld[2];
-int32_t DashHud_gMirrorRequest;
 
-void Hud_OpenArchive() {}
-void Hud_CloseArchive() {}
-void Hud_InitMap() {}
-void DashHud_CycleDisplay(int32_t) {}
-void DashHud_ToggleMirror() {}
-void DashHud_ResetElements() {}
-void DashHud_SaveConfig() {}
 void Camera_Init() {}
 void Camera_Update() {}
 void Camera_NextMode(int32_t) {}

@@ -7,18 +7,6 @@
 
 #include "core/core.h"
 
-// HUD.
-void Hud_OpenArchive();
-void Hud_CloseArchive();
-void Hud_InitMap();
-void DashHud_CycleDisplay(int32_t player);
-void DashHud_ToggleMirror();
-void DashHud_ResetElements();
-void DashHud_SaveConfig();
-// The HUD's one-shot mirror request, raised when the display settings are
-// reset.
-extern int32_t DashHud_gMirrorRequest;
-
 // Cameras.
 void Camera_Init();
 void Camera_Update();
