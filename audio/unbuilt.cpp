@@ -24,6 +24,14 @@ void Audio_CloseMusicStream() {}
 void Audio_StartRaceMusic(int32_t, int32_t) {}
 void Audio_StopMusic() {}
 void Audio_DeleteTempMusic() {}
+void Audio_StartFrontEndMusic(int32_t, int32_t) {}
+int32_t Audio_CreateTempMusic() { return 1; }
+void Audio_CopyMusicToTemp(int32_t) {}
+void Audio_RestartSound() {}
+void Audio_FadeMusic(int32_t, int32_t) {}
+void Audio_PlayMusicPick(int32_t) {}
+void Audio_SetLevelBias(int32_t) {}
+void Audio_SetMusicVolume(int32_t) {}
 void setarrangementlevel(int32_t) {}
 void setarrangementsection(int32_t, int32_t) {}
 int32_t Sfx_Play(int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }

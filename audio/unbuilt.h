@@ -14,6 +14,22 @@ void Audio_CloseMusicStream();
 void Audio_StartRaceMusic(int32_t track, int32_t volume);
 void Audio_StopMusic();
 void Audio_DeleteTempMusic();
+// The front end's music piece (18 the menus, 19 the credits) at a volume.
+void Audio_StartFrontEndMusic(int32_t index, int32_t volume);
+// Creates the local music file of interactive music; 1 on success.
+int32_t Audio_CreateTempMusic();
+// Copies the track's music into the local music file for the race.
+void Audio_CopyMusicToTemp(int32_t track);
+// Starts the sound library again in the format the settings ask for.
+void Audio_RestartSound();
+// Fades the music stream to a volume 0..127 over a number of steps.
+void Audio_FadeMusic(int32_t volume, int32_t steps);
+// Plays music pick 1..16 as its plain stream; other picks restart the
+// front-end music.
+void Audio_PlayMusicPick(int32_t pick);
+// The output level bias (-50 for the low level, else 0).
+void Audio_SetLevelBias(int32_t bias);
+void Audio_SetMusicVolume(int32_t volume);
 // When 1, music pieces 0..8 take their second set of names.
 extern int32_t Audio_gAltMusicSet;
 // Surround output: the countdown plays with pan 0.

@@ -7,8 +7,10 @@
 #include "fog.h"
 #include "hrzsku.h"
 #include "hud.h"
+#include "loading.h"
 #include "objdraw.h"
 #include "particles.h"
+#include "pause.h"
 #include "r3dcar.h"
 #include "raceview.h"
 #include "risk.h"
@@ -129,6 +131,8 @@ constexpr RaceViewBuilders gameBuilders() {
     b.freeSkidMarks = SkidMark_Free;
     b.drawSkidMarks = SkidMark_Draw;
     b.resetCarFx = CarFx_Reset;
+    b.drawProgress = Loading_DrawProgress;
+    b.loadPauseArt = Pause_LoadArt;
     b.setupWeather = Weather_Setup;
     b.drawWeather = Weather_Draw;
     b.flushObjects = ObjDraw_Flush;

@@ -6,11 +6,6 @@ int32_t Camera_gOrbitHold;
 int32_t Camera_gOrbitDir;
 int32_t Camera_gButtonHeld[2];
 
-void Loading_NoteFreeMemory() {}
-void Loading_ShowSlides(int32_t) {}
-void Loading_DrawProgress(int32_t) {}
-void Loading_ShowLoadScreen() {}
-void Pause_DrawOverlay() {}
 void Camera_Init() {}
 void Camera_Update() {}
 void Camera_NextMode(int32_t) {}

@@ -7,15 +7,6 @@
 
 #include "core/core.h"
 
-// Loading screens.
-void Loading_NoteFreeMemory();
-void Loading_ShowSlides(int32_t step);
-void Loading_DrawProgress(int32_t step);
-// The still picture shown while the front end takes over after a race.
-void Loading_ShowLoadScreen();
-
-void Pause_DrawOverlay();
-
 // Cameras.
 void Camera_Init();
 void Camera_Update();

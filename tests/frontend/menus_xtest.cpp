@@ -131,7 +131,12 @@ void playTheGame() {
         .onFrame(settingsFact)
         // Race!
         .keys({kKeyDown, kKeyEnter})
-        .until([] { return gRaceOver && gFrames > gFramesAtRaceEnd; })
+        // The hand-over picture is presented before the post-race menu
+        // stands: wait for the menu itself.
+        .until([] {
+            return gRaceOver && gFrames > gFramesAtRaceEnd && Menu_gBackgroundName &&
+                   std::strcmp(Menu_gBackgroundName, "post") == 0;
+        })
         .then([] { screenFact("after the race"); }, kGap)
         .key(kKeyEscape)
         .onFrame([] { screenFact("then"); })

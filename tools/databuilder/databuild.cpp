@@ -12,6 +12,7 @@
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/hudwriter.h"
 #include "tools/writers/installwin.h"
+#include "tools/writers/loadingart.h"
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/screenart.h"
 #include "tools/writers/settingswriter.h"
@@ -92,6 +93,11 @@ int main(int argc, char **argv) {
     std::string artError;
     if (!writers::writeDemoScreenArt(root.string(), writers::kDejaVuFolder, artError)) {
         std::fprintf(stderr, "%s: screens: %s\n", argv[0], artError.c_str());
+        return 1;
+    }
+    std::string loadingError;
+    if (!writers::writeDemoLoadingArt(root.string(), writers::kDejaVuFolder, loadingError)) {
+        std::fprintf(stderr, "%s: loading pictures: %s\n", argv[0], loadingError.c_str());
         return 1;
     }
     std::string textError;
