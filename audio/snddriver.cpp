@@ -602,3 +602,5 @@ int32_t getstreamvolume() {
     SoundLock hold;
     return voiceindex(d.streamVoice) >= 0 ? voicelevel(d.streamVoice) : d.streamVolume;
 }
+
+int32_t storedstreamvolume() { return driver().streamVolume; }

@@ -21,8 +21,6 @@ void Audio_CloseMusicStream() {}
 void Audio_StartRaceMusic(int32_t, int32_t) {}
 void Audio_StopMusic() {}
 void Audio_DeleteTempMusic() {}
-void setarrangementlevel(int32_t) {}
-void setarrangementsection(int32_t, int32_t) {}
 int32_t Sfx_Play(int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
 void Sfx_LoadRaceBanks() {}
 void Sfx_ResetRace() {}

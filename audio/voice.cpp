@@ -23,7 +23,11 @@ struct VoiceTable {
     // The reverb sub-mix's level, which scales every region's send (0 until
     // the reverb controls set it).
     int32_t submixLevel;
+    // The reverb sub-mix's type and the two values kept for the caller.
+    int32_t submixType, submixValues[2];
     uint8_t lastGroup;  // the link group taken last
+    // The arrangement player's service, run on every third tick.
+    void (*arrangement)();
 };
 
 VoiceTable &table() {
@@ -194,7 +198,10 @@ int32_t playpatlpatch(const SndPatch &patch, const SndPlayParams &p) {
     v.blockRate = 15;
     v.group = 0;
     v.groupLast = 0;
-    v.patchSend = v.sendLevel = 0;
+    // The region's send with a full send level: the start's send, and what
+    // the send controls scale later.
+    v.patchSend = static_cast<uint8_t>(std::clamp(r->send, 0, 127));
+    v.sendLevel = 127;
     voicelevelupdate(v);
     const int32_t started = playtemplate(&r->sample, patch.playMode, index, finalPan, v.level, v.pitch,
                                          r->send * table().submixLevel / 127);
@@ -562,7 +569,140 @@ void soundservice() {
     for (int32_t i = 0; i < kSndVoices; ++i)
         if (t.voices[i].state == kVoicePlaying && t.voices[i].handle != -1)
             servicevoice(i);
+    if (t.ticks % 3 == 0 && t.arrangement)
+        t.arrangement();
 }
+
+void setarrangementservice(void (*service)()) { table().arrangement = service; }
+
+namespace {
+
+// A control value 0..127, checked before anything else is touched.
+template <typename Fn>
+int32_t withbyte(int32_t value, Fn fn) {
+    if (value < 0 || value > 127)
+        return soundstarted() ? kSndBadArgument : kSndNotStarted;
+    return fn();
+}
+
+// Runs fn for every voice that plays with a handle of its own.
+template <typename Fn>
+void forplaying(Fn fn) {
+    for (int32_t i = 0; i < kSndVoices; ++i) {
+        const SndVoice &v = table().voices[i];
+        if (v.state != kVoiceFree && v.handle != -1)
+            fn(i);
+    }
+}
+
+void applysend(int32_t index) {
+    const SndVoice &v = table().voices[index];
+    const int32_t send = v.patchSend * v.sendLevel * table().submixLevel / 16129;
+    setchannelsend(index, std::clamp(send, 0, 127));
+}
+
+}  // namespace
+
+int32_t setmastervolume(int32_t volume) {
+    return withbyte(volume, [volume]() {
+        if (!soundstarted())
+            return kSndNotStarted;
+        locksound();
+        table().master = volume;
+        forplaying([](int32_t i) {
+            SndVoice &v = table().voices[i];
+            voicelevelupdate(v);
+            setchannellevel(i, v.level);
+        });
+        unlocksound();
+        return 0;
+    });
+}
+
+int32_t setvoicebend(int32_t handle, int32_t bend) {
+    return withbyte(bend, [handle, bend]() {
+        return withvoice(handle, [bend](int32_t index) {
+            forgroup(index, [bend](int32_t i) {
+                SndVoice &v = table().voices[i];
+                if (v.bend == bend || v.bendRange == 0)
+                    return;
+                v.bend = static_cast<uint8_t>(bend);
+                voicepitchupdate(v);
+                setchannelpitch(i, v.pitch);
+            });
+            return 0;
+        });
+    });
+}
+
+int32_t setvoicepan(int32_t handle, int32_t pan) {
+    return withbyte(pan, [handle, pan]() {
+        return withvoice(handle, [pan](int32_t index) {
+            forgroup(index, [pan](int32_t i) {
+                SndVoice &v = table().voices[i];
+                const int32_t p = v.panScale == 1 ? pan : (pan - 64) * v.panScale + 64;
+                int32_t final = std::clamp(p + v.regionPan - 64, 0, 127);
+                if (v.panCurve)
+                    final = v.panCurve[final] & 0x7F;
+                v.pan = static_cast<uint8_t>(final);
+                setchannelpan(i, final);
+            });
+            return 0;
+        });
+    });
+}
+
+int32_t setvoiceposition(int32_t handle, int32_t position) {
+    return withvoice(handle, [position](int32_t index) {
+        int32_t result = 0;
+        forgroup(index, [position, &result](int32_t i) { result = setchannelposition(i, position & 0xFFFF); });
+        return result;
+    });
+}
+
+int32_t setvoicesend(int32_t handle, int32_t submix, int32_t level) {
+    if (submix != 0)
+        return soundstarted() ? kSndBadArgument : kSndNotStarted;
+    return withbyte(level, [handle, level]() {
+        return withvoice(handle, [level](int32_t index) {
+            forgroup(index, [level](int32_t i) {
+                table().voices[i].sendLevel = static_cast<uint8_t>(level);
+                applysend(i);
+            });
+            return 0;
+        });
+    });
+}
+
+int32_t setreverb(int32_t submix, int32_t level, int32_t type, int32_t value1, int32_t value2) {
+    if (!soundstarted())
+        return kSndNotStarted;
+    if (submix != 0)
+        return kSndBadArgument;
+    locksound();
+    VoiceTable &t = table();
+    t.submixType = type;
+    t.submixValues[0] = value1;
+    t.submixValues[1] = value2;
+    setreverbtype(type);
+    const int32_t result = setreverblevel(0, type == 0 ? 0 : level);
+    unlocksound();
+    return result;
+}
+
+int32_t setreverblevel(int32_t submix, int32_t level) {
+    if (submix != 0 || level < 0 || level > 127)
+        return kSndBadArgument;
+    table().submixLevel = level;
+    if (!soundstarted())
+        return 0;
+    locksound();
+    forplaying(applysend);
+    unlocksound();
+    return 0;
+}
+
+int32_t reverblevel() { return table().submixLevel; }
 
 int32_t playpatch(const SndPatch *patch, const SndPlayParams &params) {
     if (!soundstarted())
