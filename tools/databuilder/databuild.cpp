@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/writers/conftemplate.h"
+#include "tools/writers/demomusic.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/installwin.h"
@@ -65,6 +66,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoSoundBanks(root.string())) {
         std::fprintf(stderr, "%s: cannot write the sound banks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoMusic(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the music streams in %s\n", argv[0], root.c_str());
         return 1;
     }
     return 0;
