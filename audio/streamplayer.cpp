@@ -165,15 +165,17 @@ void dropsection(StreamPlayer &p) {
     }
 }
 
-// The fetch's dequeue of the head chunk: the one before it is released.
-void dequeue(StreamPlayer &p) {
+// The fetch's dequeue of the head chunk: the one before it is released; a
+// chunk handed to the mixer counts on the stream clock.
+void dequeue(StreamPlayer &p, bool handedOut = true) {
     const uint32_t h = p.head.load();
     QueueSlot &s = p.slots[h % kStreamQueueSlots];
     release(p.current);
     p.current = s.chunk;
     p.queuedCount -= 1;
     p.queuedBytes -= s.chunk->size;
-    p.handed += 1;
+    if (handedOut)
+        p.handed += 1;
     const int32_t section = s.section;
     if (p.sectionRing[section].fetch_sub(1) - 1 <= 0) {
         dropsection(p);
@@ -469,7 +471,7 @@ int32_t streamfetch(const uint8_t **data, int32_t *frames, int32_t *bytes) {
     }
     if (s.endMark) {
         // The end: the marked chunk is released unplayed and the voice ends.
-        dequeue(p);
+        dequeue(p, false);
         release(p.current);
         p.current = nullptr;
         *data = nullptr;

@@ -575,6 +575,8 @@ void soundservice() {
 
 void setarrangementservice(void (*service)()) { table().arrangement = service; }
 
+ArrangementService arrangementservicehook() { return table().arrangement; }
+
 namespace {
 
 // A control value 0..127, checked before anything else is touched.

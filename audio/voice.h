@@ -86,6 +86,8 @@ void applyvoicevolume(int32_t index, int32_t volume);
 // tick it runs the arrangement service when one is set (null clears it).
 void soundservice();
 void setarrangementservice(void (*service)());
+using ArrangementService = void (*)();
+ArrangementService arrangementservicehook();
 
 // Master volume 0..127: every playing voice's level follows. 0, -8, -10.
 int32_t setmastervolume(int32_t volume);
