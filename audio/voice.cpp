@@ -72,14 +72,33 @@ void stopone(int32_t index) {
 
 int32_t envelopeticks(int32_t ticks) { return ticks < 0 ? INT32_MAX : ticks; }
 
-// Moves to the next envelope segment: false past the last one.
-bool nextsegment(SndVoice &v) {
-    ++v.envIndex;
-    if (v.envIndex >= v.envCount)
-        return false;
-    const SndEnvelopeSegment &s = v.envelope[v.envIndex];
+// The segments a voice walks: as many as the region gives and holds.
+uint8_t segmentcount(const SndRegion &r) {
+    const auto held = static_cast<int32_t>(std::min<size_t>(r.envelope.size(), 255));
+    return static_cast<uint8_t>(std::clamp(r.envelopeCount, 0, held));
+}
+
+// Starts envelope segment `s`: its step towards the level over its ticks; a
+// segment of 0 ticks jumps to its level.
+void startsegment(SndVoice &v, const SndEnvelopeSegment &s) {
     v.envTicks = envelopeticks(s.ticks);
-    v.envStep = v.envTicks == 0 ? 0 : static_cast<int32_t>((int64_t{s.level} * 65536 - v.envLevel) / v.envTicks);
+    if (v.envTicks == 0) {
+        v.envLevel = s.level * 65536;
+        v.envStep = 0;
+    } else {
+        v.envStep = static_cast<int32_t>((int64_t{s.level} * 65536 - v.envLevel) / v.envTicks);
+    }
+}
+
+// Moves to the next segment that lasts (past those of 0 ticks): false past
+// the last one.
+bool nextsegment(SndVoice &v) {
+    do {
+        ++v.envIndex;
+        if (v.envIndex >= v.envCount)
+            return false;
+        startsegment(v, v.envelope[v.envIndex]);
+    } while (v.envTicks == 0);
     return true;
 }
 
@@ -112,7 +131,7 @@ bool servicevoice(int32_t index) {
         v.envLevel += v.envStep;
         changed = true;
     }
-    if (v.envTicks == 0 && !nextsegment(v)) {
+    if (v.envTicks <= 0 && !nextsegment(v)) {
         stopvoice(v.handle);
         return false;
     }
@@ -192,7 +211,7 @@ int32_t playpatlpatch(const SndPatch &patch, const SndPlayParams &p) {
     v.envTicks = envelopeticks(r->envelope[0].ticks);
     v.envStep = 0;
     v.envIndex = 0;
-    v.envCount = static_cast<uint8_t>(r->envelopeCount);
+    v.envCount = segmentcount(*r);
     v.bank = static_cast<int8_t>(p.bank);
     v.patch = static_cast<uint16_t>(p.patch);
     v.blockRate = 15;
@@ -282,12 +301,10 @@ int32_t playpatchregion(const SndPatch &patch, const SndRegion &r, const SndPlay
     v.bendRange = r.bendRange * 100;
     v.bend = static_cast<uint8_t>(q.bend);
     v.envelope = r.envelope.data();
-    v.envCount = static_cast<uint8_t>(std::clamp(r.envelopeCount, 0, 255));
+    v.envCount = segmentcount(r);
     v.envIndex = 0;
     v.envLevel = r.envelopeStart * 65536;
-    v.envTicks = envelopeticks(r.envelope[0].ticks);
-    v.envStep =
-        v.envTicks == 0 ? 0 : static_cast<int32_t>((int64_t{r.envelope[0].level} * 65536 - v.envLevel) / v.envTicks);
+    startsegment(v, r.envelope[0]);
     v.tremoloTable = r.tremolo;
     v.tremoloPeriod = static_cast<uint8_t>(r.tremolo ? std::clamp(r.tremoloPeriod, 0, 255) : 0);
     v.tremoloPhase = startphase(v.tremoloPeriod, r.tremoloRandom);

@@ -120,6 +120,50 @@ TEST_F(VoiceControls, MasterVolumeZeroSilencesWithoutStopping) {
     EXPECT_EQ(setmastervolume(64), kSndNotStarted);
 }
 
+// A tagged region with an envelope of {ticks, level} segments.
+writers::PtRegion enveloped(const std::vector<std::pair<int32_t, int32_t>> &segments) {
+    std::vector<uint8_t> table;
+    for (const auto &[ticks, level] : segments)
+        for (int32_t v : {ticks, level})
+            for (int b = 0; b < 4; ++b)
+                table.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b)));
+    writers::PtRegion r = ptregion(waveform(20000), {{9, static_cast<int32_t>(segments.size()), 1}});
+    r.tables = {{25, table}};
+    return r;
+}
+
+TEST_F(VoiceControls, EnvelopesHoldFadeAndJumpTickByTick) {
+    start("dummy");
+    const struct {
+        const char *what;
+        std::vector<std::pair<int32_t, int32_t>> segments;
+        int32_t startLevel;
+        std::vector<int32_t> levels;  // after each tick; -1: stopped
+    } cases[] = {
+        {"held for ever", {{-1, 127}}, 127, {127, 127, 127, 127}},
+        {"to 0 over 10 ticks, stopped on the 11th", {{10, 0}}, 127, {114, 101, 88, 76, 63, 50, 38, 25, 12, 0, -1}},
+        {"a segment of 0 ticks jumps to its level", {{0, 64}, {4, 0}}, 64, {64, 48, 32, 16, -1}},
+        {"a last segment of 0 ticks jumps and ends", {{2, 127}, {0, 30}}, 127, {127, 127, -1}},
+    };
+    for (const auto &c : cases) {
+        writers::PtPatch p;
+        p.regions = {enveloped(c.segments)};
+        locksound();
+        const int32_t voice = play({p});
+        ASSERT_GE(voice, 0) << c.what;
+        EXPECT_EQ(voicelevel(voice), c.startLevel) << c.what;
+        for (size_t t = 0; t < c.levels.size(); ++t) {
+            service(1);
+            if (c.levels[t] < 0)
+                EXPECT_EQ(voicedone(voice), 1) << c.what << " tick " << t + 1;
+            else
+                EXPECT_EQ(voicelevel(voice), c.levels[t]) << c.what << " tick " << t + 1;
+        }
+        stopvoice(voice);
+        unlocksound();
+    }
+}
+
 TEST_F(VoiceControls, FormatSummariesNameTheFirstRegionsSound) {
     writers::PtPatch tagged;
     writers::PtRegion r = ptregion(waveform(100), {{19, 33, 1}});
