@@ -20,3 +20,12 @@ void sounddevicefill(void *buffer, int32_t frames);
 // Clears voices, channel formats, bank slots and the stream's volume.
 void resetsoundtables();
 SndHook soundhook(int32_t slot);
+
+// The library's lock for one scope.
+class SoundLock {
+public:
+    SoundLock() { locksound(); }
+    ~SoundLock() { unlocksound(); }
+    SoundLock(const SoundLock &) = delete;
+    SoundLock &operator=(const SoundLock &) = delete;
+};

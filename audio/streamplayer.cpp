@@ -78,14 +78,6 @@ StreamPlayer &player() {
     return p;
 }
 
-class SoundLock {
-public:
-    SoundLock() { locksound(); }
-    ~SoundLock() { unlocksound(); }
-    SoundLock(const SoundLock &) = delete;
-    SoundLock &operator=(const SoundLock &) = delete;
-};
-
 int32_t stopstreamhook(int32_t) { return stopstream(); }
 
 int32_t pumptask(int32_t, int32_t) {

@@ -614,6 +614,18 @@ void forplaying(Fn fn) {
     }
 }
 
+// A control of a voice or its whole link group with a value 0..127:
+// fn(voice, index) for each voice of the group.
+template <typename Fn>
+int32_t groupcontrol(int32_t handle, int32_t value, Fn fn) {
+    return withbyte(value, [handle, &fn]() {
+        return withvoice(handle, [&fn](int32_t index) {
+            forgroup(index, [&fn](int32_t i) { fn(table().voices[i], i); });
+            return 0;
+        });
+    });
+}
+
 void applysend(int32_t index) {
     const SndVoice &v = table().voices[index];
     const int32_t send = v.patchSend * v.sendLevel * table().submixLevel / 16129;
@@ -639,35 +651,23 @@ int32_t setmastervolume(int32_t volume) {
 }
 
 int32_t setvoicebend(int32_t handle, int32_t bend) {
-    return withbyte(bend, [handle, bend]() {
-        return withvoice(handle, [bend](int32_t index) {
-            forgroup(index, [bend](int32_t i) {
-                SndVoice &v = table().voices[i];
-                if (v.bend == bend || v.bendRange == 0)
-                    return;
-                v.bend = static_cast<uint8_t>(bend);
-                voicepitchupdate(v);
-                setchannelpitch(i, v.pitch);
-            });
-            return 0;
-        });
+    return groupcontrol(handle, bend, [bend](SndVoice &v, int32_t i) {
+        if (v.bend == bend || v.bendRange == 0)
+            return;
+        v.bend = static_cast<uint8_t>(bend);
+        voicepitchupdate(v);
+        setchannelpitch(i, v.pitch);
     });
 }
 
 int32_t setvoicepan(int32_t handle, int32_t pan) {
-    return withbyte(pan, [handle, pan]() {
-        return withvoice(handle, [pan](int32_t index) {
-            forgroup(index, [pan](int32_t i) {
-                SndVoice &v = table().voices[i];
-                const int32_t p = v.panScale == 1 ? pan : (pan - 64) * v.panScale + 64;
-                int32_t final = std::clamp(p + v.regionPan - 64, 0, 127);
-                if (v.panCurve)
-                    final = v.panCurve[final] & 0x7F;
-                v.pan = static_cast<uint8_t>(final);
-                setchannelpan(i, final);
-            });
-            return 0;
-        });
+    return groupcontrol(handle, pan, [pan](SndVoice &v, int32_t i) {
+        const int32_t p = v.panScale == 1 ? pan : (pan - 64) * v.panScale + 64;
+        int32_t final = std::clamp(p + v.regionPan - 64, 0, 127);
+        if (v.panCurve)
+            final = v.panCurve[final] & 0x7F;
+        v.pan = static_cast<uint8_t>(final);
+        setchannelpan(i, final);
     });
 }
 
@@ -682,14 +682,9 @@ int32_t setvoiceposition(int32_t handle, int32_t position) {
 int32_t setvoicesend(int32_t handle, int32_t submix, int32_t level) {
     if (submix != 0)
         return soundstarted() ? kSndBadArgument : kSndNotStarted;
-    return withbyte(level, [handle, level]() {
-        return withvoice(handle, [level](int32_t index) {
-            forgroup(index, [level](int32_t i) {
-                table().voices[i].sendLevel = static_cast<uint8_t>(level);
-                applysend(i);
-            });
-            return 0;
-        });
+    return groupcontrol(handle, level, [level](SndVoice &v, int32_t i) {
+        v.sendLevel = static_cast<uint8_t>(level);
+        applysend(i);
     });
 }
 
