@@ -1,6 +1,7 @@
 #include "audio/arrangement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct ArrangementPlayer {
     std::vector<uint8_t> table;  // rows x sections: the node for each section
     CdStream *stream;
     int32_t current;
-    int32_t level;
+    // Set by the game without the library's lock, read by the service.
+    std::atomic<int32_t> level;
     ArrangementRequest requests[2];
     int32_t expectedEnds;
     int32_t leadMs, defaultLeadMs;
@@ -224,8 +226,11 @@ void arrangementloadcallback(int32_t ms) {
 }
 
 int32_t sndstoparrangement() {
+    if (!soundstarted())
+        return kSndNotStarted;
+    // Not under the lock: halting the stream waits for its voice.
+    stopstream();
     return locked([](ArrangementPlayer &) {
-        stopstream();
         cleararrangement();
         return 0;
     });

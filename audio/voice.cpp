@@ -707,10 +707,12 @@ int32_t setreverb(int32_t submix, int32_t level, int32_t type, int32_t value1, i
 int32_t setreverblevel(int32_t submix, int32_t level) {
     if (submix != 0 || level < 0 || level > 127)
         return kSndBadArgument;
-    table().submixLevel = level;
-    if (!soundstarted())
+    if (!soundstarted()) {
+        table().submixLevel = level;
         return 0;
+    }
     locksound();
+    table().submixLevel = level;
     forplaying(applysend);
     unlocksound();
     return 0;
