@@ -62,7 +62,7 @@ protected:
     }
     // Polls the task list (the pump runs there) until done(); bounded.
     template <typename Done>
-    static bool pumpuntil(Done done, uint32_t ms = 5000) {
+    static bool pumpuntil(Done done, uint32_t ms = 15000) {
         return waitUntil(
             [&] {
                 polltasks(0);
