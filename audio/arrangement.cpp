@@ -25,11 +25,12 @@ struct ArrangementPlayer {
     int32_t sections, rows;
     std::vector<uint8_t> table;  // rows x sections: the node for each section
     CdStream *stream;
-    int32_t current;
+    // Changed under the library's lock; read by the tests without it.
+    std::atomic<int32_t> current;
     // Set by the game without the library's lock, read by the service.
     std::atomic<int32_t> level;
     ArrangementRequest requests[2];
-    int32_t expectedEnds;
+    std::atomic<int32_t> expectedEnds;
     int32_t leadMs, defaultLeadMs;
     char fileName[kArrangementNameBytes];
 };

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "audio/mixer.h"
 #include "audio/patch.h"
@@ -692,12 +693,36 @@ int32_t streamendcount() { return player().endCount; }
 
 void setstreamloadcallback(void (*callback)(int32_t ms)) { player().loadCallback = callback; }
 
-uint8_t streamstate() { return player().state; }
-int32_t streamvoice() { return player().voice; }
-const SndPatch *streamheaderpatch() {
-    const StreamPlayer &p = player();
-    return p.latest < 0 ? nullptr : p.headers[p.latest].patch.get();
+namespace {
+
+// What the tests look at, read under the library's lock while it is started
+// (the arrangement service queues files from the background task).
+template <typename Fn>
+auto peek(Fn fn) {
+    const bool lock = soundstarted() != 0;
+    if (lock)
+        locksound();
+    auto value = fn(player());
+    if (lock)
+        unlocksound();
+    return value;
 }
-const char *streamlastfile() { return player().lastFile; }
-int32_t streamfilesrequested() { return player().filesRequested; }
+
+}  // namespace
+
+uint8_t streamstate() {
+    return peek([](const StreamPlayer &p) { return p.state; });
+}
+int32_t streamvoice() {
+    return peek([](const StreamPlayer &p) { return p.voice; });
+}
+const SndPatch *streamheaderpatch() {
+    return peek([](const StreamPlayer &p) { return p.latest < 0 ? nullptr : p.headers[p.latest].patch.get(); });
+}
+std::string streamlastfile() {
+    return peek([](const StreamPlayer &p) { return std::string(p.lastFile); });
+}
+int32_t streamfilesrequested() {
+    return peek([](const StreamPlayer &p) { return p.filesRequested; });
+}
 int32_t streamsectionslive() { return player().sectionsLive; }

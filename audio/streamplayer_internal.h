@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "audio/streamplayer.h"
 #include "core/core.h"
@@ -45,6 +46,6 @@ uint8_t streamstate();
 int32_t streamvoice();
 // The patch of the newest header, or null.
 const SndPatch *streamheaderpatch();
-const char *streamlastfile();
+std::string streamlastfile();
 int32_t streamfilesrequested();
 int32_t streamsectionslive();

@@ -1,6 +1,7 @@
 #include "audio/voice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 #include "audio/mixer.h"
@@ -18,7 +19,6 @@ constexpr int32_t kLevelScale = 2048383;  // 127 cubed
 struct VoiceTable {
     SndVoice voices[kSndVoices];
     int32_t serial;
-    uint32_t ticks;
     int32_t master;
     // The reverb sub-mix's level, which scales every region's send (0 until
     // the reverb controls set it).
@@ -33,6 +33,13 @@ struct VoiceTable {
 VoiceTable &table() {
     static VoiceTable t{};
     return t;
+}
+
+// The service's tick counter: advanced under the lock by the service, read
+// without it by whoever waits on the service (the stream player).
+std::atomic<uint32_t> &serviceticks() {
+    static std::atomic<uint32_t> ticks{0};
+    return ticks;
 }
 
 // Runs fn for the voice, or for every voice of its link group that plays.
@@ -388,9 +395,10 @@ void resetvoices() {
     VoiceTable &t = table();
     t = VoiceTable{};
     t.master = 127;
+    serviceticks() = 0;
 }
 
-uint32_t soundserviceticks() { return table().ticks; }
+uint32_t soundserviceticks() { return serviceticks().load(); }
 
 int32_t mastervolume() { return table().master; }
 
@@ -445,7 +453,7 @@ int32_t allocvoices(uint32_t mask, int32_t n, int32_t priority) {
             }
         }
         v.state = kVoicePlaying;
-        v.startTick = t.ticks;
+        v.startTick = serviceticks().load();
         v.priority = static_cast<uint8_t>(std::clamp(priority, 0, 255));
         v.extras = 0;
         v.group = 0;
@@ -582,11 +590,11 @@ int32_t fadevoicevolume(int32_t handle, int32_t steps, int32_t volume) {
 
 void soundservice() {
     VoiceTable &t = table();
-    ++t.ticks;
+    const uint32_t ticks = serviceticks().fetch_add(1) + 1;
     for (int32_t i = 0; i < kSndVoices; ++i)
         if (t.voices[i].state == kVoicePlaying && t.voices[i].handle != -1)
             servicevoice(i);
-    if (t.ticks % 3 == 0 && t.arrangement)
+    if (ticks % 3 == 0 && t.arrangement)
         t.arrangement();
 }
 

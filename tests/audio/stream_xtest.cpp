@@ -177,10 +177,12 @@ TEST_F(StreamPlayback, AnArrangementQueuesItsNodesUntilOneWithoutBranches) {
     EXPECT_EQ(arrangementexpectedends(), ends + 1);
     ASSERT_EQ(setarrangementlevel(50), 0);
     ASSERT_TRUE(pumpuntil([] { return arrangementnode() == 2; }));
-    EXPECT_STREQ(streamlastfile(), "m.mus");
+    EXPECT_EQ(streamlastfile(), "m.mus");
     EXPECT_EQ(arrangementexpectedends(), ends + 3);
     // The last node removed the service: nothing more is queued.
+    locksound();
     EXPECT_EQ(arrangementservicehook(), nullptr);
+    unlocksound();
     EXPECT_EQ(voicedone(streamvoice()), 0);
     EXPECT_EQ(sndstoparrangement(), 0);
     EXPECT_EQ(stopstream(), kSndNoSource) << "the arrangement's stream is closed";
