@@ -185,7 +185,8 @@ void nextarrangementnode() {
 
 void arrangementservice() {
     const ArrangementPlayer &a = arr();
-    if (streamendcount() < a.expectedEnds)
+    // A halted stream is not restarted behind its owner's back.
+    if (streampending() == kSndNoSource || streamendcount() < a.expectedEnds)
         return;
     // Nothing buffered yet (the voice is still priming) counts as nothing.
     if (std::max(streambufferedms(), 0) < a.leadMs)
