@@ -111,8 +111,9 @@ TEST(DemoMusic, AMinuteAndMoreInSectionsTheMapWalksThrough) {
     EXPECT_GE(frames, 60u * 22050);
     EXPECT_LE(frames, 120u * 22050);
 
+    // The builder's music, as a data set gets it.
     testsupport::TempDir dir;
-    ASSERT_TRUE(writers::writeDemoMusic(dir.path()));
+    ASSERT_EQ(testsupport::runProgram({TARVEX_DATABUILD, dir.path()}, dir.path(), {}).exitCode, 0);
     const std::string folder = dir.path() + "/gamedata/music/";
     const std::string mus = testsupport::readFile(folder + "pionrock.mus");
     const std::string asf = testsupport::readFile(folder + "pionrock.asf");

@@ -18,9 +18,28 @@
 
 namespace fs = std::filesystem;
 
+#ifndef TARVEX_MUSIC_CACHE
+#define TARVEX_MUSIC_CACHE ""
+#endif
+
+namespace {
+
+// The builder's own build time: music cached before it is stale.
+fs::file_time_type builtat() {
+    std::error_code error;
+    const fs::file_time_type t = fs::last_write_time(fs::read_symlink("/proc/self/exe", error), error);
+    return error ? fs::file_time_type::max() : t;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
+    // "--music FOLDER": only the demo music, into the folder (the build
+    // makes it once, and every data set then copies it).
+    if (argc == 3 && std::string(argv[1]) == "--music")
+        return writers::writeDemoMusicFiles(argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER | --music FOLDER\n", argv[0]);
         return 2;
     }
     const fs::path root = argv[1];
@@ -68,7 +87,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: cannot write the sound banks in %s\n", argv[0], root.c_str());
         return 1;
     }
-    if (!writers::writeDemoMusic(root.string())) {
+    if (!writers::writeDemoMusic(root.string(), TARVEX_MUSIC_CACHE, builtat())) {
         std::fprintf(stderr, "%s: cannot write the music streams in %s\n", argv[0], root.c_str());
         return 1;
     }
