@@ -30,7 +30,12 @@ void Sfx_RestoreVolume() {}
 void Sfx_SilenceAll() {}
 void Sfx_ResetForRestart() {}
 void Sfx_StopLoopSlots() {}
+void Sfx_PlayForView(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void Sfx_Stop(int32_t) {}
+int32_t Sfx_SurroundPan(int32_t pan, int32_t) { return pan; }
 void Sfx_ToggleMusic() {}
 void Sfx_ToggleEffects() {}
+void Sfx_PlayMenu(int32_t, int32_t) {}
+void Feaudio_Service() {}
 void CarSnd_Reset() {}
 void CarSnd_Update() {}

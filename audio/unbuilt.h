@@ -42,7 +42,19 @@ void Sfx_RestoreVolume();
 void Sfx_SilenceAll();
 void Sfx_ResetForRestart();
 void Sfx_StopLoopSlots();
+// Plays an effect slot's sound; in split screen panned to the side of the
+// view whose flags are given (0x20 the second view).
+void Sfx_PlayForView(int32_t slot, int32_t patch, int32_t pitch, int32_t volume, int32_t pan, int32_t viewFlags);
+// Fades the slot's voice out and frees the slot.
+void Sfx_Stop(int32_t slot);
+// A pan 0..127 and a front (above 0) or behind value as a surround position
+// when surround output is on, else the pan.
+int32_t Sfx_SurroundPan(int32_t pan, int32_t front);
 void Sfx_ToggleMusic();
 void Sfx_ToggleEffects();
+// Front-end sounds: a menu effect of the front-end bank (patch) at a
+// volume 0..127, and the per-frame service of the spoken clips and music.
+void Sfx_PlayMenu(int32_t patch, int32_t volume);
+void Feaudio_Service();
 void CarSnd_Reset();
 void CarSnd_Update();

@@ -2,7 +2,7 @@
 
 namespace {
 
-uint32_t state[6];  // w0..w5
+RandState shared;  // w0..w5
 
 // a + b + carry in, with the carry out.
 uint32_t addCarry(uint32_t a, uint32_t b, uint32_t &carry) {
@@ -13,15 +13,19 @@ uint32_t addCarry(uint32_t a, uint32_t b, uint32_t &carry) {
 
 }  // namespace
 
-void randseed(uint32_t seed) {
+void randseed(uint32_t seed) { randseedstate(shared, seed); }
+
+uint32_t randnext() { return randnextstate(shared); }
+
+void randseedstate(RandState &state, uint32_t seed) {
     constexpr uint32_t kSteps[6] = {0xF22D0E56, 0x96041893, 0x3DF3B646, 0x40DDE76D, 0x97327AE1, 0xD1A9FBE7};
     uint32_t w = seed;
     for (int i = 0; i < 6; ++i)
-        state[i] = w += kSteps[i];
+        state.w[i] = w += kSteps[i];
 }
 
-uint32_t randnext() {
-    uint32_t *w = state;
+uint32_t randnextstate(RandState &state) {
+    uint32_t *w = state.w;
     uint32_t carry = 0;
     w[4] = addCarry(w[5], w[4], carry);
     w[3] = addCarry(w[4], w[3], carry);

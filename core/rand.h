@@ -6,3 +6,11 @@
 
 void randseed(uint32_t seed);
 uint32_t randnext();
+
+// The same generator on a state of the caller's own, for draws that must
+// not move the shared sequence (the display's purely visual effects).
+struct RandState {
+    uint32_t w[6];
+};
+void randseedstate(RandState &state, uint32_t seed);
+uint32_t randnextstate(RandState &state);

@@ -1,10 +1,18 @@
 // The race frame's builders table and its do-nothing entries.
 #include "builders.h"
 
+#include "carfx.h"
 #include "cario.h"
+#include "fog.h"
+#include "hrzsku.h"
+#include "objdraw.h"
+#include "particles.h"
+#include "r3dcar.h"
 #include "raceview.h"
 #include "risk.h"
+#include "skidmark.h"
 #include "texture.h"
+#include "weather.h"
 
 namespace {
 
@@ -19,6 +27,7 @@ int32_t zeroInt(int32_t) { return 0; }
 int32_t zeroDepth(Fix16) { return 0; }
 int32_t zeroButton(int32_t, int32_t) { return 0; }
 int32_t noCamera(int32_t) { return kCameraModeNone; }
+int32_t noCar(int32_t) { return -1; }
 int32_t noDashboard() { return -1; }
 RenderList emptyList() { return {nullptr, nullptr}; }
 RenderList emptyViewList(RaceViewRec *) { return {nullptr, nullptr}; }
@@ -78,6 +87,7 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
     .viewPass = nonePass,
     .effectiveMode = noCamera,
     .isPlayerView = zeroInt,
+    .targetCar = noCar,
     .updateWorldView = noneView,
     .drawWorld = noneView,
     .endWorldFrame = none,
@@ -92,6 +102,7 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
 namespace {
 
 const TextureRecord *carRecord(int32_t index) { return CarIO_Record(index); }
+void particleScale(int32_t xShift, int32_t yShift, int32_t sizeIndex) { Particles_SetScale(sizeIndex, xShift, yShift); }
 
 constexpr RaceViewBuilders gameBuilders() {
     RaceViewBuilders b = kRaceViewNoBuilders;
@@ -101,12 +112,31 @@ constexpr RaceViewBuilders gameBuilders() {
     b.showHudPage = Platform_ShowHudPage;
     b.shadowTexture = Texture_ShadowRecord;
     b.shineTexture = Texture_ShineRecord;
+    b.loadParticleTextures = Particles_LoadTextures;
+    b.setClearColour = Render_SetClearColour;
+    b.syncSkyCycle = Hrzsku_SyncCycle;
+    b.cycleSkyColour = Hrzsku_CycleColour;
+    b.setFogZone = Render_SetFogZone;
+    b.drawHorizon = Horizon_Draw;
+    b.resetParticles = Particles_Reset;
+    b.updateParticles = Particles_Update;
+    b.drawParticles = Particles_Draw;
+    b.setParticleScale = particleScale;
+    b.initSkidMarks = SkidMark_Init;
+    b.resetSkidMarks = SkidMark_Reset;
+    b.freeSkidMarks = SkidMark_Free;
+    b.drawSkidMarks = SkidMark_Draw;
+    b.resetCarFx = CarFx_Reset;
+    b.setupWeather = Weather_Setup;
+    b.drawWeather = Weather_Draw;
+    b.flushObjects = ObjDraw_Flush;
     b.initSort = Risk_Init;
     b.freeSort = Risk_Free;
     b.clearSort = Risk_Clear;
     b.bucketOf = Risk_BucketOf;
     b.pushBucket = Risk_PushBucket;
     b.collectSort = Risk_Collect;
+    b.drawCars = R3DCar_DrawCars;
     b.windscreenRect = CarIO_WindscreenRect;
     b.carPalettes = CarIO_Palettes;
     b.carTexture = carRecord;

@@ -93,6 +93,7 @@ struct RaceViewBuilders {
     void (*viewPass)(RaceViewRec *view, int32_t pass);  // Camera_ViewPass
     int32_t (*effectiveMode)(int32_t camera);  // Camera_GetEffectiveMode
     int32_t (*isPlayerView)(int32_t camera);  // Camera_IsPlayerView
+    int32_t (*targetCar)(int32_t camera);  // Camera_GetTargetCar: the followed object's index, -1 none
 
     // Race simulation.
     void (*updateWorldView)(RaceViewRec *view);  // BWorld_UpdateView

@@ -77,7 +77,9 @@ void buildPolygon(CarGeoPoly &poly, const ShapeFile *art, int32_t base) {
     CarPixMap &pix = CarIO_gPixMap;
     const int32_t frames = CarGeo_FrameCount(poly);
     poly.frame = 0;
-    if (pix.nextFree + frames > kCarTextureRecords) {
+    // A car without art (some track objects) draws with the fallback texture;
+    // the texture loader would take the polygon's name for a shape.
+    if (!art || pix.nextFree + frames > kCarTextureRecords) {
         poly.texture = pastTheBlock(base);
         return;
     }

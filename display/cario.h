@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "r3dcar.h"
+#include "race/race.h"
 
 struct RenderList;
 struct ShapeFile;
@@ -17,18 +18,10 @@ inline constexpr int32_t kCarTextureRecords = 3000;
 inline constexpr int32_t kCarPaletteSlots = 64;
 inline constexpr int32_t kCarPaletteBytes = 1024;  // 256 x {blue, green, red, alpha}
 inline constexpr int32_t kCarArtSlots = 16;
-inline constexpr int32_t kCarCycleSteps = 3;
 inline constexpr int32_t kDashboards = 12;
 
-// The car's fields the texture build reads and writes.
-struct CarTextureFields {
-    int32_t artSlot;  // the low 4 bits of the car's first word
-    int32_t colour;  // the colour index of the car's set-up record
-    const ShapeFile *art;  // the art table entry of the art slot
-    int32_t palette;  // current palette number
-    int32_t textureBase;  // current texture base
-    int32_t stepBases[kCarCycleSteps];  // texture bases of the frame-cycle steps
-};
+// The car's fields the texture build reads and writes are its
+// CarTextureFields (the car object's textures).
 
 // The "Draw_tPixMap" block and its next free record.
 struct CarPixMap {

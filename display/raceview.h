@@ -227,6 +227,17 @@ void RaceView_ResetNodeList();
 // it fits.
 int32_t RaceView_AppendNode(void **p, int32_t size);
 RenderList RaceView_TakeNodeList();
+// A zeroed node of type T with its op set, appended to the list under
+// construction; null when the buffer is full.
+template <class T>
+T *RaceView_AppendNewNode(int32_t op) {
+    void *p = nullptr;
+    if (!RaceView_AppendNode(&p, static_cast<int32_t>(sizeof(T))))
+        return nullptr;
+    T *node = new (p) T{};
+    reinterpret_cast<RenderNode *>(node)->op = op;
+    return node;
+}
 
 // The depth sort collected and joined after the list; the second also
 // empties the sort afterwards.

@@ -169,6 +169,12 @@ int32_t Risk_Near2D(const Vec3 &a, const Vec3 &b, Fix16 limit) {
 }
 
 int32_t Risk_ReadInt(const char **cursor, const char *end) {
+    int32_t value = 0;
+    Risk_NextInt(cursor, end, &value);
+    return value;
+}
+
+int32_t Risk_NextInt(const char **cursor, const char *end, int32_t *value) {
     const char *p = *cursor;
     while (p < end && !isDigitOrSign(*p)) {
         if (*p++ == '/') {
@@ -182,5 +188,6 @@ int32_t Risk_ReadInt(const char **cursor, const char *end) {
     while (p < end && isDigitOrSign(*p))
         ++p;
     *cursor = p;
-    return convertRun(run, p - run > kNumberRun ? run + kNumberRun : p);
+    *value = convertRun(run, p - run > kNumberRun ? run + kNumberRun : p);
+    return p > run ? 1 : 0;
 }

@@ -40,3 +40,6 @@ int32_t Risk_Near2D(const Vec3 &a, const Vec3 &b, Fix16 limit);
 // beyond 32 bits saturate; no number before the end gives 0 with the
 // cursor at the end.
 int32_t Risk_ReadInt(const char **cursor, const char *end);
+// The same, telling whether a number was there: 1 with *value set, or 0
+// (no number before the end) with *value 0.
+int32_t Risk_NextInt(const char **cursor, const char *end, int32_t *value);

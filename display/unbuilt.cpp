@@ -2,7 +2,6 @@
 // nothing (nothing is drawn) and goes when its module lands.
 #include "unbuilt.h"
 
-int32_t Hrzsku_gRingOff;
 int32_t Camera_gOrbitHold;
 int32_t Camera_gOrbitDir;
 int32_t Camera_gButtonHeld[2];
@@ -10,16 +9,9 @@ int32_t Camera_gButtonHeld[2];
 void Loading_NoteFreeMemory() {}
 void Loading_ShowSlides(int32_t) {}
 void Loading_DrawProgress(int32_t) {}
-void Fog_Setup(int32_t) {}
 void Hud_OpenArchive() {}
 void Hud_CloseArchive() {}
 void Hud_InitMap() {}
-void Hrzsku_Load() {}
-void Hrzsku_ToggleRing() {}
-void Hrzsku_SetTextures(TextureRecord *) {}
-void Horizon_Init() {}
-void Horizon_Free() {}
-int32_t Weather_Toggle(int32_t value) { return value; }
 void DashHud_CycleDisplay(int32_t) {}
 void DashHud_ToggleMirror() {}
 void DashHud_ResetElements() {}
@@ -28,6 +20,10 @@ void Pause_DrawOverlay() {}
 void Camera_Init() {}
 void Camera_Update() {}
 void Camera_NextMode(int32_t) {}
-void R3DCar_Init() {}
-void R3DCar_ResetCounters() {}
-void R3DCar_FreeAll() {}
+void Camera_SetMode(int32_t, int32_t) {}
+int32_t Camera_GetMode(int32_t) { return -1; }
+void Camera_SetSideOffset(int32_t, int32_t) {}
+void Camera_PlaceTrackside(int32_t) {}
+void R3DCar_Load(carObj *) {}
+void R3DCar_Free(carObj *) {}
+

@@ -5,32 +5,17 @@
 
 #include <cstdint>
 
+#include "core/core.h"
+
 // Loading screens.
 void Loading_NoteFreeMemory();
 void Loading_ShowSlides(int32_t step);
 void Loading_DrawProgress(int32_t step);
 
-// Textures, fog.
-struct ShapeFile;
-struct ShapeHeader;
-struct TextureRecord;
-// The fog of a track number.
-void Fog_Setup(int32_t kind);
-
-// HUD, horizon, weather.
+// HUD.
 void Hud_OpenArchive();
 void Hud_CloseArchive();
 void Hud_InitMap();
-void Hrzsku_Load();
-void Hrzsku_ToggleRing();
-// The horizon's 8 strip textures: 8 records from base on.
-void Hrzsku_SetTextures(TextureRecord *base);
-// Bit 0: the horizon ring is not drawn; race end stores the word.
-extern int32_t Hrzsku_gRingOff;
-void Horizon_Init();
-void Horizon_Free();
-// Flips weather drawing on a track with weather; the new state, else value.
-int32_t Weather_Toggle(int32_t value);
 void DashHud_CycleDisplay(int32_t player);
 void DashHud_ToggleMirror();
 void DashHud_ResetElements();
@@ -41,13 +26,22 @@ void Pause_DrawOverlay();
 void Camera_Init();
 void Camera_Update();
 void Camera_NextMode(int32_t view);
+// Sets a view's camera mode (restarting its transition).
+void Camera_SetMode(int32_t view, int32_t mode);
+// The view's camera mode byte.
+int32_t Camera_GetMode(int32_t view);
+// The view's side factor, signed 16.16.
+void Camera_SetSideOffset(int32_t view, int32_t value);
+// Places the trackside camera (mode 6) by its followed car's speed.
+void Camera_PlaceTrackside(int32_t view);
 // The pause orbit: hold toggles automatic and manual orbit; direction -1, 0, +1.
 extern int32_t Camera_gOrbitHold;
 extern int32_t Camera_gOrbitDir;
 // The camera buttons of players 1 and 2 held in this input frame.
 extern int32_t Camera_gButtonHeld[2];
 
-// Car models.
-void R3DCar_Init();
-void R3DCar_ResetCounters();
-void R3DCar_FreeAll();
+// The render model of a race car (built from the car objects when the car
+// drawing is joined to the race); frees its nodes.
+struct carObj;
+void R3DCar_Load(carObj *car);
+void R3DCar_Free(carObj *car);

@@ -11,10 +11,14 @@
 #include "audio/audio.h"
 #include "controls.h"
 #include "core/core.h"
+#include "fescreen.h"
+#include "feshape.h"
 #include "installtext.h"
+#include "language.h"
 #include "net/net.h"
 #include "race/race.h"
 #include "stattool.h"
+#include "texttable.h"
 #include "unbuilt.h"
 
 static_assert(std::endian::native == std::endian::little, "the settings are kept as their little-endian image");
@@ -136,8 +140,6 @@ constexpr Key kSplitKeys[10][2] = {
     {{0x51, 0}, {0x2C, 'Z'}}, {{0x49, 0}, {0x13, 'R'}}, {{0x47, 0}, {0x11, 'W'}}, {{0x4F, 0}, {0x14, 'T'}},
     {{0x52, 0}, {0x10, 'Q'}}, {{0x53, 0}, {0x1E, 'A'}},
 };
-constexpr int32_t kLanguageGerman = 1;
-constexpr int32_t kLanguageFrench = 2;
 
 // The characters that keyboard layouts move: shown by language.
 char keyCharacter(uint8_t scan, char character, int32_t language) {
@@ -161,13 +163,11 @@ ControlBinding keyBinding(const Key &key, int32_t language) {
     return static_cast<ControlBinding>(shown) << 24 | Controls_MakeBinding(kControlIntface, key.scan);
 }
 
-constexpr const char *kLanguageNames[6] = {"english", "german", "french", "spanish", "italian", "swedish"};
-
 void languageFromInstall() {
     const char *line = InstallText_gLine[kInstallLanguage];
     if (!line)
         return;
-    for (int32_t i = 0; i < 6; ++i)
+    for (int32_t i = 0; i < kLanguageCount; ++i)
         if (std::strcmp(line, kLanguageNames[i]) == 0)
             Front_gSettings.language = static_cast<uint8_t>(i);
 }
@@ -710,6 +710,22 @@ int32_t Front_Enter() {
 int32_t Front_EnterAfterRace() {
     Front_SaveConfig();
     return 0;
+}
+
+void Front_ComposeTitle(const ShapeFile *title) {
+    const int32_t language = Front_gSettings.language;
+    if (!Language_IsValid(language))
+        FATALERROR("BUG: unsupported language <%d>\n", language);
+    if (!title)
+        return;
+    Fe_DrawShapeMode(lookupshape(title, "back"), kDrawOpaqueAtPos, 0, 0);
+    Fe_DrawShapeMode(lookupshape(title, kLanguageTags[language]), kDrawKeyedAtPos, 0, 0);
+}
+
+void Front_DrawTitle(const ShapeFile *title) {
+    FeScreen_BeginFrame();
+    Front_ComposeTitle(title);
+    FeScreen_Show();
 }
 
 void Front_DefaultSettings() {

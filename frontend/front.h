@@ -158,6 +158,14 @@ int32_t Front_Enter();
 // The post-race menus: 1 race again at once, else 0.
 int32_t Front_EnterAfterRace();
 
+// The title screen of a loaded "title.qfs": its "back" and the overlay of
+// the settings' language, presented on the front-end screen. A language
+// outside 0..5 is a fatal error.
+struct ShapeFile;
+void Front_DrawTitle(const ShapeFile *title);
+// The same drawn into the canvas only.
+void Front_ComposeTitle(const ShapeFile *title);
+
 // Defaults of the settings, or of parts of them.
 void Front_DefaultSettings();
 void Front_DefaultTuning(int32_t player);

@@ -3,7 +3,15 @@
 #pragma once
 
 #include "controls.h"
+#include "fefont.h"
+#include "fekeys.h"
+#include "fescreen.h"
+#include "feshape.h"
 #include "front.h"
 #include "installtext.h"
+#include "language.h"
+#include "menu.h"
+#include "mouse.h"
 #include "stattool.h"
+#include "texttable.h"
 #include "unbuilt.h"

@@ -5,6 +5,7 @@
 
 #include "installtext.h"
 #include "platform/platform.h"
+#include "race/race.h"
 
 // Our own computer drivers; the set-up copies at most 8 characters of a name.
 const char *const Stattool_gDriverNames[kStattoolDriverCount] = {
@@ -34,4 +35,12 @@ void Stattool_RecordFileName(int index, char *out) {
     }
     std::snprintf(out, kRecordNameSize, "%s%s%s", InstallText_Line(kInstallRecordsFolder), kTrackTags[index],
                   extension);
+}
+
+int32_t Stattool_LapTableTop() {
+    switch (GameSetup_gData.laps) {
+    case 4: return 76;
+    case 8: return 0;
+    default: return 100;
+    }
 }

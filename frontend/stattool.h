@@ -18,3 +18,7 @@ struct StatTournament;
 extern StatTournament *Stattool_gCurTournament;
 // The tournament's start order of racers 0..7.
 extern uint8_t Stattool_gTournamentOrder[8];
+
+// The top of the lap table on the lap-results screen for the race's laps:
+// 76 for 4 laps, 0 for 8, 100 for any other count.
+int32_t Stattool_LapTableTop();

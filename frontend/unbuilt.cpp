@@ -2,10 +2,9 @@
 // nothing and goes when its module lands.
 #include "unbuilt.h"
 
-float FeScreen_gGamma = 1.5f;
+int32_t Mainmenu_gShowHiddenItem;
 
-void FeScreen_Open(int32_t, int32_t) {}
-void FeScreen_Close() {}
-void FeScreen_StepGamma(int32_t) {}
-const char *Text_Get(int32_t) { return nullptr; }
 int32_t Stattool_BestLapTime(int32_t) { return 0; }
+void Dialog_MessageBox(int32_t) {}
+void Menu_RefreshItems() {}
+int32_t Mainmenu_SelectedItem() { return 0; }

@@ -6,15 +6,16 @@
 
 #include <cstdint>
 
-// The front-end screen on the 3D device.
-void FeScreen_Open(int32_t resetTextures, int32_t clear);
-void FeScreen_Close();
-// Steps the gamma by 0.1 (darker when nonzero), wrapping within 1.0..2.3.
-void FeScreen_StepGamma(int32_t darker);
-// The display gamma, 1.0..2.3; saved in the gamma file.
-extern float FeScreen_gGamma;
-
-// The text of an id in the current language's table; null without a table.
-const char *Text_Get(int32_t id);
 // The best-lap time of a track slot's records, 0 when there is none.
 int32_t Stattool_BestLapTime(int32_t slot);
+
+// Dialogs: a message box with one text, answered by a key or a time-out.
+void Dialog_MessageBox(int32_t text);
+
+// The menu engine: re-applies the item rules to every menu.
+void Menu_RefreshItems();
+
+// The main menu: its selected item (whose icon pulses), and the option
+// screen's flag that shows the hidden per-player option items.
+int32_t Mainmenu_SelectedItem();
+extern int32_t Mainmenu_gShowHiddenItem;

@@ -7,18 +7,15 @@
 #include <cstring>
 
 #include "bworld_internal.h"
+#include "canim.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
 #include "gamesetup.h"
 
 BWorldDisplay BWorld_DisplayServices() {
     return BWorldDisplay{
-        Texture_LoadShape,
-        Hrzsku_SetTextures,
-        Loading_DrawProgress,
-        Fog_Setup,
-        Texture_SetLargeTextures,
-        [](const uint32_t *palette) { Texture_SetPalette(palette); },
+        Texture_LoadShape, Hrzsku_SetTextures,       Loading_DrawProgress,
+        Fog_Setup,         Texture_SetLargeTextures, [](const uint32_t *palette) { Texture_SetPalette(palette); },
     };
 }
 
@@ -429,7 +426,7 @@ void beginLoad() {
     BWorld_gState.chunks = nullptr;
     BWorld_ResetObjectStates();
     BWorld_gState.fourthListOffset = GameSetup_gData.track == 2 ? kTrack2FourthListOffset : 0;
-    BWorld_AnimBaseName();
+    CanAnim_LoadFiles(BWorld_AnimBaseName());
     BWorld_gArt =
         ArtRes{static_cast<TextureRecord *>(BWorld_Alloc("ArtRes", kArtRecords * sizeof(TextureRecord))), 0, 0, 0};
     std::memset(static_cast<void *>(BWorld_gArt.base), 0, kArtRecords * sizeof(TextureRecord));
@@ -516,6 +513,7 @@ void BWorld_UnloadTrack() {
     // Slices, texture records and objects point into the collection's block.
     BWorld_Free(world.persist);
     world.persist = nullptr;
+    CanAnim_FreePaths();
     BWorld_gSlices = nullptr;
     BWorld_gSliceCount = 0;
     BWorld_gTextureCount = 0;
@@ -529,6 +527,7 @@ void BWorld_ResetTrack() {
     BWorld_gState.pendingChunk = -1;
     BWorld_gState.pendingBlock = nullptr;
     BWorld_ResetObjectStates();
+    CanAnim_ResetSlots();
     BWorld_SelectView(0);
     if (!BWorld_gState.chunks)
         return;

@@ -3,10 +3,19 @@
 
 #include <algorithm>
 
-#include "bworld.h"
+#include "audio/audio.h"
+#include "bworld_internal.h"
+#include "display/display.h"
 #include "gamesetup.h"
 
 int32_t BWorld_gDetailLevel;
+int32_t BWorld_gViewSlice;
+
+BWorldViewServices BWorld_ViewServices() {
+    return BWorldViewServices{ObjDraw_Reset, ObjDraw_Object, Risk_Insert, Sfx_PlayForView, Sfx_Stop, Sfx_SurroundPan};
+}
+
+BWorldViewServices BWorld_gViewServices = BWorld_ViewServices();
 
 namespace {
 
@@ -99,3 +108,92 @@ void BWorld_CycleDetailLevel() {
 
 void BWorld_SetDetailLevel(int32_t level) { BWorld_gDetailLevel = std::clamp(level, 0, 2); }
 int32_t BWorld_GetDetailLevel() { return BWorld_gDetailLevel; }
+
+// --- locating and the ambient sounds ------------------------------------------
+
+void BWorld_LocateView(const RaceViewRec *context, int32_t i) {
+    if (i < 0 || i >= BWorld_gViews.count)
+        return;
+    BWorld_SelectView(i);
+    BWorldView &view = BWorld_gViews.view[i];
+    // The mirror looks back from the main view's camera.
+    if (context->kind == kViewMirror && i != 0)
+        view.trackPos.slice = BWorld_gViews.view[0].trackPos.slice;
+    BWorld_gViewSlice = view.trackPos.slice;
+    BWorld_FindSlice(context->eye.position, &view.trackPos, 1);
+    if (view.trackPos.chunk != view.lastChunk) {
+        view.lastChunk = view.trackPos.chunk;
+        view.lastCutIndex = view.cutIndex;
+        view.cutIndex = -1;
+    }
+    view.cameraSlot = view.trackPos.chunkSlot;
+}
+
+namespace {
+
+constexpr int32_t kSlotAmbientLoop = 14;
+constexpr int32_t kSlotAmbientOnce = 15;
+constexpr int32_t kSlotAmbientSecondView = 21;
+constexpr int32_t kEmitterOnce = 1;
+constexpr int32_t kAmbientPitch = 64;
+constexpr int32_t kFullVolume = 127;
+constexpr int32_t kCentrePan = 64;
+
+// The frame slot of the next one-shot (bits 3-5 of the display's frame
+// counter); drawn again after each one-shot.
+int32_t BWorld_gOneShotPhase;
+
+// Pan and front of a point seen from the context's camera.
+void panOf(const RaceViewRec *context, const Vec3 &point, int32_t &pan, int32_t &front) {
+    Vec3 relative{point.x - context->eye.position.x, point.y - context->eye.position.y,
+                  point.z - context->eye.position.z};
+    Vec3 direction;
+    mulvecmat3(relative, context->eye.inverse, direction);
+    Fix_Normalize(direction);
+    pan = std::clamp(direction.x / 1024 + kCentrePan, 0, kFullVolume);
+    front = direction.z;
+}
+
+}  // namespace
+
+int32_t BWorld_AmbientVolume(Fix16 distance) {
+    const int64_t d = distance >> 12;
+    const int64_t divisor = (d * d) >> 10;
+    return divisor == 0 ? kFullVolume : static_cast<int32_t>(std::min<int64_t>(0x10000 / divisor, kFullVolume));
+}
+
+void BWorld_UpdateView(RaceViewRec *context) {
+    if (context->kind != kViewMain)
+        return;
+    BWorld_LocateView(context, context->player);
+    const BWorldView *view = BWorld_View(context->player);
+    const ChunkList *chunks = BWorld_Chunks();
+    if (!view || !chunks || view->cameraSlot < 0 || view->cameraSlot >= kResidentSlots)
+        return;
+    const int16_t *list = chunks->slots[view->cameraSlot].visible;
+    bool played = false;
+    for (int32_t i = 0; i < kVisibleListSize; ++i) {
+        const ChunkSlot *slot = list[i] >= 0 ? BWorld_ResidentSlot(list[i]) : nullptr;
+        if (!slot || !slot->rec17)
+            continue;
+        const uint8_t *e = slot->rec17 + 8;
+        const Vec3 at{loadles32(e), loadles32(e + 4), loadles32(e + 8)};
+        const int32_t sound = loadle16(e + 12), kind = loadles16(e + 14);
+        int32_t pan = kCentrePan, front = 0;
+        panOf(context, at, pan, front);
+        const int32_t volume = BWorld_AmbientVolume(Fix_ApproxDistance3D(at, context->eye.position));
+        const BWorldViewServices &s = BWorld_gViewServices;
+        if (kind != kEmitterOnce) {
+            if (played)
+                continue;
+            s.playSound(kSlotAmbientLoop, sound, kAmbientPitch, volume, s.surroundPan(pan, front), view->flags);
+            played = true;
+        } else if (((Render_gFrameCount >> 3) & 7) == static_cast<uint32_t>(BWorld_gOneShotPhase)) {
+            s.playSound(kSlotAmbientOnce, sound, kAmbientPitch, volume, s.surroundPan(pan, front), view->flags);
+            BWorld_gOneShotPhase = static_cast<int32_t>(randnext() & 7);
+            played = true;
+        }
+    }
+    if (!played)
+        BWorld_gViewServices.stopSound(view->index == 0 ? kSlotAmbientLoop : kSlotAmbientSecondView);
+}

@@ -2,6 +2,7 @@
 #include "chunk.h"
 
 #include "bworldchunks.h"
+#include "canim.h"
 #include "core/core.h"
 #include "trackcheck.h"
 
@@ -222,6 +223,9 @@ bool Rec_CheckInstances(const ImageSpan &image, const uint8_t *record, int32_t d
         const int32_t size = loadle16(o), kind = o[2], definition = o[3];
         if (size < kInstanceHeader || !image.fits(at, size) || (kind == 4 && size < kInstanceHeader + 1))
             return check.fail("object instance %d of %s %d has a wrong size", i, owner, number);
+        CanPath path;
+        if (kind == 3 && !CanAnim_ReadPath(o + kInstanceHeader, size - kInstanceHeader, &path))
+            return check.fail("object instance %d of %s %d holds no whole keyframe path", i, owner, number);
         const bool drawn = kind == 1 || kind == 3 || kind == 4;
         if (drawn && definition >= definitions)
             return check.fail("object instance %d of %s %d names definition %d of %d", i, owner, number, definition,

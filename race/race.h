@@ -3,10 +3,16 @@
 #pragma once
 
 #include "bworld.h"
+#include "canim.h"
 #include "cars.h"
+#include "collide.h"
 #include "gamesetup.h"
 #include "input.h"
 #include "minfront.h"
+#include "newton.h"
+#include "physics.h"
+#include "props.h"
+#include "replay.h"
 #include "schedule.h"
 #include "sim.h"
 #include "simhash.h"

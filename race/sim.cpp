@@ -2,6 +2,7 @@
 #include "sim.h"
 
 #include "audio/audio.h"
+#include "cars.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
@@ -10,6 +11,7 @@
 #include "minfront.h"
 #include "net/net.h"
 #include "platform/platform.h"
+#include "replay.h"
 #include "simhash.h"
 #include "simqueue.h"
 #include "trvx.h"
@@ -81,6 +83,43 @@ bool shiftHeld() { return Keys_gDown[kScanLeftShift] || Keys_gDown[kScanRightShi
 
 void cameraTask(void *, ScheduleEntry *) { Camera_Update(); }
 
+void afterTick() {
+    if (Sim_gClockSource && Sim_gClockSource->afterTick)
+        Sim_gClockSource->afterTick();
+}
+
+// One tick of the loop: a replay at a slower speed moves only the camera on
+// some, at double speed runs two.
+void runTick() {
+    Sim_gCameraOnly = 0;
+    if (Replay_gState != kReplayPlaying) {
+        Sim_Tick();
+        afterTick();
+        return;
+    }
+    const int32_t speed = Replay_gViewer.speed;
+    const bool due = speed >= kReplayNormalSpeed || Sim_gTicksRun % (speed == 0 ? 4 : 2) == 0;
+    if (!due) {
+        Sim_gCameraOnly = 1;
+        Camera_Update();
+        return;
+    }
+    for (int32_t n = speed > kReplayNormalSpeed ? 2 : 1; n > 0; --n) {
+        Sim_Tick();
+        afterTick();
+    }
+}
+
+// The recorded data has ended: the replay starts over, keeping its speed
+// and camera.
+void restartReplay() {
+    Sfx_StopLoopSlots();
+    Trvx_RestartRace();
+    Replay_gState = kReplayPlaying;
+    Sim_gNoDraw = 1;
+    Sim_gFramesQueued.store(0, std::memory_order_release);
+}
+
 void wakeInput() {
     if (Sim_gClockSource && Sim_gClockSource->inputStep) {
         Sim_gClockSource->inputStep();
@@ -146,10 +185,31 @@ void runningKeys() {
         Camera_gButtonHeld[1] = Input_Button(kBitCameraHeld2, 0);
 }
 
+bool replayRuns() { return Replay_gState >= kReplayPlaying; }
+
+// The viewer panel's requests become the loop's quit and hold.
+void replayControls() {
+    if (!Replay_ViewerControls())
+        return;
+    const bool wasHeld = Sim_gHold != 0, hold = Replay_gViewer.hold != 0;
+    Sim_gQuit = Replay_gViewer.leave;
+    Sim_gHold = hold ? 1 : 0;
+    if (Sim_gQuit && wasHeld) {
+        Sfx_SilenceAll();
+    } else if (hold && !wasHeld) {
+        Camera_Update();
+        Sfx_MuteAll();
+    } else if (!hold && wasHeld) {
+        Sfx_RestoreVolume();
+    }
+}
+
 // The keys of input frame Sim_gInputTick.
 void handleKeys() {
     if (!linked())
         RaceView_ToggleAltCamera();
+    if (replayRuns() && !Sim_gPaused)
+        replayControls();
     if (!Sim_gQuit) {
         if (Sim_gPaused)
             Sim_PauseActions();
@@ -223,20 +283,24 @@ void Sim_RaceInit() {
     clearRaceState();
     Sim_gSchedule32 = Schedule_Create("Sc32", kScheduleEntries);
     Sim_gSchedule64 = Schedule_Create("Sc64", kScheduleEntries);
+    Schedule_Insert(Sim_gSchedule32, Cars_RacePass, nullptr, 8);
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
     R3DCar_Init();
     CarIO_AllocPixMap();
+    Cars_Create();
     Loading_DrawProgress(8);
     Loading_DrawProgress(9);
     Loading_DrawProgress(10);
     Sfx_ResetRace();
     Schedule_Insert(Sim_gSchedule64, cameraTask, nullptr, 100);
+    Cars_FreeArchive();
 }
 
 void Sim_RaceStart() {
     clearRaceState();
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
     R3DCar_ResetCounters();
+    Cars_ResetAll();
     RaceView_ResetRace();
     Sim_gInputTick = Input_gTick.load(std::memory_order_acquire);
 }
@@ -283,10 +347,15 @@ void Sim_RaceLoop() {
                     break;
                 if (Sim_gTicksRun % 2 == 0)
                     SimQueue_Consume(Sim_gTicksRun / 2);
-                Sim_gCameraOnly = 0;
-                Sim_Tick();
-                if (Sim_gClockSource && Sim_gClockSource->afterTick)
-                    Sim_gClockSource->afterTick();
+                if (Replay_gState == kReplayDataEnded) {
+                    // A replay that is being left ends here instead.
+                    if (!Sim_gQuit) {
+                        restartReplay();
+                        firstPass = true;
+                    }
+                    break;
+                }
+                runTick();
                 ++Sim_gTicksRun;
                 ticked = true;
             }
@@ -296,7 +365,7 @@ void Sim_RaceLoop() {
 
         if (GameSetup_gData.commMode == kCommNetwork && live() && GameSetup_gData.localPlayer == 0)
             DropDeadPlayers();
-        if (Packet_gLinkLost.load()) {
+        if (Packet_gLinkLost.load() || (Replay_gState == kReplayZeroControls && Sim_gTick > kReplayEndsAfterTick)) {
             if (live())
                 stopInput();
             Sim_gQuit = 1;
@@ -406,6 +475,8 @@ void Sim_PausedKeys() {
 void Sim_RaceEnd() {
     SimQueue_Stop();
     Schedule_Remove(Sim_gSchedule64, cameraTask, nullptr);
+    Schedule_Remove(Sim_gSchedule32, Cars_RacePass, nullptr);
+    Cars_Free();
     R3DCar_FreeAll();
     CarIO_FreePixMap();
     Schedule_Free(Sim_gSchedule32);

@@ -1,6 +1,8 @@
 // The simulation state hash.
 #include "simhash.h"
 
+#include "cars.h"
+
 namespace {
 
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
@@ -30,6 +32,7 @@ uint64_t SimHash_State() {
     SimHash_Begin(&hash);
     Sim_HashState(&hash);
     GameSetup_HashState(&hash);
-    SimQueue_HashState(&hash);
+    Replay_HashState(&hash);
+    Cars_HashState(&hash);
     return hash.value;
 }

@@ -20,6 +20,8 @@ void SimHash_Add32(SimHash *hash, int32_t value);
 // by SimHash_State in a fixed order.
 void Sim_HashState(SimHash *hash);
 void GameSetup_HashState(SimHash *hash);
-void SimQueue_HashState(SimHash *hash);
+// The frames the players' cars took (the queues only carry them there, and
+// a replay never fills the queues).
+void Replay_HashState(SimHash *hash);
 
 uint64_t SimHash_State();

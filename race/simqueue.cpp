@@ -7,7 +7,6 @@
 #include "core/core.h"
 #include "gamesetup.h"
 #include "net/net.h"
-#include "simhash.h"
 
 std::atomic<uint32_t> SimQueue_gWriteCount[kQueuePlayers];
 std::atomic<uint32_t> SimQueue_gReadCount;
@@ -263,9 +262,3 @@ uint8_t SimQueue_LocalLead() {
 uint32_t SimQueue_GetReadIndex() { return readCount(); }
 
 uint32_t SimQueue_NextSyncFrame() { return writeCount(0) + 2; }
-
-void SimQueue_HashState(SimHash *hash) {
-    SimHash_Add32(hash, static_cast<int32_t>(readCount()));
-    for (const InputFrame &frame : SimQueue_gConsumed)
-        SimHash_Add32(hash, static_cast<int32_t>(pack(frame)));
-}

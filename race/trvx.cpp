@@ -2,20 +2,24 @@
 // the shutdown.
 #include "trvx.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 
 #include "audio/audio.h"
-#include "core/core.h"
-#include "display/display.h"
-#include "frontend/frontend.h"
 #include "bworld.h"
 #include "bworldchunks.h"
 #include "bworldview.h"
+#include "cars.h"
+#include "core/core.h"
+#include "display/display.h"
+#include "frontend/frontend.h"
 #include "input.h"
 #include "minfront.h"
 #include "net/net.h"
 #include "platform/platform.h"
+#include "props.h"
+#include "replay.h"
 #include "sim.h"
 #include "simqueue.h"
 
@@ -73,6 +77,25 @@ void runRace() {
     }
 }
 
+constexpr int32_t kResultCars = 12;
+
+// The results copy of a real race's cars, for the front end's results
+// screens; the block is kept from race to race.
+void keepResults() {
+    if (!Trvx_gPassStats) {
+        DEBUG_SOURCE();
+        Trvx_gPassStats = allocmem("passtats", kResultCars * static_cast<int32_t>(sizeof(carObj)), MEM_FROMTOP);
+        if (!Trvx_gPassStats)
+            FATALERROR("Trvx_RaceUnload: no memory for the results");
+    }
+    if (GameSetup_gData.gameMode != 0)
+        return;
+    auto *copies = static_cast<carObj *>(Trvx_gPassStats);
+    const int32_t n = std::min({GameSetup_gData.carCount, kResultCars, Cars_gObjects.count});
+    for (int32_t i = 0; i < n; ++i)
+        Cars_CopyForResults(*Cars_gObjects.cars[i], copies[i]);
+}
+
 void releasePassStats() {
     if (Trvx_gPassStats)
         freemem(Trvx_gPassStats);
@@ -93,6 +116,11 @@ void Trvx_Main() {
         if (raceAgain != 1 && !Front_Enter())
             break;
         if (!Trvx_PlayRace()) {
+            // A refused replay leaves the replay menu's choice behind.
+            if (Front_gReplayViewing == 1) {
+                Front_gReplayViewing = 0;
+                GameSetup_gData.gameMode = 0;
+            }
             raceAgain = 0;
             continue;
         }
@@ -119,8 +147,11 @@ void Trvx_ConnectRaceView() {
     b.drawPauseMenu = MinFront_Draw;
     // The help overlay takes the pause menu's place while it is shown.
     b.pauseMenuHidden = [] { return Sim_gHelpShown; };
+    b.updateWorldView = BWorld_UpdateView;
+    b.drawWorld = BWorld_DrawView;
     b.endWorldFrame = BWorld_EndFrame;
     b.setDetailLevel = BWorld_SetDetailLevel;
+    b.buildSplineTables = Replay_BuildSplineTables;
 }
 
 int32_t Trvx_PlayRace() {
@@ -145,12 +176,19 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
         std::fprintf(stderr, "Race set-up refused: %s\n", GameSetup_LastRefusal());
         return 0;
     }
+    if (!Replay_LoadForRace()) {
+        std::fprintf(stderr, "Replay refused: %s\n", Replay_LastRefusal());
+        return 0;
+    }
     Loading_ShowSlides(0);
+    Props_Load();
     Palette_Init();
     BWorld_LoadArtFile();
     if (GameSetup_gData.commMode == kCommSplitScreen)
         Loading_ShowSlides(1);
     Trvx_LoadFxText();
+    Cars_LoadArchive();
+    Cars_LoadArt();
     Hud_OpenArchive();
     Hrzsku_Load();
     Loading_ShowSlides(2);
@@ -182,6 +220,8 @@ int32_t Trvx_RaceLoad(FeDataStream *stream) {
 
 void Trvx_RaceUnload() {
     RaceView_Close();
+    keepResults();
+    Replay_SaveAtRaceEnd();
     Sim_StopClock();
     Sim_RaceEnd();
     Horizon_Free();
@@ -189,6 +229,7 @@ void Trvx_RaceUnload() {
 }
 
 void Trvx_RestartRace() {
+    Replay_Reset();
     Sim_RaceStart();
     BWorld_ResetTrack();
     Camera_Init();

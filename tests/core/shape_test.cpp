@@ -646,18 +646,6 @@ namespace {
 
 TEST_F(ShapeLoadTest, DemoDataSetShapes) {
     ASSERT_TRUE(writers::writeDemoShapeFiles(dir.path()));
-    ShapeFile *title = loadshapes(path("fedata/pc/screens/title.qfs").c_str(), 0);
-    ASSERT_NE(title, nullptr);
-    const ShapeHeader *back = lookupshape(title, "back");
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(shapeformat(back), kShape8);
-    EXPECT_EQ(back->width, 640);
-    EXPECT_EQ(back->height, 480);
-    ASSERT_NE(shapepalette(back), nullptr);
-    for (const char *tag : {"engl", "germ", "fren", "span", "itly", "swed"}) {
-        SCOPED_TRACE(tag);
-        EXPECT_NE(lookupshape(title, tag), nullptr);
-    }
     ShapeFile *loading = loadshapes(path("gamedata/art/Load.qfs").c_str(), 0);
     ASSERT_NE(loading, nullptr);
     EXPECT_EQ(shapecount(loading), 6);

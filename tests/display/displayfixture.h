@@ -13,6 +13,14 @@
 #include "race/race.h"
 #include "tools/testsupport/rastrecorder.h"
 
+// The race view record reset to an eye at the origin looking along +z.
+inline void resetViewAlongZ() {
+    RaceViewRec &v = RaceView_gView;
+    v = RaceViewRec{};
+    Fix_MatIdentity(v.eye.orientation);
+    Fix_MatIdentity(v.eye.inverse);
+}
+
 class RaceDisplay : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -220,7 +220,7 @@ TEST_F(DemoTrack, HoldsTreesBoardsStandsAndTheStartGantry) {
 // The game finds the builder's files under its own folder names.
 TEST(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
     testsupport::TempDir work;
-    ASSERT_EQ(testsupport::runProgram({TARVEX_DATABUILD, work.path()}, work.path(), {}).exitCode, 0);
+    ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, work.path()));
     const int number = writers::lakesideParkTrack().number;
     const std::string trk = testsupport::readFile(work.file("gamedata/tracks/Tr0" + std::to_string(number) + ".trk"));
     EXPECT_EQ(trk, std::string(demoFiles().trk.begin(), demoFiles().trk.end()));
@@ -234,8 +234,74 @@ TEST(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
     BWorld_LoadTrack();
     EXPECT_EQ(BWorld_gSliceCount, demoFiles().slices);
     EXPECT_EQ(testsupport::readFile(work.file("gamedata/tmptrk/main.trk")).size(), size_t(kStreamCopySize));
+    // The fly-by, the finish circle and the two falls of a knocked cone.
+    for (int path = 0; path < kCanPaths; ++path)
+        EXPECT_EQ(CanAnim_gPaths[path].bytes != nullptr, path < 4) << path;
+    Vec3 at;
+    Mat3 m;
+    ASSERT_EQ(CanAnim_LastFrame(0, &at, kCanFlagSwapRows, &m), 1);
+    EXPECT_LT(BWorld_Dist2(at, BWorld_SliceCentre(0)), 64 * 4) << "the fly-by ends near the start line";
+    EXPECT_GT(m[1][1], 60000) << "the camera stands upright";
+    EXPECT_GT(m[2][0] * BWorld_gSlices[0].forward[0] + m[2][2] * BWorld_gSlices[0].forward[2], 0)
+        << "and looks along the track";
+    // The movable objects on the hairpin's run-off, as many as the race asks for.
+    GameSetup_gData.movableObjects = 3;
+    Props_Load();
+    ASSERT_EQ(Props_gCount, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Props_gPlacements[i].player.car, 40 + i);
+        const Vec3 p{Props_gPlacements[i].x, Props_gPlacements[i].y, Props_gPlacements[i].z};
+        EXPECT_LT(BWorld_Dist2(p, BWorld_SliceCentre(Props_gPlacements[i].slice)), 4 * 40 * 40);
+    }
     BWorld_UnloadTrack();
     InstallText_Free();
+}
+
+TEST_F(DemoTrack, HoldsConesThatFallOverAndTheSoundsOfTheCrowdAndTheLake) {
+    loadDemo();
+    int cones = 0, loops = 0, once = 0;
+    std::set<int> objects;
+    for (int c = 0; c < Stream_Current()->chunkCount; ++c) {
+        BWorld_EnsureChunk(c);
+        const ChunkSlot *slot = BWorld_ResidentSlot(c);
+        ASSERT_NE(slot, nullptr);
+        if (slot->rec17)
+            (loadles16(slot->rec17 + 8 + 14) == 1 ? once : loops) += 1;
+        if (!slot->rec11)
+            continue;
+        const uint8_t *o = slot->rec7 + 8;
+        for (int i = 0; i < Rec_Count(slot->rec7); ++i, o += loadle16(o)) {
+            if (o[2] != 4)
+                continue;
+            const uint8_t *entry = slot->rec11 + 8 + 20 * o[16];
+            EXPECT_EQ(entry[19], 2) << "a knockable entry";
+            EXPECT_EQ(loadles32(entry), loadles32(o + 4));
+            objects.insert(loadle16(entry + 14));
+            ++cones;
+        }
+    }
+    EXPECT_EQ(cones, 10);
+    // What a car can knock over is read from the track, resident or not.
+    BWorld_ClearChunkList(BWorld_Chunks());
+    int knockable = 0;
+    for (int c = 0; c < Stream_Current()->chunkCount; ++c) {
+        TrackPos at{};
+        at.chunk = c;
+        for (int i = 0; i < BWorld_KnockableCount(&at); ++i) {
+            Vec3 p;
+            int16_t id = 0;
+            ASSERT_EQ(BWorld_KnockableEntry(&at, i, &p, &id), 0);
+            EXPECT_GT(id, 0);
+            ++knockable;
+        }
+        Vec3 p;
+        int16_t id;
+        EXPECT_EQ(BWorld_KnockableEntry(&at, BWorld_KnockableCount(&at), &p, &id), -1);
+    }
+    EXPECT_EQ(knockable, 10);
+    EXPECT_EQ(objects.size(), 10u) << "each cone has its own state";
+    EXPECT_EQ(loops, 1);
+    EXPECT_EQ(once, 1);
 }
 
 TEST(DemoTrackArt, HasTheHorizonFirstAndThePaletteLast) {

@@ -188,7 +188,11 @@ inline Files build(const std::vector<Slice> &slices, const Options &options = {}
                 p.v[3] = index(row, j + 1);
                 chunk.polygons[4].push_back(p);
                 surfaces.push_back({uint8_t(descriptors.size()), slices[i].kinds[j]});
-                descriptors.push_back({});
+                // Level road: the normal up, the forward along the slice.
+                writers::SurfaceDescSpec d;
+                d.forward[0] = int16_t(std::lround(std::sin(slices[i].heading) * 32767));
+                d.forward[2] = int16_t(std::lround(std::cos(slices[i].heading) * 32767));
+                descriptors.push_back(d);
             }
         }
         std::vector<int16_t> visible;

@@ -2,6 +2,9 @@
 // options and its failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,7 +21,7 @@ class RaceRunner : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         data = new testsupport::TempDir;
-        ASSERT_EQ(runProgram({TARVEX_DATABUILD, data->path()}, data->path(), {}).exitCode, 0);
+        ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, data->path()));
     }
     static void TearDownTestSuite() {
         delete data;
@@ -86,16 +89,50 @@ TEST_F(RaceRunner, ScriptedControlFramesDriveTheRace) {
     EXPECT_NE(s[2], t[2]);
 }
 
-TEST_F(RaceRunner, TwoPlayersTrafficAndOpponentsAreSetUp) {
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--players", "2", "--opponents", "6"},
-          {"--track", "4", "--traffic", "1", "--opponents", "1", "--physics", "2", "--laps", "5"}}) {
-        std::vector<std::string> all = args;
-        all.insert(all.end(), {"--ticks", "64"});
-        ProgramResult run = race(all);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(linesStarting(run.out, "hash ").size(), 1u);
+TEST_F(RaceRunner, TwoPlayersAndOpponentsRaceAndEveryCarHasItsResult) {
+    ProgramResult run = race({"--players", "2", "--opponents", "6", "--ticks", "64"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(linesStarting(run.out, "hash ").size(), 1u);
+    const std::vector<std::string> results = linesStarting(run.out, "result ");
+    ASSERT_EQ(results.size(), 8u) << run.out;
+    // Creation order; the first car stands at the back of the grid.
+    EXPECT_EQ(results[0].substr(0, 14), "result 0 lyra ") << results[0];
+    EXPECT_NE(results[0].find(" place 1 laps 0 "), std::string::npos) << results[0];
+    EXPECT_NE(results[7].find(" place 8 laps 0 "), std::string::npos) << results[7];
+}
+
+// Ten seconds of a full field: the same hashes twice, and every car still
+// on its grid slice (the physics, not built yet, would move them).
+TEST_F(RaceRunner, AFullFieldStandsOnTheGridForTenSecondsAndRacesTheSameTwice) {
+    const std::vector<std::string> args = {"--opponents", "7", "--ticks", "640", "--hash-every", "64"};
+    ProgramResult first = race(args), second = race(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(linesStarting(first.out, "hash ").size(), 11u);
+    EXPECT_EQ(linesStarting(first.out, "hash "), linesStarting(second.out, "hash "));
+    const std::vector<std::string> results = linesStarting(first.out, "result ");
+    ASSERT_EQ(results.size(), 8u) << first.out;
+    for (int g = 0; g < 8; ++g) {
+        int object = -1, place = -1, laps = -1, slice = -1;
+        char tag[8] = {};
+        ASSERT_EQ(std::sscanf(results[size_t(g)].c_str(), "result %d %7s place %d laps %d slice %d", &object, tag,
+                              &place, &laps, &slice),
+                  5)
+            << results[size_t(g)];
+        EXPECT_EQ(object, g);
+        EXPECT_EQ(place, g + 1);
+        EXPECT_EQ(laps, 0);
+        // A body at a slice's centre may be found on the slice before.
+        EXPECT_TRUE(slice == 5 * g + 2 || slice == 5 * g + 1) << results[size_t(g)];
     }
+}
+
+TEST_F(RaceRunner, ATrackWithoutFilesHasNoRoadForTheCars) {
+    // The demo data has track 0 only: traffic and the other options of a
+    // race elsewhere come as far as the cars, which cannot be placed.
+    ProgramResult run =
+        race({"--track", "4", "--traffic", "1", "--opponents", "1", "--physics", "2", "--laps", "5", "--ticks", "64"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("track 4 has no slices to place the cars on"), std::string::npos) << run.err;
 }
 
 TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {
@@ -103,7 +140,7 @@ TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {
         std::vector<std::string> args;
         const char *message;
     } cases[] = {
-        {{"--replay-in", "x.rpy"}, "--replay-in: replays are not available yet"},
+        {{"--replay-in", "x.rpy"}, "cannot read the replay"},
         {{"--opponents", "3"}, "the settings give 0, 1 or a full field of 7"},
         {{"--track", "1"}, "track 1 is on no track slot"},
         {{"--seed", "70000"}, "--seed: 70000 is not a number in 0..65535"},
@@ -123,11 +160,99 @@ TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {
 }
 
 TEST_F(RaceRunner, OptionsOfModulesNotBuiltYetAreReportedNotFaked) {
-    ProgramResult run = race({"--ticks", "10", "--driver", "ai", "--replay-out", data->file("out.rpy")});
+    ProgramResult run = race({"--ticks", "10", "--driver", "ai"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("--driver ai: the computer-driver model is not available yet"), std::string::npos);
-    EXPECT_NE(run.err.find("--replay-out: replays are not available yet"), std::string::npos);
-    EXPECT_FALSE(testsupport::fileExists(data->file("out.rpy")));
+}
+
+// A race whose last input block is whole (its last tick 1279 after the
+// stop at 1278): its replay holds every input frame the race took, so the
+// two print the same lines all the way.
+const std::vector<std::string> kRecordedRace = {"--ticks", "1278", "--hash-every", "64", "--seed", "5"};
+
+std::string scriptOfVariedControls(testsupport::TempDir &dir) {
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += std::to_string((i * 37) % 255 - 127) + " " + std::to_string((i * 11) % 256) + " " +
+                std::to_string(i % 7 == 0 ? 200 : 0) + " " + std::to_string((i / 9) % 2 ? 0x80 : 0x02) + "\n";
+    const std::string path = dir.file("varied.txt");
+    testsupport::writeFile(path, text);
+    return path;
+}
+
+TEST_F(RaceRunner, ARaceAndItsReplayPrintTheSameHashLinesWhateverTheViewSettings) {
+    const std::string script = scriptOfVariedControls(*data), replay = data->file("race.rpy");
+    std::vector<std::string> raceArgs = kRecordedRace;
+    raceArgs.insert(raceArgs.end(),
+                    {"--driver", "script", script, "--detail", "0", "--view-size", "0", "--replay-out", replay});
+    ProgramResult raced = race(raceArgs);
+    ASSERT_EQ(raced.exitCode, 0) << raced.err;
+    const std::string file = testsupport::readFile(replay);
+    ASSERT_EQ(file.size(), 124340u);
+    EXPECT_EQ(file[0x1c], 2) << "the replay game mode";
+
+    // Another detail level and view size, and the race's own options given
+    // otherwise: the file's set-up decides the race.
+    ProgramResult replayed =
+        race({"--replay-in", replay, "--hash-every", "64", "--seed", "77", "--detail", "2", "--view-size", "2"});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    const std::vector<std::string> hashes = linesStarting(raced.out, "hash ");
+    ASSERT_EQ(hashes.size(), 20u) << raced.out;
+    EXPECT_EQ(hashes.back().substr(0, 10), "hash 1279 ");
+    EXPECT_EQ(linesStarting(replayed.out, "hash "), hashes);
+
+    // The controls are in the hashes: the same race without them differs.
+    std::vector<std::string> stillArgs = kRecordedRace;
+    ProgramResult still = race(stillArgs);
+    EXPECT_NE(linesStarting(still.out, "hash ")[5], hashes[5]);
+}
+
+TEST_F(RaceRunner, ADamagedReplayIsRefusedWithItsReason) {
+    const std::string replay = data->file("damaged.rpy");
+    ProgramResult raced = race({"--ticks", "100", "--replay-out", replay});
+    ASSERT_EQ(raced.exitCode, 0) << raced.err;
+    std::string file = testsupport::readFile(replay);
+    file.resize(file.size() / 2);
+    testsupport::writeFile(replay, file);
+    ProgramResult replayed = race({"--replay-in", replay});
+    EXPECT_EQ(replayed.exitCode, 1);
+    EXPECT_NE(replayed.err.find("the replay was refused: the replay file is short"), std::string::npos) << replayed.err;
+    EXPECT_TRUE(linesStarting(replayed.out, "hash ").empty());
+}
+
+// The newest change of any source the game is built from.
+std::filesystem::file_time_type newestSource() {
+    namespace fs = std::filesystem;
+    auto newest = fs::file_time_type::min();
+    for (const char *folder : {"platform", "core", "race", "display", "audio", "frontend", "net", "tools"})
+        for (const auto &entry : fs::recursive_directory_iterator(fs::path(TARVEX_SOURCE_DIR) / folder))
+            if (entry.is_regular_file())
+                newest = std::max(newest, entry.last_write_time());
+    return newest;
+}
+
+// The same race run by the other build of the test script (the normal
+// build for the sanitizer build and the other way round), when that build
+// is there and newer than every source.
+TEST_F(RaceRunner, TheOtherBuildRacesTheSameRace) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto built = fs::last_write_time(TARVEX_RACE_OTHER_BUILD, error);
+    if (error)
+        GTEST_SKIP() << "no other build at " << TARVEX_RACE_OTHER_BUILD;
+    if (built < newestSource())
+        GTEST_SKIP() << "the other build is older than the sources";
+    const std::string script = scriptOfVariedControls(*data);
+    std::vector<std::string> args = kRecordedRace;
+    args.insert(args.end(), {"--driver", "script", script});
+    ProgramResult here = race(args);
+    std::vector<std::string> argv = {TARVEX_RACE_OTHER_BUILD, "--data", data->path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProgramResult there = runProgram(argv, data->path(), {}, 90);
+    ASSERT_EQ(here.exitCode, 0) << here.err;
+    ASSERT_EQ(there.exitCode, 0) << there.err;
+    EXPECT_EQ(linesStarting(there.out, "hash "), linesStarting(here.out, "hash "));
+    EXPECT_EQ(linesStarting(here.out, "hash ").size(), 20u);
 }
 
 TEST(RaceRunnerDefaults, WritesItsOwnDemoDataWhenGivenNone) {

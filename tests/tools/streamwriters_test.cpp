@@ -113,7 +113,7 @@ TEST(DemoMusic, AMinuteAndMoreInSectionsTheMapWalksThrough) {
 
     // The builder's music, as a data set gets it.
     testsupport::TempDir dir;
-    ASSERT_EQ(testsupport::runProgram({TARVEX_DATABUILD, dir.path()}, dir.path(), {}).exitCode, 0);
+    ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, dir.path()));
     const std::string folder = dir.path() + "/gamedata/music/";
     const std::string mus = testsupport::readFile(folder + "pionrock.mus");
     const std::string asf = testsupport::readFile(folder + "pionrock.asf");

@@ -5,41 +5,26 @@
 #include <string>
 #include <system_error>
 
+#include "tools/writers/carwriter.h"
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/demomusic.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/recordtemplate.h"
+#include "tools/writers/screenart.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
+#include "tools/writers/skywriter.h"
 #include "tools/writers/soundbank.h"
+#include "tools/writers/texttable.h"
 #include "tools/writers/texturewriter.h"
 
 namespace fs = std::filesystem;
 
-#ifndef TARVEX_MUSIC_CACHE
-#define TARVEX_MUSIC_CACHE ""
-#endif
-
-namespace {
-
-// The builder's own build time: music cached before it is stale.
-fs::file_time_type builtat() {
-    std::error_code error;
-    const fs::file_time_type t = fs::last_write_time(fs::read_symlink("/proc/self/exe", error), error);
-    return error ? fs::file_time_type::max() : t;
-}
-
-}  // namespace
-
 int main(int argc, char **argv) {
-    // "--music FOLDER": only the demo music, into the folder (the build
-    // makes it once, and every data set then copies it).
-    if (argc == 3 && std::string(argv[1]) == "--music")
-        return writers::writeDemoMusicFiles(argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER | --music FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
         return 2;
     }
     const fs::path root = argv[1];
@@ -74,8 +59,16 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: cannot write the car art in %s\n", argv[0], (root / "gamedata/cars").c_str());
         return 1;
     }
+    if (!writers::writeDemoCarArchive((root / "gamedata/cars").string())) {
+        std::fprintf(stderr, "%s: cannot write the car archive in %s\n", argv[0], (root / "gamedata/cars").c_str());
+        return 1;
+    }
     if (!writers::writeDemoTracks(root.string())) {
         std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoSkies(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the skies in %s\n", argv[0], root.c_str());
         return 1;
     }
     std::string fontError;
@@ -87,8 +80,18 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: cannot write the sound banks in %s\n", argv[0], root.c_str());
         return 1;
     }
-    if (!writers::writeDemoMusic(root.string(), TARVEX_MUSIC_CACHE, builtat())) {
+    if (!writers::writeDemoMusic(root.string())) {
         std::fprintf(stderr, "%s: cannot write the music streams in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    std::string artError;
+    if (!writers::writeDemoScreenArt(root.string(), writers::kDejaVuFolder, artError)) {
+        std::fprintf(stderr, "%s: screens: %s\n", argv[0], artError.c_str());
+        return 1;
+    }
+    std::string textError;
+    if (!writers::writeDemoTextTables(root.string(), textError)) {
+        std::fprintf(stderr, "%s: texts: %s\n", argv[0], textError.c_str());
         return 1;
     }
     return 0;

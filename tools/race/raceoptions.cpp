@@ -36,7 +36,9 @@ std::string usage() {
            "  --ticks N           quit the race at tick N (counted as its end)\n"
            "  --max-ticks N       give up when the race has not ended at tick N\n"
            "  --replay-out FILE   save the race's replay\n"
-           "  --replay-in FILE    play a replay instead of racing\n";
+           "  --replay-in FILE    play a replay instead of racing (its race settings replace the options)\n"
+           "  --detail N          draw-distance level 0..2 (a local option, kept by a replay)\n"
+           "  --view-size N       view size 0..2 (a local option, kept by a replay)\n";
 }
 
 bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
@@ -50,6 +52,7 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
         {"--players", &o.players, 1, 2},      {"--physics", &o.physics, 0, 2},
         {"--seed", &o.seed, 0, 65535},        {"--hash-every", &o.hashEvery, 1, INT32_MAX},
         {"--ticks", &o.ticks, 1, INT32_MAX},  {"--max-ticks", &o.maxTicks, 1, INT32_MAX},
+        {"--detail", &o.detail, 0, 2},        {"--view-size", &o.viewSize, 0, 2},
     };
     struct TextOption {
         const char *name;

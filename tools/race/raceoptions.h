@@ -25,6 +25,8 @@ struct Options {
     int32_t maxTicks = 64 * 60 * 15;
     std::string replayOut;
     std::string replayIn;
+    int32_t detail = 0;  // draw-distance level: the track world's views
+    int32_t viewSize = 0;  // the race display's view size
 };
 
 // Parses the arguments; false with a message when they are not usable.

@@ -39,4 +39,18 @@ std::array<int, 3> DeviceWindow::pixel(int x, int y) {
     return {p[0], p[1], p[2]};
 }
 
+std::vector<uint8_t> DeviceWindow::pixels(int x, int y, int width, int height) {
+    rastDepthMask(1);
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    glReadPixels(x, Config_gWindowHeight - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // OpenGL's rows run from the bottom.
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(width) * size_t(height) * 3);
+    for (int row = height - 1; row >= 0; --row)
+        for (int col = 0; col < width; ++col)
+            for (int c = 0; c < 3; ++c)
+                rgb.push_back(rgba[(size_t(row) * size_t(width) + size_t(col)) * 4 + size_t(c)]);
+    return rgb;
+}
+
 }  // namespace testsupport

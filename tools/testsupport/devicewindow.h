@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 struct SDL_Window;
 
@@ -20,6 +22,8 @@ public:
     // Red, green, blue of a pixel (x right, y down) of the back buffer, after
     // what the rasteriser has queued is drawn.
     std::array<int, 3> pixel(int x, int y);
+    // Red, green, blue bytes of a rectangle, row by row from its top.
+    std::vector<uint8_t> pixels(int x, int y, int width, int height);
 
 private:
     SDL_Window *window_ = nullptr;

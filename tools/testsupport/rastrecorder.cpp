@@ -98,7 +98,11 @@ void depthBufferMode(int32_t mode) { record("DepthBufferMode", mode); }
 void depthMask(int32_t enable) { record("DepthMask", enable); }
 void fogColor(uint32_t colour) { record("FogColor", colour); }
 void fogMode(int32_t mode) { record("FogMode", mode); }
-void fogTable(const RastFogTable) { record("FogTable"); }
+void fogTable(const RastFogTable table) {
+    record("FogTable");
+    if (active)
+        active->calls.back().table = table;
+}
 void fogGenerateExp(RastFogTable table, float density) {
     record("FogGenerateExp", density);
     rastFogGenerateExp(table, density);

@@ -23,7 +23,7 @@ struct RastCall {
     std::vector<RastVertex> vertices;
     // TexDownload: a copy of the texels, as many bytes as the texture takes.
     std::vector<uint8_t> texels;
-    // TexDownloadTable: the table handed over.
+    // TexDownloadTable and FogTable: the table handed over.
     const void *table;
 };
 

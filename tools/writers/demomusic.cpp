@@ -69,8 +69,8 @@ std::vector<StreamSection> demoShowroomSections() {
     return {s};
 }
 
-bool writeDemoMusicFiles(const std::string &folderName) {
-    const std::filesystem::path folder = folderName;
+bool writeDemoMusic(const std::string &root) {
+    const std::filesystem::path folder = std::filesystem::path(root) / kDemoMusicFolder;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
@@ -85,24 +85,6 @@ bool writeDemoMusicFiles(const std::string &folderName) {
     sections.back().loopOffset = map.nodes.at(1).offset;
     ok = ok && writeStreamFile((folder / "pionrock.asf").string(), sections);
     return ok && writeStreamFile((folder / "show.asf").string(), demoShowroomSections());
-}
-
-bool writeDemoMusic(const std::string &root, const std::string &cache, std::filesystem::file_time_type madeAfter) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::path(root) / kDemoMusicFolder;
-    std::error_code error;
-    bool cached = !cache.empty();
-    for (const char *name : kDemoMusicFiles) {
-        const fs::path file = fs::path(cache) / name;
-        cached = cached && fs::is_regular_file(file, error) && fs::last_write_time(file, error) >= madeAfter && !error;
-    }
-    if (!cached)
-        return writeDemoMusicFiles(folder.string());
-    fs::create_directories(folder, error);
-    for (const char *name : kDemoMusicFiles)
-        if (!error)
-            fs::copy_file(fs::path(cache) / name, folder / name, fs::copy_options::overwrite_existing, error);
-    return !error;
 }
 
 }  // namespace writers

@@ -4,7 +4,6 @@
 // showroom sound "show.asf" in the frame codec.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "tools/writers/arrangementmap.h"
@@ -13,19 +12,12 @@
 namespace writers {
 
 inline constexpr const char *kDemoMusicFolder = "gamedata/music";
-inline constexpr const char *kDemoMusicFiles[] = {"pionrock.mus", "pionrock.map", "pionrock.asf", "show.asf"};
 
 // The race music's sections coded as a stream, and its map over them.
 std::vector<StreamSection> demoMusicSections();
 ArrangementMap demoMusicMap(const std::vector<StreamSection> &sections);
 std::vector<StreamSection> demoShowroomSections();
 
-// Writes the four files into a folder.
-bool writeDemoMusicFiles(const std::string &folder);
-// Writes the music folder under root: copied from `cache` when it holds all
-// four files made no earlier than `madeAfter` (coding minutes of music takes
-// a while, the more so in a sanitizer build), else made anew.
-bool writeDemoMusic(const std::string &root, const std::string &cache = {},
-                    std::filesystem::file_time_type madeAfter = {});
+bool writeDemoMusic(const std::string &root);
 
 }  // namespace writers

@@ -88,6 +88,9 @@ TrackDescription makeLakesidePark() {
         {13, 0, 230, 3.0},  // the sweeper climbs a little
     };
     t.stands = {{0, 60, 320, true}};
+    t.cones = {{9, 4, 6, 5, false}, {11, 8, 5, 5, true}};  // the chicane's edges
+    t.props = {{5, 20, true, 40}, {5, 45, true, 41}, {5, 70, true, 42}};  // on the hairpin's run-off
+    t.sounds = {{0, 200, 0, false}, {6, 60, 1, true}};  // the crowd at the stands, birds by the lake
     return t;
 }
 

@@ -196,45 +196,6 @@ namespace {
 
 const char *const kLanguageTags[] = {"engl", "germ", "fren", "span", "itly", "swed"};
 
-// A dark blue to orange ramp over 254 entries; 254 and 255 stay black.
-std::vector<uint32_t> titlePalette() {
-    std::vector<uint32_t> p(256, 0xFF000000u);
-    for (uint32_t i = 0; i < 254; ++i) {
-        const uint32_t r = i, g = i * 3 / 5, b = 120 - i * 120 / 254;
-        p[i] = 0xFF000000u | r << 16 | g << 8 | b;
-    }
-    return p;
-}
-
-ShapeEntrySpec titleBack() {
-    std::vector<uint32_t> px(640 * 480);
-    for (uint32_t y = 0; y < 480; ++y)
-        for (uint32_t x = 0; x < 640; ++x) {
-            const bool frame = x < 8 || y < 8 || x >= 632 || y >= 472;
-            const bool band = (x + 2 * y) / 40 % 6 == 0;
-            px[y * 640 + x] = frame ? 253 : band ? (y * 253 / 479 + 40) % 254 : y * 253 / 479;
-        }
-    ShapeEntrySpec e;
-    e.name = "back";
-    e.shape = shapeImage(0x7B, 640, 480, px);
-    e.attachments = {shapePalette(0x24, titlePalette())};
-    return e;
-}
-
-// A bar of the language's own shade with key index 255 around it.
-ShapeEntrySpec titleOverlay(int language) {
-    std::vector<uint32_t> px(256 * 32, 255);
-    for (uint32_t y = 4; y < 28; ++y)
-        for (uint32_t x = 8 + 12 * language; x < 248; ++x)
-            px[y * 256 + x] = 200 + 8 * language + (x / 16) % 4;
-    ShapeEntrySpec e;
-    e.name = kLanguageTags[language];
-    e.shape = shapeImage(0x7B, 256, 32, px);
-    e.shape.position = shapePosition(192, 400);
-    e.attachments = {shapePalette(0x24, titlePalette())};
-    return e;
-}
-
 ShapeEntrySpec loadingPicture(int language) {
     std::vector<uint32_t> px(320 * 40);
     for (uint32_t y = 0; y < 40; ++y)
@@ -280,12 +241,9 @@ ShapeEntrySpec glyph(int code) {
 }  // namespace
 
 bool writeDemoShapeFiles(const std::string &root) {
-    std::vector<ShapeEntrySpec> title = {titleBack()};
     std::vector<ShapeEntrySpec> loading;
-    for (int language = 0; language < 6; ++language) {
-        title.push_back(titleOverlay(language));
+    for (int language = 0; language < 6; ++language)
         loading.push_back(loadingPicture(language));
-    }
     // Gear, speed, lap time, lap label, position, time label, lap counter.
     std::vector<ShapeEntrySpec> race = {
         layoutShape("hud0", {560, 420, 470, 440, 20, 24, 20, 52, 560, 20, 20, 8, 64, 52}),
@@ -297,10 +255,8 @@ bool writeDemoShapeFiles(const std::string &root) {
     for (ShapeEntrySpec &e : raceTextureEntries())
         race.push_back(std::move(e));
     std::error_code error;
-    for (const char *folder : {"fedata/pc/screens", "gamedata/art"})
-        std::filesystem::create_directories(std::filesystem::path(root) / folder, error);
-    return saveBytes(root + "/fedata/pc/screens/title.qfs", writeShapeFilePacked(title, 0x10)) &&
-           saveBytes(root + "/gamedata/art/Load.qfs", writeShapeFilePacked(loading, 0x30)) &&
+    std::filesystem::create_directories(std::filesystem::path(root) / "gamedata/art", error);
+    return saveBytes(root + "/gamedata/art/Load.qfs", writeShapeFilePacked(loading, 0x30)) &&
            saveBytes(root + "/gamedata/art/fxtext.fsh", writeShapeFile(race));
 }
 

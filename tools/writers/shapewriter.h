@@ -58,10 +58,9 @@ Bytes writeShapeFilePacked(const std::vector<ShapeEntrySpec> &entries, uint8_t m
 
 namespace writers {
 
-// The demo data set's shape files under root: the title screen
-// "fedata/pc/screens/title.qfs" (a 640x480 8-bit "back" with its palette and
-// six language overlays), the loading picture "gamedata/art/Load.qfs" (one
-// 5-6-5 shape per language tag) and the race art "gamedata/art/fxtext.fsh"
+// The demo data set's race shape files under root: the loading picture
+// "gamedata/art/Load.qfs" (one 5-6-5 shape per language tag) and the race
+// art "gamedata/art/fxtext.fsh"
 // (the HUD layout shapes "hud0", "hud2", "hud3" with their rectangles and
 // glyphs "f032".."f127", then the track texture set of texturewriter.h).
 // False when a file cannot be written.

@@ -1,5 +1,7 @@
 #include "tools/writers/texturewriter.h"
 
+#include "race/race.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +16,7 @@ namespace {
 constexpr uint32_t kKey565 = 0x07C0;  // transparent in 16-bit textures
 constexpr uint32_t kKeyArgb = 0xFF00F800u;  // transparent in 32-bit textures
 constexpr int kSide = 32;
+constexpr int kTrafficArtRowsEnd = 40;  // rows 17..39 are the traffic and extra cars
 constexpr uint8_t kCarKey = 255;
 
 // Deterministic noise in 0..1 from a position and a seed.
@@ -117,6 +120,140 @@ uint32_t shine(int x, int y, bool warm) {
                 : rgb(int(60 + 30 * n), int(70 + 30 * n), int(60 + 20 * n));
 }
 
+// --- effects ---------------------------------------------------------------
+
+uint32_t argb(int a, uint32_t rgbColour) { return uint32_t(std::clamp(a, 0, 255)) << 24 | (rgbColour & 0xFFFFFF); }
+
+// A soft round puff: opaque in the middle, fading out at radius r (in
+// texels of the 32-wide texture), its edge broken up by noise.
+double puff(int x, int y, double r, uint32_t seed) {
+    const double dx = x - 15.5, dy = y - 15.5;
+    const double d = std::sqrt(dx * dx + dy * dy) / r + 0.25 * (noise(x / 2, y / 2, seed) - 0.5);
+    return d >= 1.0 ? 0.0 : (1.0 - d * d);
+}
+
+// Smoke: a grey-white puff that spreads and thins over its eight frames.
+uint32_t smoke(int x, int y, int frame) {
+    const double p = puff(x, y, 9.0 + frame * 0.9, 30 + uint32_t(frame));
+    const int grey = int(200 + 40 * noise(x, y, 40 + uint32_t(frame)));
+    return argb(int(220 * p * (1.0 - frame * 0.07)), rgb(grey, grey, grey));
+}
+
+// Thrown dirt: brown clumps around a loose cloud of dust.
+uint32_t dirt(int x, int y, int frame) {
+    const double clumps = noise(x / 3, y / 3, 50 + uint32_t(frame)) > 0.78 ? 1.0 : 0.0;
+    const double p = puff(x, y, 8.0 + frame, 60 + uint32_t(frame));
+    const double a = std::max(clumps * (p > 0 ? 1.0 : 0.0), 0.45 * p);
+    const double n = noise(x, y, 70);
+    return argb(int(230 * a), rgb(int(95 + 40 * n), int(70 + 25 * n), int(40 + 15 * n)));
+}
+
+// Grass cuttings: short green blades at random angles.
+uint32_t grassBits(int x, int y, int frame) {
+    for (int b = 0; b < 6; ++b) {
+        const uint32_t seed = 80 + uint32_t(frame * 6 + b);
+        const double cx = 4 + 24 * noise(b, 0, seed), cy = 4 + 24 * noise(0, b, seed);
+        const double a = 6.283 * noise(b, b, seed);
+        const double along = (x - cx) * std::cos(a) + (y - cy) * std::sin(a);
+        const double across = -(x - cx) * std::sin(a) + (y - cy) * std::cos(a);
+        if (std::abs(along) < 4.5 && std::abs(across) < 0.9)
+            return rgb(40 + 10 * b, int(120 + 60 * noise(x, y, seed)), 30);
+    }
+    return 0;
+}
+
+// Gravel: small grey stones.
+uint32_t gravelBits(int x, int y, int frame) {
+    for (int b = 0; b < 7; ++b) {
+        const uint32_t seed = 100 + uint32_t(frame * 7 + b);
+        const double cx = 4 + 24 * noise(b, 1, seed), cy = 4 + 24 * noise(1, b, seed);
+        const double r = 1.5 + 1.5 * noise(b, 2, seed);
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) {
+            const int g = int(110 + 70 * noise(x, y, seed));
+            return rgb(g, g - 5, g - 12);
+        }
+    }
+    return 0;
+}
+
+// Snow thrown up: white flecks in a faint cloud.
+uint32_t snowBits(int x, int y, int frame) {
+    if (noise(x, y, 120 + uint32_t(frame)) > 0.86)
+        return rgb(250, 250, 255);
+    return argb(int(90 * puff(x, y, 12.0, 130 + uint32_t(frame))), rgb(235, 240, 250));
+}
+
+// Spray: a streak of water bright along the texture's middle, fading
+// over the frames; muddy for "ms".
+uint32_t spray(int x, int y, int frame, bool mud) {
+    const double across = std::abs(x - 15.5) / 15.5;
+    const double along = noise(x / 2, y / 3, 140 + uint32_t(frame));
+    const double a = (1.0 - across * across) * (0.5 + 0.5 * along) * (1.0 - frame * 0.1);
+    return argb(int(230 * a), mud ? rgb(150, 125, 95) : rgb(225, 235, 250));
+}
+
+// The joke particle: a black and white cow patch.
+uint32_t cowPatch(int x, int y) {
+    const double p = puff(x, y, 14.0, 150);
+    if (p <= 0)
+        return 0;
+    return noise(x / 5, y / 5, 151) > 0.55 ? rgb(20, 20, 20) : rgb(245, 245, 240);
+}
+
+template <class F>
+void addFrames(std::vector<ShapeEntrySpec> &out, const char *prefix, int frames, F f) {
+    for (int frame = 0; frame < frames; ++frame) {
+        const std::string name = std::string(prefix) + char('0' + frame / 10) + char('0' + frame % 10);
+        out.push_back(texture8888(name.c_str(), [&](int x, int y) { return f(x, y, frame); }));
+    }
+}
+
+// A cloud layer that tiles: the dome repeats it 12 x 12 times.
+uint32_t cloud(int x, int y, uint32_t seed) {
+    double sum = 0, weight = 0;
+    for (int octave = 0; octave < 3; ++octave) {
+        const int cell = 16 >> octave;
+        const int cells = kSide / cell;
+        const double fx = double(x) / cell, fy = double(y) / cell;
+        const int x0 = int(fx), y0 = int(fy);
+        const double tx = fx - x0, ty = fy - y0;
+        auto at = [&](int cx, int cy) { return noise(cx % cells, cy % cells, seed + uint32_t(octave)); };
+        const double top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * tx;
+        const double bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * tx;
+        const double w = 1.0 / (1 << octave);
+        sum += (top + (bottom - top) * ty) * w;
+        weight += w;
+    }
+    const double c = std::clamp((sum / weight - 0.45) * 2.2, 0.0, 1.0);
+    const int v = int(255 * c);
+    return argb(v, rgb(v, v, v));
+}
+
+// Falling weather: rain streaks, flakes, drifting seeds and fine drizzle;
+// and the drops each leaves on the screen.
+uint32_t weatherDrop(int x, int y, int mode) {
+    switch (mode) {
+    case 1:
+    case 4: {
+        const double across = std::abs(x - 15.5) / 3.0;
+        return across >= 1.0 ? 0 : argb(int(200 * (1 - across) * (y / 31.0)), rgb(200, 215, 235));
+    }
+    case 2: return argb(int(255 * puff(x, y, 14.0, 160)), rgb(250, 250, 255));
+    default: return argb(int(220 * puff(x, y, 10.0, 170)), rgb(230, 210, 120));
+    }
+}
+
+uint32_t screenDrop(int x, int y, int mode) {
+    const double dx = x - 15.5, dy = y - 15.5, d = std::sqrt(dx * dx + dy * dy) / 15.5;
+    if (d >= 1.0)
+        return 0;
+    if (mode == 2)
+        return argb(int(160 * (1 - d)), rgb(245, 248, 255));  // a melting flake
+    const double rim = std::exp(-std::pow((d - 0.8) * 7.0, 2.0));
+    const double light = dx < -3 && dy < -3 ? 0.5 : 0.0;  // the highlight of a lens drop
+    return argb(int(40 + 180 * std::max(rim, light)), rgb(210, 225, 240));
+}
+
 // --- car art -------------------------------------------------------------
 
 struct Ramp {
@@ -216,6 +353,29 @@ std::vector<ShapeEntrySpec> raceTextureEntries() {
     }
     out.push_back(texture565("chr0", [](int x, int y) { return shine(x, y, false); }));
     out.push_back(texture565("chr1", [](int x, int y) { return shine(x, y, true); }));
+    // The particle families, each frame "<family><frame>".
+    addFrames(out, "sm", 8, smoke);
+    addFrames(out, "di", 8, dirt);
+    addFrames(out, "gr", 3, grassBits);
+    addFrames(out, "ga", 3, gravelBits);
+    addFrames(out, "sn", 3, snowBits);
+    addFrames(out, "sp", 8, [](int x, int y, int frame) { return spray(x, y, frame, false); });
+    addFrames(out, "ms", 8, [](int x, int y, int frame) { return spray(x, y, frame, true); });
+    out.push_back(texture8888("mooo", cowPatch));
+    return out;
+}
+
+std::vector<ShapeEntrySpec> skyTextureEntries(const std::vector<int> &tracks) {
+    std::vector<ShapeEntrySpec> out;
+    for (int track : tracks) {
+        const std::string name = "CLD" + std::to_string(track);
+        out.push_back(texture8888(name.c_str(), [track](int x, int y) { return cloud(x, y, 200 + uint32_t(track)); }));
+    }
+    for (int mode = 1; mode <= 4; ++mode) {
+        const std::string drop = "DRP" + std::to_string(mode), splash = "SPL" + std::to_string(mode);
+        out.push_back(texture8888(drop.c_str(), [mode](int x, int y) { return weatherDrop(x, y, mode); }));
+        out.push_back(texture8888(splash.c_str(), [mode](int x, int y) { return screenDrop(x, y, mode); }));
+    }
     return out;
 }
 
@@ -273,17 +433,22 @@ std::vector<ShapeEntrySpec> carArtEntries(int style) {
     return out;
 }
 
-const std::vector<std::string> kDemoCarTags = {"lyra", "vega", "orca", "puma", "kite", "fenn", "onyx", "zeph", "mako",
-                                               "ibis", "juno", "rook", "nova", "hawk", "flux", "pace", "opnt"};
+const std::vector<std::string> kDemoCarTags = [] {
+    std::vector<std::string> tags;
+    for (int row = 0; row < kOwnArtRows; ++row)
+        tags.emplace_back(Cars_gTagTable[row]);
+    return tags;
+}();
 
 bool writeDemoCarArt(const std::string &folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
         return false;
-    for (size_t i = 0; i < kDemoCarTags.size(); ++i) {
-        const std::string path = folder + "/" + kDemoCarTags[i] + "a.qfs";
-        const Bytes bytes = writeShapeFilePacked(carArtEntries(int(i)), 0x10);
+    // Rows 0..16 "<tag>a.qfs", the traffic and extra cars "<tag>.qfs".
+    for (int row = 0; row < kTrafficArtRowsEnd; ++row) {
+        const std::string path = folder + "/" + Cars_gTagTable[row] + (row < kOwnArtRows ? "a.qfs" : ".qfs");
+        const Bytes bytes = writeShapeFilePacked(carArtEntries(row), 0x10);
         FILE *f = std::fopen(path.c_str(), "wb");
         if (!f)
             return false;

@@ -12,8 +12,15 @@
 
 namespace writers {
 
-// The track set's members, for the race art file.
+// The track set's members, for the race art file, then the particle
+// textures: "sm", "di" and "sp" (spray; "ms" muddy spray) in 8 frames
+// "sm00".."sm07", "gr", "ga" and "sn" in 3, and "mooo".
 std::vector<ShapeEntrySpec> raceTextureEntries();
+
+// The members of "sky.fsh": the cloud layer "CLD<n>" of each track number
+// given, and for each weather mode 1..4 its falling drop "DRP<mode>" and
+// its drop on the screen "SPL<mode>".
+std::vector<ShapeEntrySpec> skyTextureEntries(const std::vector<int> &tracks);
 
 // The car art's palette (0xAARRGGBB): 0..31 greys, 32..63 glass, 64..95
 // lamp reds, 96..127 lamp whites, 128..191 the key green the paint replaces
@@ -33,8 +40,9 @@ std::vector<ShapeEntrySpec> carArtEntries(int style);
 // The tags of the car rows whose art is "<tag>a.qfs" (rows 0..16).
 extern const std::vector<std::string> kDemoCarTags;
 
-// Writes "<folder>/<tag>a.qfs" for every demo car; false when a file cannot
-// be written.
+// Writes "<folder>/<tag>a.qfs" for every demo car of rows 0..16 and
+// "<folder>/<tag>.qfs" for the traffic cars of rows 17..39; false when a
+// file cannot be written.
 bool writeDemoCarArt(const std::string &folder);
 
 }  // namespace writers

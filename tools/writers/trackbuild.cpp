@@ -9,6 +9,7 @@
 
 #include "tools/writers/bytebuffer.h"
 #include "tools/writers/trackart.h"
+#include "tools/writers/trackobjects.h"
 
 namespace writers {
 
@@ -698,6 +699,8 @@ private:
 struct Objects {
     std::vector<ObjectDefinitionSpec> definitions;
     std::vector<ObjectInstanceSpec> instances;
+    std::vector<KnockableSpec> knockables;
+    std::vector<AmbientSpec> sounds;  // the first is the chunk's
 
     // An instance of a new definition whose vertices are given from position.
     void add(const V3 &position, const std::vector<V3> &points, std::vector<PolygonSpec> polygons) {
@@ -807,7 +810,32 @@ void addGantry(Objects &objects, const SliceGeo &s) {
                  objectFace(8, 9, 10, 11, kTexWall, 5), objectFace(9, 8, 11, 10, kTexWall, 5)});
 }
 
-// Trees, stands, boards and the gantry, by the chunk they stand in.
+// A cone: four faces round a point, its first two vertices along its own
+// heading; drawn as a movable instance naming its knockable entry.
+void addCone(Objects &objects, const V3 &base, uint16_t object) {
+    const double r = 0.22, h = 0.7;
+    const std::vector<V3> points = {{-r, 0, -r}, {r, 0, -r}, {r, 0, r}, {-r, 0, r}, {0, h, 0}};
+    ObjectDefinitionSpec d;
+    for (const V3 &p : points)
+        d.vertices.push_back({fine(p.x), fine(p.y), fine(p.z)});
+    for (uint8_t k = 0; k < 4; ++k)
+        d.polygons.push_back(objectFace(4, 4, k, uint8_t((k + 1) % 4), kTexKerb, 6));
+    ObjectInstanceSpec o;
+    o.kind = 4;
+    o.definition = uint8_t(objects.definitions.size());
+    o.x = fix(base.x), o.y = fix(base.y), o.z = fix(base.z);
+    o.data = {uint8_t(objects.knockables.size())};
+    KnockableSpec k;
+    k.x = o.x, k.y = o.y, k.z = o.z;
+    k.collision = int16_t(fine(r));
+    k.object = object;
+    objects.definitions.push_back(std::move(d));
+    objects.instances.push_back(std::move(o));
+    objects.knockables.push_back(k);
+}
+
+// Trees, stands, boards, the gantry, cones and sounds, by the chunk they
+// stand in.
 std::vector<Objects> placeObjects(const TrackDescription &track, const Lap &lap, const std::vector<SliceGeo> &slices,
                                   int chunks) {
     std::vector<Objects> objects(chunks);
@@ -857,7 +885,100 @@ std::vector<Objects> placeObjects(const TrackDescription &track, const Lap &lap,
         }
     }
     addGantry(objects[0], slices[0]);
+    uint16_t cone = 0;
+    for (const TrackCones &row : track.cones) {
+        for (int i = 0; i < row.count && cone < 256; ++i) {
+            const SliceGeo &s = slices[sliceAt(lap.segmentStart(row.segment) + row.offset + row.spacing * i)];
+            const V3 out = s.right * (row.left ? -1.0 : 1.0);
+            addCone(objects[s.chunk], s.points[row.left ? kBarrierL : kBarrierR] - out * 1.5, cone++);
+        }
+    }
+    for (const TrackSound &sound : track.sounds) {
+        const SliceGeo &s = slices[sliceAt(lap.segmentStart(sound.segment) + sound.offset)];
+        AmbientSpec a;
+        a.x = fix(s.centre.x), a.y = fix(s.centre.y + 4), a.z = fix(s.centre.z);
+        a.sound = uint16_t(sound.sound);
+        a.kind = sound.once ? 1 : 0;
+        objects[s.chunk].sounds.push_back(a);
+    }
     return objects;
+}
+
+// The movable objects on the run-off beside the road.
+Bytes placements(const TrackDescription &track, const Lap &lap, const std::vector<SliceGeo> &slices) {
+    const int n = int(slices.size());
+    const double spacing = lap.length() / n;
+    std::vector<PlacementSpec> objects;
+    for (const TrackProp &prop : track.props) {
+        const int slice =
+            int(std::lround(lap.wrap(lap.segmentStart(prop.segment) + prop.offset - track.startLine) / spacing)) % n;
+        const SliceGeo &s = slices[slice];
+        const V3 p = s.points[prop.left ? kBarrierL : kBarrierR] - s.right * (prop.left ? -2.5 : 2.5);
+        PlacementSpec o;
+        o.vehicle = prop.vehicle;
+        o.slice = slice;
+        o.x = fix(p.x), o.y = fix(p.y), o.z = fix(p.z);
+        o.heading = int32_t(std::lround(std::atan2(s.forward.x, s.forward.z) / (2 * kPi) * 65536.0)) & 0xFFFF;
+        objects.push_back(o);
+    }
+    return placementFile(objects);
+}
+
+// A frame looking along forward with up above; the paths' frames are kept
+// with up and forward in the places the camera swaps them back from.
+CanFrameSpec lookingFrame(const V3 &at, const V3 &forward) {
+    const V3 f = forward.unit(), r = kUp.cross(f).unit(), u = f.cross(r);
+    // Rows right, -forward, up (the camera takes row 2 up and row 1 negated forward).
+    const double m[3][3] = {{r.x, r.y, r.z}, {-f.x, -f.y, -f.z}, {u.x, u.y, u.z}};
+    // The quaternion of the rotation whose rows are m (row vectors times m).
+    const double trace = m[0][0] + m[1][1] + m[2][2];
+    double q[4];
+    if (trace > 0) {
+        const double w = std::sqrt(1 + trace) / 2;
+        q[0] = (m[1][2] - m[2][1]) / (4 * w), q[1] = (m[2][0] - m[0][2]) / (4 * w),
+        q[2] = (m[0][1] - m[1][0]) / (4 * w);
+        q[3] = w;
+    } else {
+        int i = m[1][1] > m[0][0] ? 1 : 0;
+        if (m[2][2] > m[i][i])
+            i = 2;
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        const double t = std::sqrt(1 + m[i][i] - m[j][j] - m[k][k]) / 2;
+        q[i] = t;
+        q[j] = (m[i][j] + m[j][i]) / (4 * t);
+        q[k] = (m[i][k] + m[k][i]) / (4 * t);
+        q[3] = (m[j][k] - m[k][j]) / (4 * t);
+    }
+    CanFrameSpec frame;
+    frame.x = fix(at.x), frame.y = fix(at.y), frame.z = fix(at.z);
+    for (int c = 0; c < 4; ++c)
+        frame.q[c] = int16_t(std::lround(q[c] * 16384.0));
+    return frame;
+}
+
+// Path 0 flies in along the main straight to the start, path 1 circles the
+// line at the finish; paths 2 and 3 tip a knocked cone over, slowly (a
+// slow hit) or with a bounce (a fast one), as offsets from where it stood.
+std::vector<Bytes> keyframePaths(const std::vector<SliceGeo> &slices) {
+    const int n = int(slices.size());
+    std::vector<CanFrameSpec> flyBy, finish;
+    for (int k = 0; k <= 10; ++k) {
+        const SliceGeo &s = slices[(n - 60 + 6 * k) % n];
+        flyBy.push_back(lookingFrame(s.centre + kUp * (14.0 - k) + s.right * (6.0 - 0.6 * k), s.forward));
+    }
+    const V3 line = slices[0].centre;
+    for (int k = 0; k <= 12; ++k) {
+        const double a = 2 * kPi * k / 12;
+        const V3 at = line + V3{std::sin(a) * 18.0, 6.0, std::cos(a) * 18.0};
+        finish.push_back(lookingFrame(at, line - at));
+    }
+    std::vector<CanFrameSpec> slow, fast;
+    for (int k = 0; k <= 5; ++k)
+        slow.push_back(canFrame(0, 0.22 * k / 5, 0, 1, 0, 0, kPi / 2 * k / 5));
+    const double hops[5] = {0, 0.6, 0.4, 0.1, 0.22};
+    for (int k = 0; k <= 4; ++k)
+        fast.push_back(canFrame(0, hops[k], 1.2 * k, 1, 0, 0, kPi / 2 * std::min(1.0, k / 3.0)));
+    return {canFile(flyBy, 32), canFile(finish, 40), canFile(slow, 6), canFile(fast, 4)};
 }
 
 // --- visible lists and draw depths ---------------------------------------------------
@@ -941,6 +1062,10 @@ TrackFiles buildTrack(const TrackDescription &track) {
             extra.push_back(definitionRecord(8, objects[c].definitions));
             extra.push_back(instanceRecord(7, objects[c].instances));
         }
+        if (!objects[c].knockables.empty())
+            extra.push_back(knockableRecord(objects[c].knockables));
+        if (!objects[c].sounds.empty())
+            extra.push_back(ambientRecord(objects[c].sounds.front()));
         ChunkBuilder builder(slices, c, chunks, centres[c], centres[(c + 1) % chunks]);
         if (c % kChunksPerBlock == 0)
             stream.blocks.emplace_back();
@@ -956,6 +1081,8 @@ TrackFiles buildTrack(const TrackDescription &track) {
     files.dis = disFile(forward, backward);
     files.art = writeShapeFile(trackArt(track.seed, false));
     files.mirroredArt = writeShapeFile(trackArt(track.seed, true));
+    files.placement = placements(track, lap, slices);
+    files.paths = keyframePaths(slices);
     return files;
 }
 
@@ -963,9 +1090,16 @@ bool writeTrack(const std::string &folder, const TrackFiles &files, int number) 
     char stem[16];
     std::snprintf(stem, sizeof stem, "/Tr%02d", number);
     const std::string base = folder + stem;
-    return saveBytes(base + ".col", files.col) && saveBytes(base + ".trk", files.trk) &&
-           saveBytes(base + ".dis", files.dis) && saveBytes(base + "0.qfs", files.art) &&
-           saveBytes(base + "0m.qfs", files.mirroredArt);
+    bool saved = saveBytes(base + ".col", files.col) && saveBytes(base + ".trk", files.trk) &&
+                 saveBytes(base + ".dis", files.dis) && saveBytes(base + "0.qfs", files.art) &&
+                 saveBytes(base + "0m.qfs", files.mirroredArt);
+    for (size_t k = 0; k < files.paths.size() && saved; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, k == 0 ? "%02zua.can" : "%02zu.can", k);
+        saved = saveBytes(base + name, files.paths[k]);
+    }
+    std::snprintf(stem, sizeof stem, "/Sm%02d.dat", number);
+    return saved && saveBytes(folder + stem, files.placement);
 }
 
 }  // namespace writers

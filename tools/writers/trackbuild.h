@@ -3,7 +3,9 @@
 // stands, turned into the track files: the slice ring 4.0 apart, chunks of
 // twelve slices with road, kerbs, run-off, barriers and tunnels at three
 // levels of detail, road polygons with their surfaces for the locator,
-// trees, braking boards and a start gantry, visible lists and draw depths.
+// trees, braking boards and a start gantry, cones that fall over, scenery
+// sounds, visible lists and draw depths; the movable objects' placements
+// and the keyframe paths of the cameras and of falling cones.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,33 @@ struct TrackStand {
     bool left;
 };
 
+// A row of cones beside the road that cars knock over, starting offset
+// metres into a segment.
+struct TrackCones {
+    int segment;
+    double offset, spacing;
+    int count;
+    bool left;
+};
+
+// A movable object (its model a row of the car tag table) standing beside
+// the road offset metres into a segment.
+struct TrackProp {
+    int segment;
+    double offset;
+    bool left;
+    int vehicle;
+};
+
+// A sound of the scenery offset metres into a segment: looped (a crowd) or
+// played now and then (birds).
+struct TrackSound {
+    int segment;
+    double offset;
+    int sound;
+    bool once;
+};
+
 struct TrackDescription {
     int number = 0;  // the file names' track number
     const char *name = "";
@@ -57,11 +86,16 @@ struct TrackDescription {
     std::vector<TrackSegment> segments;
     std::vector<TrackHill> hills;
     std::vector<TrackStand> stands;
+    std::vector<TrackCones> cones;
+    std::vector<TrackProp> props;
+    std::vector<TrackSound> sounds;
     double treeSpacing = 20;
 };
 
 struct TrackFiles {
     Bytes col, trk, dis, art, mirroredArt;
+    Bytes placement;  // "SmNN.dat"
+    std::vector<Bytes> paths;  // keyframe paths 0, 1, ...
     int slices = 0, chunks = 0;
     double lapLength = 0;
     std::vector<double> adjustedLengths;  // of the adjustable straights, in order
@@ -74,7 +108,9 @@ constexpr int kTrackSlicesPerChunk = 12;
 // files' limits.
 TrackFiles buildTrack(const TrackDescription &track);
 
-// Writes "Tr%02d.col", ".trk", ".dis", "0.qfs" and "0m.qfs" into folder.
+// Writes "Tr%02d.col", ".trk", ".dis", "0.qfs" and "0m.qfs", the keyframe
+// paths "Tr%02d00a.can", "Tr%02d01.can", ... and the placement file
+// "Sm%02d.dat" into folder.
 bool writeTrack(const std::string &folder, const TrackFiles &files, int number);
 
 }  // namespace writers

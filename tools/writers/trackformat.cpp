@@ -153,6 +153,38 @@ RecordSpec definitionRecord(uint16_t id, const std::vector<ObjectDefinitionSpec>
     return record(id, definitions.size(), std::move(w));
 }
 
+RecordSpec stripRecord(const std::vector<StripSpec> &strips) {
+    ByteWriter w;
+    for (const StripSpec &e : strips)
+        for (uint8_t b : {e.vertex, e.slice, e.face, e.polygon})
+            w.u8(b);
+    return record(9, strips.size(), std::move(w));
+}
+
+RecordSpec knockableRecord(const std::vector<KnockableSpec> &objects) {
+    ByteWriter w;
+    for (const KnockableSpec &o : objects) {
+        w.i32(o.x);
+        w.i32(o.y);
+        w.i32(o.z);
+        w.i16(o.collision);
+        w.u16(o.object);
+        w.zeros(3);
+        w.u8(o.kind);
+    }
+    return record(11, objects.size(), std::move(w));
+}
+
+RecordSpec ambientRecord(const AmbientSpec &e) {
+    ByteWriter w;
+    w.i32(e.x);
+    w.i32(e.y);
+    w.i32(e.z);
+    w.u16(e.sound);
+    w.i16(e.kind);
+    return record(17, 1, std::move(w));
+}
+
 RecordSpec instanceRecord(uint16_t id, const std::vector<ObjectInstanceSpec> &instances) {
     ByteWriter w;
     for (const ObjectInstanceSpec &o : instances) {

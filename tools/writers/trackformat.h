@@ -94,7 +94,32 @@ struct ObjectInstanceSpec {
     Bytes data;  // what the kind adds
 };
 
+// A road-side strip point (sub-record 9): a chunk vertex, a slice from the
+// chunk's first, the face that starts here (255 none) and the road polygon
+// (array 4) whose light it takes.
+struct StripSpec {
+    uint8_t vertex = 0, slice = 0, face = 255, polygon = 0;
+};
+
+// A small object that falls over when a car hits it (sub-record 11).
+struct KnockableSpec {
+    int32_t x = 0, y = 0, z = 0;  // 16.16
+    int16_t collision = 0;  // handed to the collision code
+    uint16_t object = 0;  // its entry of the object-state table, 0..255
+    uint8_t kind = 2;  // 2 knockable
+};
+
+// A sound the chunk plays while it is seen (sub-record 17).
+struct AmbientSpec {
+    int32_t x = 0, y = 0, z = 0;  // 16.16
+    uint16_t sound = 0;
+    int16_t kind = 0;  // 1 one-shot, else looped
+};
+
 RecordSpec visibleListRecord(const std::vector<int16_t> &chunks);
+RecordSpec stripRecord(const std::vector<StripSpec> &strips);
+RecordSpec knockableRecord(const std::vector<KnockableSpec> &objects);
+RecordSpec ambientRecord(const AmbientSpec &emitter);
 RecordSpec surfaceRecord(const std::vector<SurfaceSpec> &surfaces);
 RecordSpec sliceRecords(const std::vector<SliceRecordSpec> &slices);
 RecordSpec surfaceDescRecord(const std::vector<SurfaceDescSpec> &descriptors);

@@ -1,0 +1,92 @@
+// Movable track objects: the placement file and records.
+#include "props.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bworld_internal.h"
+#include "cars.h"
+#include "frontend/frontend.h"
+#include "trackcheck.h"
+
+PropPlacement Props_gPlacements[kPropsMax];
+int32_t Props_gCount;
+
+namespace {
+
+constexpr int32_t kEntryWords = 6;
+constexpr int32_t kEntrySize = 4 * kEntryWords;
+constexpr size_t kNameSize = 280;
+
+char Props_gName[kNameSize];
+
+constexpr int32_t kKnockableSize = 20;
+
+const uint8_t *knockablesOf(const TrackPos *trackPos) {
+    const uint8_t *chunk = trackPos ? Stream_FindChunkRecord(BWorld_gState.stream, trackPos->chunk) : nullptr;
+    return chunk ? Chunk_FindRecord(chunk, kRecKnockables) : nullptr;
+}
+
+}  // namespace
+
+int32_t BWorld_KnockableCount(const TrackPos *trackPos) {
+    const uint8_t *record = knockablesOf(trackPos);
+    return record ? Rec_Count(record) : 0;
+}
+
+int32_t BWorld_KnockableEntry(const TrackPos *trackPos, int32_t i, Vec3 *posOut, int16_t *idOut) {
+    const uint8_t *record = knockablesOf(trackPos);
+    if (!record || i < 0 || i >= Rec_Count(record))
+        return -1;
+    const uint8_t *e = record + 8 + kKnockableSize * i;
+    *posOut = {loadles32(e), loadles32(e + 4), loadles32(e + 8)};
+    *idOut = loadles16(e + 12);
+    return 0;
+}
+
+bool Props_ReadPlacement(const uint8_t *bytes, int64_t size, int32_t limit, PropPlacement *out, int32_t *count,
+                         TrackCheck &check) {
+    *count = 0;
+    if (size < 4)
+        return check.fail("%lld bytes hold no object count", static_cast<long long>(size));
+    const int32_t n = std::clamp(loadles32(bytes), 0, std::max(limit, 0));
+    if ((size - 4) / kEntrySize < n)
+        return check.fail("%lld bytes hold fewer than the %d objects read", static_cast<long long>(size), n);
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t *e = bytes + 4 + int64_t{kEntrySize} * i;
+        const int32_t vehicle = loadles32(e);
+        if (vehicle < 0 || vehicle >= kCarEndMarkerRow)
+            return check.fail("object %d is vehicle %d, no row of the car tag table", i, vehicle);
+        PropPlacement &p = out[i];
+        p = PropPlacement{};
+        p.player.car = vehicle;
+        p.player.driverKind = kPropsPlayerKind;
+        p.slice = loadles32(e + 4);
+        p.x = loadles32(e + 8);
+        p.y = loadles32(e + 12);
+        p.z = loadles32(e + 16);
+        p.heading = loadles32(e + 20);
+    }
+    *count = n;
+    return true;
+}
+
+const char *Props_FileName() {
+    std::snprintf(Props_gName, sizeof Props_gName, "%sSm%02d.dat", InstallText_Line(kInstallPathFolder),
+                  GameSetup_gData.track);
+    return Props_gName;
+}
+
+void Props_Load() {
+    Props_gCount = 0;
+    const char *name = Props_FileName();
+    int32_t size = 0;
+    auto *bytes = static_cast<uint8_t *>(Trvx_loadfileadr(name, &size));
+    TrackCheck check;
+    const int32_t limit = std::min(GameSetup_gData.movableObjects, kPropsMax);
+    const bool sound = !bytes || Props_ReadPlacement(bytes, size, limit, Props_gPlacements, &Props_gCount, check);
+    BWorld_Free(bytes);
+    if (!sound)
+        FATALERROR("Track file %s is damaged: %s\n", name, check.why);
+    GameSetup_gData.movableObjects = Props_gCount;
+}

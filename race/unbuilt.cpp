@@ -1,0 +1,15 @@
+// Bodies of race callees whose modules are not built yet: each does nothing
+// and goes when its module lands.
+#include "unbuilt.h"
+
+void Ai_FindLeader() {}
+void Ai_UpdateTargets(carObj *) {}
+void Ai_ChooseLane(carObj *) {}
+void Ai_OnHit(carObj *) {}
+void Ai_OnWallHit(carObj *) {}
+void Ai_EdgeResponse(carObj *, Fix16, const Vec3 &, int32_t) {}
+void Ai_CarSetup(carObj *) {}
+void Ai_ReadCarData(carObj *, udffhandle *) {}
+void Ffb_ScrapeJolt(carObj *) {}
+void Ffb_WallJolt(carObj *) {}
+void Ffb_CarFelt(carObj *) {}
