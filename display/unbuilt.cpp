@@ -5,10 +5,12 @@
 int32_t Camera_gOrbitHold;
 int32_t Camera_gOrbitDir;
 int32_t Camera_gButtonHeld[2];
+int32_t DashHud_gMirrorRequest;
 
 void Loading_NoteFreeMemory() {}
 void Loading_ShowSlides(int32_t) {}
 void Loading_DrawProgress(int32_t) {}
+void Loading_ShowLoadScreen() {}
 void Hud_OpenArchive() {}
 void Hud_CloseArchive() {}
 void Hud_InitMap() {}
@@ -26,4 +28,3 @@ void Camera_SetSideOffset(int32_t, int32_t) {}
 void Camera_PlaceTrackside(int32_t) {}
 void R3DCar_Load(carObj *) {}
 void R3DCar_Free(carObj *) {}
-
