@@ -5,11 +5,13 @@
 #include <string>
 #include <system_error>
 
+#include "tools/writers/aiwriter.h"
 #include "tools/writers/carwriter.h"
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/demomusic.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
+#include "tools/writers/hudwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/screenart.h"
@@ -55,6 +57,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: cannot write the shape files in %s\n", argv[0], root.c_str());
         return 1;
     }
+    if (!writers::writeDemoHud(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the HUD files in %s\n", argv[0], root.c_str());
+        return 1;
+    }
     if (!writers::writeDemoCarArt((root / "gamedata/cars").string())) {
         std::fprintf(stderr, "%s: cannot write the car art in %s\n", argv[0], (root / "gamedata/cars").c_str());
         return 1;
@@ -65,6 +71,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoTracks(root.string())) {
         std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoDriverFiles(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the computer drivers' files in %s\n", argv[0], root.c_str());
         return 1;
     }
     if (!writers::writeDemoSkies(root.string())) {
