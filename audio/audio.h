@@ -3,11 +3,13 @@
 #pragma once
 
 #include "adpcm.h"
+#include "arrangement.h"
 #include "framedec.h"
 #include "mixer.h"
 #include "pcmconv.h"
 #include "sfx.h"
 #include "sndbank.h"
 #include "snddriver.h"
+#include "streamplayer.h"
 #include "unbuilt.h"
 #include "voice.h"

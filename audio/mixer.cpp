@@ -465,6 +465,12 @@ int32_t mixchannelactive(int32_t channel) {
     return whileactive(channel, [](MixChannel &) {}) == 0 ? 1 : 0;
 }
 
+int32_t mixchannelsend(int32_t channel) {
+    int32_t send = -1;
+    whileactive(channel, [&send](MixChannel &ch) { send = ch.sendLevel; });
+    return send;
+}
+
 void mixreapchannels() {
     for (int32_t c = 0; c < kMixChannels; ++c)
         whileactive(c, [](MixChannel &) {});

@@ -281,6 +281,19 @@ int32_t preparepatch(const uint8_t *image, int32_t imageSize, int64_t at, const 
     return -1;
 }
 
+int32_t patchformat(const SndPatch &patch, uint8_t out[kPatchFormatBytes]) {
+    std::memset(out, 0, kPatchFormatBytes);
+    if (patch.regions.empty())
+        return 0;
+    const SndRegion &r = patch.regions[0];
+    out[0] = patch.kind == SndPatchKind::Tagged ? static_cast<uint8_t>(r.send) : 0;
+    out[1] = static_cast<uint8_t>(r.sample.bits);
+    out[2] = static_cast<uint8_t>(r.sample.codec);
+    out[3] = static_cast<uint8_t>(r.sample.channels);
+    putlittleendian(out + 4, static_cast<uint32_t>(r.sample.rate), 4);
+    return 0;
+}
+
 void rebasepatch(SndPatch *patch, const uint8_t *oldImage, int32_t oldSize, std::ptrdiff_t delta) {
     const auto from = reinterpret_cast<uintptr_t>(oldImage);
     const uintptr_t to = from + static_cast<uintptr_t>(oldSize);

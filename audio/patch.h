@@ -65,5 +65,11 @@ struct SndPatch {
 // -7 (the patch runs outside the image or its data outside the area).
 int32_t preparepatch(const uint8_t *image, int32_t imageSize, int64_t at, const SndDataArea &area,
                      std::unique_ptr<SndPatch> *out);
+// The format summary that tells two stream headers apart: byte 0 the first
+// region's reverb send ("PT"; 0 for "PATl"), then its bits, codec and
+// channels, and its rate as a little-endian 32-bit value. 0.
+constexpr int32_t kPatchFormatBytes = 8;
+int32_t patchformat(const SndPatch &patch, uint8_t out[kPatchFormatBytes]);
+
 // Moves every address of the patch that lies in the old image by delta.
 void rebasepatch(SndPatch *patch, const uint8_t *oldImage, int32_t oldSize, std::ptrdiff_t delta);

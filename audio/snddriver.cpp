@@ -46,15 +46,6 @@ SndDriver &driver() {
     return d;
 }
 
-// The library's lock for one scope.
-class SoundLock {
-public:
-    SoundLock() { locksound(); }
-    ~SoundLock() { unlocksound(); }
-    SoundLock(const SoundLock &) = delete;
-    SoundLock &operator=(const SoundLock &) = delete;
-};
-
 bool validchannel(int32_t channel) { return channel >= 0 && channel < kSndChannels; }
 bool validbyte(int32_t v) { return v >= 0 && v <= 127; }
 
@@ -602,3 +593,5 @@ int32_t getstreamvolume() {
     SoundLock hold;
     return voiceindex(d.streamVoice) >= 0 ? voicelevel(d.streamVoice) : d.streamVolume;
 }
+
+int32_t storedstreamvolume() { return driver().streamVolume; }

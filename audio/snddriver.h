@@ -126,3 +126,5 @@ void setstreamvoice(int32_t handle);
 int32_t setstreamvolume(int32_t volume);
 int32_t fadestreamvolume(int32_t steps, int32_t volume);
 int32_t getstreamvolume();
+// The stored stream volume, with or without a stream voice.
+int32_t storedstreamvolume();

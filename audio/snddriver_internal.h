@@ -20,3 +20,25 @@ void sounddevicefill(void *buffer, int32_t frames);
 // Clears voices, channel formats, bank slots and the stream's volume.
 void resetsoundtables();
 SndHook soundhook(int32_t slot);
+
+// The library's lock for one scope.
+class SoundLock {
+public:
+    SoundLock() { locksound(); }
+    ~SoundLock() { unlocksound(); }
+    SoundLock(const SoundLock &) = delete;
+    SoundLock &operator=(const SoundLock &) = delete;
+};
+
+// Runs fn under the library's lock while the library is started, and bare
+// while it is not: how the tests read state that the background task changes.
+template <typename Fn>
+auto peeklocked(Fn fn) {
+    const bool lock = soundstarted() != 0;
+    if (lock)
+        locksound();
+    auto value = fn();
+    if (lock)
+        unlocksound();
+    return value;
+}

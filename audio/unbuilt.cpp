@@ -32,8 +32,6 @@ void Audio_FadeMusic(int32_t, int32_t) {}
 void Audio_PlayMusicPick(int32_t) {}
 void Audio_SetLevelBias(int32_t) {}
 void Audio_SetMusicVolume(int32_t) {}
-void setarrangementlevel(int32_t) {}
-void setarrangementsection(int32_t, int32_t) {}
 int32_t Sfx_Play(int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
 void Sfx_LoadRaceBanks() {}
 void Sfx_ResetRace() {}

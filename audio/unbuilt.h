@@ -42,8 +42,6 @@ void Audio_FreeBankBlocks();
 extern int32_t Audio_gInteractiveMusic;
 extern int32_t Audio_gSavedMusicLevel;
 extern int32_t Audio_gSavedMusicSection;
-void setarrangementlevel(int32_t value);
-void setarrangementsection(int32_t section, int32_t mode);
 
 // Race sounds. Volumes are 0..127.
 extern int32_t Sfx_gMusicVolume;

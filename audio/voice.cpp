@@ -1,6 +1,7 @@
 #include "audio/voice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 #include "audio/mixer.h"
@@ -18,17 +19,27 @@ constexpr int32_t kLevelScale = 2048383;  // 127 cubed
 struct VoiceTable {
     SndVoice voices[kSndVoices];
     int32_t serial;
-    uint32_t ticks;
     int32_t master;
     // The reverb sub-mix's level, which scales every region's send (0 until
     // the reverb controls set it).
     int32_t submixLevel;
+    // The reverb sub-mix's type and the two values kept for the caller.
+    int32_t submixType, submixValues[2];
     uint8_t lastGroup;  // the link group taken last
+    // The arrangement player's service, run on every third tick.
+    void (*arrangement)();
 };
 
 VoiceTable &table() {
     static VoiceTable t{};
     return t;
+}
+
+// The service's tick counter: advanced under the lock by the service, read
+// without it by whoever waits on the service (the stream player).
+std::atomic<uint32_t> &serviceticks() {
+    static std::atomic<uint32_t> ticks{0};
+    return ticks;
 }
 
 // Runs fn for the voice, or for every voice of its link group that plays.
@@ -68,14 +79,33 @@ void stopone(int32_t index) {
 
 int32_t envelopeticks(int32_t ticks) { return ticks < 0 ? INT32_MAX : ticks; }
 
-// Moves to the next envelope segment: false past the last one.
-bool nextsegment(SndVoice &v) {
-    ++v.envIndex;
-    if (v.envIndex >= v.envCount)
-        return false;
-    const SndEnvelopeSegment &s = v.envelope[v.envIndex];
+// The segments a voice walks: as many as the region gives and holds.
+uint8_t segmentcount(const SndRegion &r) {
+    const auto held = static_cast<int32_t>(std::min<size_t>(r.envelope.size(), 255));
+    return static_cast<uint8_t>(std::clamp(r.envelopeCount, 0, held));
+}
+
+// Starts envelope segment `s`: its step towards the level over its ticks; a
+// segment of 0 ticks jumps to its level.
+void startsegment(SndVoice &v, const SndEnvelopeSegment &s) {
     v.envTicks = envelopeticks(s.ticks);
-    v.envStep = v.envTicks == 0 ? 0 : static_cast<int32_t>((int64_t{s.level} * 65536 - v.envLevel) / v.envTicks);
+    if (v.envTicks == 0) {
+        v.envLevel = s.level * 65536;
+        v.envStep = 0;
+    } else {
+        v.envStep = static_cast<int32_t>((int64_t{s.level} * 65536 - v.envLevel) / v.envTicks);
+    }
+}
+
+// Moves to the next segment that lasts (past those of 0 ticks): false past
+// the last one.
+bool nextsegment(SndVoice &v) {
+    do {
+        ++v.envIndex;
+        if (v.envIndex >= v.envCount)
+            return false;
+        startsegment(v, v.envelope[v.envIndex]);
+    } while (v.envTicks == 0);
     return true;
 }
 
@@ -108,7 +138,7 @@ bool servicevoice(int32_t index) {
         v.envLevel += v.envStep;
         changed = true;
     }
-    if (v.envTicks == 0 && !nextsegment(v)) {
+    if (v.envTicks <= 0 && !nextsegment(v)) {
         stopvoice(v.handle);
         return false;
     }
@@ -188,13 +218,16 @@ int32_t playpatlpatch(const SndPatch &patch, const SndPlayParams &p) {
     v.envTicks = envelopeticks(r->envelope[0].ticks);
     v.envStep = 0;
     v.envIndex = 0;
-    v.envCount = static_cast<uint8_t>(r->envelopeCount);
+    v.envCount = segmentcount(*r);
     v.bank = static_cast<int8_t>(p.bank);
     v.patch = static_cast<uint16_t>(p.patch);
     v.blockRate = 15;
     v.group = 0;
     v.groupLast = 0;
-    v.patchSend = v.sendLevel = 0;
+    // The region's send with a full send level: the start's send, and what
+    // the send controls scale later.
+    v.patchSend = static_cast<uint8_t>(std::clamp(r->send, 0, 127));
+    v.sendLevel = 127;
     voicelevelupdate(v);
     const int32_t started = playtemplate(&r->sample, patch.playMode, index, finalPan, v.level, v.pitch,
                                          r->send * table().submixLevel / 127);
@@ -275,12 +308,10 @@ int32_t playpatchregion(const SndPatch &patch, const SndRegion &r, const SndPlay
     v.bendRange = r.bendRange * 100;
     v.bend = static_cast<uint8_t>(q.bend);
     v.envelope = r.envelope.data();
-    v.envCount = static_cast<uint8_t>(std::clamp(r.envelopeCount, 0, 255));
+    v.envCount = segmentcount(r);
     v.envIndex = 0;
     v.envLevel = r.envelopeStart * 65536;
-    v.envTicks = envelopeticks(r.envelope[0].ticks);
-    v.envStep =
-        v.envTicks == 0 ? 0 : static_cast<int32_t>((int64_t{r.envelope[0].level} * 65536 - v.envLevel) / v.envTicks);
+    startsegment(v, r.envelope[0]);
     v.tremoloTable = r.tremolo;
     v.tremoloPeriod = static_cast<uint8_t>(r.tremolo ? std::clamp(r.tremoloPeriod, 0, 255) : 0);
     v.tremoloPhase = startphase(v.tremoloPeriod, r.tremoloRandom);
@@ -364,9 +395,10 @@ void resetvoices() {
     VoiceTable &t = table();
     t = VoiceTable{};
     t.master = 127;
+    serviceticks() = 0;
 }
 
-uint32_t soundserviceticks() { return table().ticks; }
+uint32_t soundserviceticks() { return serviceticks().load(); }
 
 int32_t mastervolume() { return table().master; }
 
@@ -421,7 +453,7 @@ int32_t allocvoices(uint32_t mask, int32_t n, int32_t priority) {
             }
         }
         v.state = kVoicePlaying;
-        v.startTick = t.ticks;
+        v.startTick = serviceticks().load();
         v.priority = static_cast<uint8_t>(std::clamp(priority, 0, 255));
         v.extras = 0;
         v.group = 0;
@@ -558,11 +590,143 @@ int32_t fadevoicevolume(int32_t handle, int32_t steps, int32_t volume) {
 
 void soundservice() {
     VoiceTable &t = table();
-    ++t.ticks;
+    const uint32_t ticks = serviceticks().fetch_add(1) + 1;
     for (int32_t i = 0; i < kSndVoices; ++i)
         if (t.voices[i].state == kVoicePlaying && t.voices[i].handle != -1)
             servicevoice(i);
+    if (ticks % 3 == 0 && t.arrangement)
+        t.arrangement();
 }
+
+void setarrangementservice(void (*service)()) { table().arrangement = service; }
+
+ArrangementService arrangementservicehook() { return table().arrangement; }
+
+namespace {
+
+// A control value 0..127, checked before anything else is touched.
+template <typename Fn>
+int32_t withbyte(int32_t value, Fn fn) {
+    if (value < 0 || value > 127)
+        return soundstarted() ? kSndBadArgument : kSndNotStarted;
+    return fn();
+}
+
+// Runs fn for every voice that plays with a handle of its own.
+template <typename Fn>
+void forplaying(Fn fn) {
+    for (int32_t i = 0; i < kSndVoices; ++i) {
+        const SndVoice &v = table().voices[i];
+        if (v.state != kVoiceFree && v.handle != -1)
+            fn(i);
+    }
+}
+
+// A control of a voice or its whole link group with a value 0..127:
+// fn(voice, index) for each voice of the group.
+template <typename Fn>
+int32_t groupcontrol(int32_t handle, int32_t value, Fn fn) {
+    return withbyte(value, [handle, &fn]() {
+        return withvoice(handle, [&fn](int32_t index) {
+            forgroup(index, [&fn](int32_t i) { fn(table().voices[i], i); });
+            return 0;
+        });
+    });
+}
+
+void applysend(int32_t index) {
+    const SndVoice &v = table().voices[index];
+    const int32_t send = v.patchSend * v.sendLevel * table().submixLevel / 16129;
+    setchannelsend(index, std::clamp(send, 0, 127));
+}
+
+}  // namespace
+
+int32_t setmastervolume(int32_t volume) {
+    return withbyte(volume, [volume]() {
+        if (!soundstarted())
+            return kSndNotStarted;
+        locksound();
+        table().master = volume;
+        forplaying([](int32_t i) {
+            SndVoice &v = table().voices[i];
+            voicelevelupdate(v);
+            setchannellevel(i, v.level);
+        });
+        unlocksound();
+        return 0;
+    });
+}
+
+int32_t setvoicebend(int32_t handle, int32_t bend) {
+    return groupcontrol(handle, bend, [bend](SndVoice &v, int32_t i) {
+        if (v.bend == bend || v.bendRange == 0)
+            return;
+        v.bend = static_cast<uint8_t>(bend);
+        voicepitchupdate(v);
+        setchannelpitch(i, v.pitch);
+    });
+}
+
+int32_t setvoicepan(int32_t handle, int32_t pan) {
+    return groupcontrol(handle, pan, [pan](SndVoice &v, int32_t i) {
+        const int32_t p = v.panScale == 1 ? pan : (pan - 64) * v.panScale + 64;
+        int32_t final = std::clamp(p + v.regionPan - 64, 0, 127);
+        if (v.panCurve)
+            final = v.panCurve[final] & 0x7F;
+        v.pan = static_cast<uint8_t>(final);
+        setchannelpan(i, final);
+    });
+}
+
+int32_t setvoiceposition(int32_t handle, int32_t position) {
+    return withvoice(handle, [position](int32_t index) {
+        int32_t result = 0;
+        forgroup(index, [position, &result](int32_t i) { result = setchannelposition(i, position & 0xFFFF); });
+        return result;
+    });
+}
+
+int32_t setvoicesend(int32_t handle, int32_t submix, int32_t level) {
+    if (submix != 0)
+        return soundstarted() ? kSndBadArgument : kSndNotStarted;
+    return groupcontrol(handle, level, [level](SndVoice &v, int32_t i) {
+        v.sendLevel = static_cast<uint8_t>(level);
+        applysend(i);
+    });
+}
+
+int32_t setreverb(int32_t submix, int32_t level, int32_t type, int32_t value1, int32_t value2) {
+    if (!soundstarted())
+        return kSndNotStarted;
+    if (submix != 0)
+        return kSndBadArgument;
+    locksound();
+    VoiceTable &t = table();
+    t.submixType = type;
+    t.submixValues[0] = value1;
+    t.submixValues[1] = value2;
+    setreverbtype(type);
+    const int32_t result = setreverblevel(0, type == 0 ? 0 : level);
+    unlocksound();
+    return result;
+}
+
+int32_t setreverblevel(int32_t submix, int32_t level) {
+    if (submix != 0 || level < 0 || level > 127)
+        return kSndBadArgument;
+    if (!soundstarted()) {
+        table().submixLevel = level;
+        return 0;
+    }
+    locksound();
+    table().submixLevel = level;
+    forplaying(applysend);
+    unlocksound();
+    return 0;
+}
+
+int32_t reverblevel() { return table().submixLevel; }
 
 int32_t playpatch(const SndPatch *patch, const SndPlayParams &params) {
     if (!soundstarted())

@@ -82,8 +82,31 @@ int32_t fadevoicevolume(int32_t handle, int32_t steps, int32_t volume);
 // the lock); a running fade stops.
 void applyvoicevolume(int32_t index, int32_t volume);
 
-// The voice service, once per tick of the background task.
+// The voice service, once per tick of the background task; on every third
+// tick it runs the arrangement service when one is set (null clears it).
 void soundservice();
+void setarrangementservice(void (*service)());
+using ArrangementService = void (*)();
+ArrangementService arrangementservicehook();
+
+// Master volume 0..127: every playing voice's level follows. 0, -8, -10.
+int32_t setmastervolume(int32_t volume);
+// Controls of a voice or its whole link group: 0 (setvoiceposition: the
+// channel's code), -8 for a stale handle or a value outside 0..127, -10.
+int32_t setvoicebend(int32_t handle, int32_t bend);
+// The pan is scaled by the region's pan scale, moved by its own pan and
+// taken through its pan curve.
+int32_t setvoicepan(int32_t handle, int32_t pan);
+int32_t setvoiceposition(int32_t handle, int32_t position);
+// Send level 0..127 to sub-mix 0: the channel's send is the region's send x
+// level x the sub-mix level / 127^2.
+int32_t setvoicesend(int32_t handle, int32_t submix, int32_t level);
+// The reverb sub-mix (only 0 exists): its type goes to the mixer and its
+// level (0 for type 0) to every voice's send. 0, -8, -10.
+int32_t setreverb(int32_t submix, int32_t level, int32_t type, int32_t value1, int32_t value2);
+// Needs no started library: the level is kept for the voices to come.
+int32_t setreverblevel(int32_t submix, int32_t level);
+int32_t reverblevel();
 
 // Plays a patch: the voice handle (of a "PT" patch, its last voice: the
 // voices of its regions form one link group), or -8 (null patch or a

@@ -6,6 +6,7 @@
 #include "tools/writers/adpcmencoder.h"
 #include "tools/writers/frameencoder.h"
 #include "tools/writers/soundsignals.h"
+#include "tools/writers/streamfile.h"
 
 #include <gtest/gtest.h>
 
@@ -147,3 +148,68 @@ TEST(FrameEncoder, SilenceStaysSilentAndSmall) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample bytes of a stream section's blocks, one after another, decoded
+// as the stream source decodes them (codec 7: one sound across the blocks,
+// from any decoder state).
+Samples decodesection(const writers::StreamSection &s, int channels, int16_t priorSample) {
+    Samples out;
+    AdpcmDecoder d{};
+    for (size_t k = 0; k < s.blocks.size(); ++k) {
+        const writers::StreamBlock &b = s.blocks[k];
+        if (k == 0) {
+            adpcmdecoderinit(b.data.data(), b.data.size(), &d);
+            d.s1int[0] = d.s1int[1] = d.s2int[0] = d.s2int[1] = priorSample;
+        } else {
+            adpcmsetdata(b.data.data(), b.data.size(), &d);
+        }
+        Samples block(size_t((b.frames + 27) / 28 * 28 * channels));
+        d.frames = b.frames;
+        d.outint = block.data();
+        adpcmdecode(&d, channels, 1);
+        out.insert(out.end(), block.begin(), block.begin() + b.frames * channels);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(StreamSections, CodecSevenDecodesAcrossItsBlocksAndAfterAnyOtherSection) {
+    const size_t frames = kLength;
+    const Samples music = writers::musicLikeStereo(frames, kRate);
+    writers::StreamFormat f;
+    f.codec = 7;
+    f.channels = 2;
+    f.blockFrames = 1470;
+    const writers::StreamSection s = writers::codeStreamSection(f, music.data(), frames);
+    EXPECT_EQ(writers::streamBlockFrames(f), 1456) << "whole codec blocks";
+    EXPECT_EQ(writers::streamBlockRate(f), 15);
+    ASSERT_EQ(s.blocks.size(), (frames + 1455) / 1456);
+    for (size_t k = 0; k + 1 < s.blocks.size(); ++k) {
+        EXPECT_EQ(s.blocks[k].frames, 1456);
+        EXPECT_EQ(s.blocks[k].data.size(), 1456u / 28 * 30);
+    }
+    const Samples fresh = decodesection(s, 2, 0);
+    EXPECT_GE(snr(music, fresh), 30.0);
+    // A section starts without prediction: after another section's last
+    // samples it decodes the same.
+    EXPECT_EQ(decodesection(s, 2, -20000), fresh);
+}
+
+TEST(StreamSections, FrameCodecBlocksAreStreamsOfTheirOwn) {
+    const Samples music = writers::musicLikeSound(kLength, kRate);
+    writers::StreamFormat f;
+    f.codec = 8;
+    f.blockFrames = 3 * 432;
+    const writers::StreamSection s = writers::codeStreamSection(f, music.data(), kLength);
+    ASSERT_EQ(s.blocks.size(), (kLength + 1295) / 1296);
+    std::vector<float> decoded;
+    for (const writers::StreamBlock &b : s.blocks) {
+        const std::vector<float> one = framedecodeall(b.data, size_t(b.frames));
+        decoded.insert(decoded.end(), one.begin(), one.end());
+    }
+    ASSERT_EQ(decoded.size(), kLength);
+    EXPECT_GE(snr(music, decoded), 20.0);
+}

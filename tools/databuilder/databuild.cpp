@@ -8,6 +8,7 @@
 #include "tools/writers/aiwriter.h"
 #include "tools/writers/carwriter.h"
 #include "tools/writers/conftemplate.h"
+#include "tools/writers/demomusic.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/hudwriter.h"
@@ -88,6 +89,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoSoundBanks(root.string())) {
         std::fprintf(stderr, "%s: cannot write the sound banks in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoMusic(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the music streams in %s\n", argv[0], root.c_str());
         return 1;
     }
     std::string artError;

@@ -59,20 +59,45 @@ BlockChoice tryblock(const float *x, int32_t s1, int32_t s2, int filter, int shi
     return c;
 }
 
-BlockChoice bestblock(const float *x, int32_t s1, int32_t s2, int32_t rounding) {
+// The shift whose codes just reach the filter's residual from the signal's
+// own previous samples: a good first guess, so that the search's bound is
+// tight from the start and most other pairs give up early.
+int likelyshift(const float *x, int32_t s1, int32_t s2, int filter) {
+    double peak = 0.0, p1 = s1, p2 = s2;
+    for (int i = 0; i < ADPCM_BLOCK_FRAMES; ++i) {
+        peak = std::max(peak, std::fabs(x[i] - (Adpcm_gK0[filter] * p1 + Adpcm_gK1[filter] * p2)));
+        p2 = p1;
+        p1 = x[i];
+    }
+    int shift = ADPCM_MAX_SHIFT;
+    while (shift > 0 && peak > 7.5 * double(1 << (ADPCM_MAX_SHIFT - shift)))
+        --shift;
+    return shift;
+}
+
+// The pair with the least error of all; the guesses are tried first.
+BlockChoice bestblock(const float *x, int32_t s1, int32_t s2, int32_t rounding, int filters) {
     BlockChoice best;
-    for (int filter = 0; filter < ADPCM_FILTERS; ++filter)
-        for (int shift = 0; shift <= ADPCM_MAX_SHIFT; ++shift) {
-            BlockChoice c = tryblock(x, s1, s2, filter, shift, rounding, best.error);
-            if (c.error < best.error)
-                best = c;
-        }
+    int guess[ADPCM_FILTERS] = {};
+    auto tryone = [&](int filter, int shift) {
+        BlockChoice c = tryblock(x, s1, s2, filter, shift, rounding, best.error);
+        if (c.error < best.error)
+            best = c;
+    };
+    for (int filter = 0; filter < filters; ++filter) {
+        guess[filter] = likelyshift(x, s1, s2, filter);
+        tryone(filter, guess[filter]);
+    }
+    for (int filter = 0; filter < filters; ++filter)
+        for (int shift = 0; shift <= ADPCM_MAX_SHIFT; ++shift)
+            if (shift != guess[filter])
+                tryone(filter, shift);
     return best;
 }
 
 }  // namespace
 
-std::vector<uint8_t> adpcmEncode(const int16_t *samples, size_t frames, int channels) {
+std::vector<uint8_t> adpcmEncode(const int16_t *samples, size_t frames, int channels, bool standalone) {
     channels = channels == 2 ? 2 : 1;
     const size_t blocks = (frames + ADPCM_BLOCK_FRAMES - 1) / ADPCM_BLOCK_FRAMES;
     std::vector<uint8_t> out;
@@ -88,7 +113,7 @@ std::vector<uint8_t> adpcmEncode(const int16_t *samples, size_t frames, int chan
                 if (frame < frames)
                     x[i] = float(samples[frame * size_t(channels) + size_t(ch)]);
             }
-            choice[ch] = bestblock(x, s1[ch], s2[ch], rounding);
+            choice[ch] = bestblock(x, s1[ch], s2[ch], rounding, standalone && b == 0 ? 1 : ADPCM_FILTERS);
             s1[ch] = choice[ch].s1;
             s2[ch] = choice[ch].s2;
         }

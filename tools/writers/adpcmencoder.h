@@ -11,6 +11,8 @@ namespace writers {
 
 // Codes `frames` frames of 16-bit samples (interleaved left, right when
 // channels is 2) as whole blocks; the last block is padded with silence.
-std::vector<uint8_t> adpcmEncode(const int16_t *samples, size_t frames, int channels);
+// With standalone, the first block uses no prediction, so the coding decodes
+// the same after any other (a stream section that may follow any section).
+std::vector<uint8_t> adpcmEncode(const int16_t *samples, size_t frames, int channels, bool standalone = false);
 
 }  // namespace writers

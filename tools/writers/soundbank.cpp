@@ -127,6 +127,10 @@ Built buildpt(const PtPatch &p, std::vector<std::vector<uint8_t>> &samples) {
             v.push_back(0xFD);
             for (const Tag &t : r.header)
                 appendtag(v, t);
+            if (r.streamed) {
+                v.push_back(i + 1 == p.regions.size() ? 0xFF : 0xFE);
+                continue;
+            }
             appendtag(v, {0x88, 0, 4});
             b.fixups.push_back({v.size() - 4, true, samples.size()});
             samples.push_back(r.data);
@@ -255,6 +259,11 @@ BankFile bankBytes(const Bank &bank) {
     if (bank.version >= 2)
         putle(image, 8, static_cast<uint32_t>(image.size()), 4);
     return file;
+}
+
+std::vector<uint8_t> ptPatchBytes(const PtPatch &patch) {
+    std::vector<std::vector<uint8_t>> samples;
+    return buildpt(patch, samples).bytes;
 }
 
 bool writeBank(const std::string &path, const Bank &bank) {

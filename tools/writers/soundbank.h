@@ -67,6 +67,9 @@ struct PtRegion {
     bool withHeader = true;
     std::vector<Tag> header;  // sample header tags 0x81..0x92 (0x88 and 0x8A are added)
     std::vector<uint8_t> data;  // the sample bytes
+    // A streamed sound's header: its data come in stream blocks, so the
+    // header names none (no 0x88 and 0x8A).
+    bool streamed = false;
 };
 
 struct PtPatch {
@@ -94,6 +97,9 @@ struct BankFile {
 };
 
 BankFile bankBytes(const Bank &bank);
+// The bytes of one "PT" patch on its own (a stream's header); its regions
+// are streamed ones.
+std::vector<uint8_t> ptPatchBytes(const PtPatch &patch);
 bool writeBank(const std::string &path, const Bank &bank);
 
 // The demo data's front-end effects bank: short synthesised clicks, a chime
