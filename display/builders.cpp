@@ -1,6 +1,7 @@
 // The race frame's builders table and its do-nothing entries.
 #include "builders.h"
 
+#include "camera.h"
 #include "carfx.h"
 #include "cario.h"
 #include "fog.h"
@@ -28,6 +29,7 @@ int32_t zeroDepth(Fix16) { return 0; }
 int32_t zeroButton(int32_t, int32_t) { return 0; }
 int32_t noCamera(int32_t) { return kCameraModeNone; }
 int32_t noCar(int32_t) { return -1; }
+int32_t noSavedCamera() { return kCameraModeNone; }
 int32_t noDashboard() { return -1; }
 RenderList emptyList() { return {nullptr, nullptr}; }
 RenderList emptyViewList(RaceViewRec *) { return {nullptr, nullptr}; }
@@ -88,6 +90,8 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
     .effectiveMode = noCamera,
     .isPlayerView = zeroInt,
     .targetCar = noCar,
+    .savedCamera = noSavedCamera,
+    .saveCamera = noneInt,
     .updateWorldView = noneView,
     .drawWorld = noneView,
     .endWorldFrame = none,
@@ -102,6 +106,10 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
 namespace {
 
 const TextureRecord *carRecord(int32_t index) { return CarIO_Record(index); }
+int32_t followedObject(int32_t camera) {
+    const carObj *car = Camera_GetTargetCar(camera);
+    return car ? car->objectNumber : -1;
+}
 void particleScale(int32_t xShift, int32_t yShift, int32_t sizeIndex) { Particles_SetScale(sizeIndex, xShift, yShift); }
 
 constexpr RaceViewBuilders gameBuilders() {
@@ -140,6 +148,10 @@ constexpr RaceViewBuilders gameBuilders() {
     b.windscreenRect = CarIO_WindscreenRect;
     b.carPalettes = CarIO_Palettes;
     b.carTexture = carRecord;
+    b.viewPass = Camera_ViewPass;
+    b.effectiveMode = Camera_GetEffectiveMode;
+    b.isPlayerView = Camera_IsPlayerView;
+    b.targetCar = followedObject;
     return b;
 }
 
