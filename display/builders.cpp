@@ -106,6 +106,8 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
 namespace {
 
 const TextureRecord *carRecord(int32_t index) { return CarIO_Record(index); }
+// Until the HUD keeps its state, its default: the mirror on.
+int32_t mirrorShown() { return 1; }
 int32_t followedObject(int32_t camera) {
     const carObj *car = Camera_GetTargetCar(camera);
     return car ? car->objectNumber : -1;
@@ -148,6 +150,7 @@ constexpr RaceViewBuilders gameBuilders() {
     b.windscreenRect = CarIO_WindscreenRect;
     b.carPalettes = CarIO_Palettes;
     b.carTexture = carRecord;
+    b.mirrorOn = mirrorShown;
     b.viewPass = Camera_ViewPass;
     b.effectiveMode = Camera_GetEffectiveMode;
     b.isPlayerView = Camera_IsPlayerView;

@@ -12,6 +12,7 @@
 
 #include "carfixture.h"
 #include "tools/testsupport/devicewindow.h"
+#include "tools/testsupport/testsupport.h"
 
 namespace {
 
@@ -117,10 +118,10 @@ protected:
         hw3dsetstate(4, kSky);
         hw3dclear();
         Render_DrawViewList(view, RaceView_BuildList(kViewMain));
-        if (const char *dump = std::getenv("TARVEX_CAR_SHOTS"))
-            writePpm(fs::path(dump) /
-                         (std::string(tag) + "car" + std::to_string(row) + "_" + std::to_string(colour) + ".ppm"),
-                     640, 480, window.pixels(0, 0, 640, 480));
+        // The car as drawn, for a look in the tests' output folder.
+        writePpm(fs::path(testsupport::testOutputFolder("cars")) /
+                     (std::string(tag) + "car" + std::to_string(row) + "_" + std::to_string(colour) + ".ppm"),
+                 kCropWidth, kCropHeight, window.pixels(kCropX, kCropY, kCropWidth, kCropHeight));
         return averaged(window.pixels(kCropX, kCropY, kCropWidth, kCropHeight));
     }
 

@@ -56,6 +56,11 @@ std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
 bool dirExists(const std::string &path);
 
+// The tests' output folder, where tests leave screenshots and pictures for a
+// person to look at: the environment's TARVEX_TEST_OUTPUT when set, else
+// "<build folder>/test-output". Made when missing; sub names a folder in it.
+std::string testOutputFolder(const std::string &sub = "");
+
 // What a program run by runProgram left behind.
 struct ProgramResult {
     int exitCode;  // -1 when it did not exit normally (signal, or not started)
