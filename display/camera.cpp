@@ -103,7 +103,8 @@ Vec3 sub(const Vec3 &a, const Vec3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z
 Vec3 scaled(const Vec3 &v, Fix16 s) { return {fixmul(v.x, s), fixmul(v.y, s), fixmul(v.z, s)}; }
 Fix16 dot(const Vec3 &a, const Vec3 &b) { return fixmul(a.x, b.x) + fixmul(a.y, b.y) + fixmul(a.z, b.z); }
 Vec3 cross(const Vec3 &a, const Vec3 &b) {
-    return {fixmul(a.y, b.z) - fixmul(a.z, b.y), fixmul(a.z, b.x) - fixmul(a.x, b.z), fixmul(a.x, b.y) - fixmul(a.y, b.x)};
+    return {fixmul(a.y, b.z) - fixmul(a.z, b.y), fixmul(a.z, b.x) - fixmul(a.x, b.z),
+            fixmul(a.x, b.y) - fixmul(a.y, b.x)};
 }
 Vec3 row(const Mat3 &m, int r) { return {m[r][0], m[r][1], m[r][2]}; }
 void setRow(Mat3 &m, int r, const Vec3 &v) {
@@ -415,7 +416,8 @@ void stepRail(int32_t view, CameraView &c) {
     const Vec3 along = sub(next, here);
     Vec3 p = {here.x + along.x / railSteps * t.step, here.y + along.y / railSteps * t.step,
               here.z + along.z / railSteps * t.step};
-    if (const TrackSlice *s = sliceAt(car->trackPos.slice); s && (laneSplit(t.slice) || laneSplit(car->trackPos.slice))) {
+    if (const TrackSlice *s = sliceAt(car->trackPos.slice);
+        s && (laneSplit(t.slice) || laneSplit(car->trackPos.slice))) {
         const Vec3 side = unitSliceVector(Newton_SliceRight(car->trackPos.slice));
         const Fix16 shift = car->ai.lateralOffset < 0 ? -leftHalfWidth(*s) / 2 : rightHalfWidth(*s) / 2;
         p = add(p, scaled(side, shift));
@@ -912,8 +914,8 @@ void Camera_ViewPass(RaceViewRec *view, int32_t pass) {
     case 1:
         if (c.mode != kCameraModePost)
             return;
-        zoomSave = {Proj_gState.scaleX,  Proj_gState.scaleY,  Proj_gState.centreX, Proj_gState.centreY,
-                    projstate.scalex,    projstate.scaley,    projstate.centrex,   projstate.centrey};
+        zoomSave = {Proj_gState.scaleX, Proj_gState.scaleY, Proj_gState.centreX, Proj_gState.centreY,
+                    projstate.scalex,   projstate.scaley,   projstate.centrex,   projstate.centrey};
         c.mode = kCameraModeEffectOnly;
         View_SetupViewport90(*view);
         c.mode = kCameraModePost;

@@ -49,8 +49,9 @@ void copyIdentity(CarDrawFields &d, const carObj &car) {
     d.firstWord = car.bodyNumber;
     d.model = modelRow(car);
     d.name = car.tag;
-    d.setupRecord =
-        (car.bodyNumber & kOwnSetupRecord) && car.driverRecord ? reinterpret_cast<const uint8_t *>(car.driverRecord) : nullptr;
+    d.setupRecord = (car.bodyNumber & kOwnSetupRecord) && car.driverRecord
+                        ? reinterpret_cast<const uint8_t *>(car.driverRecord)
+                        : nullptr;
     d.art = car.textures.art;
     d.kind = car.kindFlags;
     d.player = car.playerNumber;

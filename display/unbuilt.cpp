@@ -13,4 +13,3 @@ void DashHud_ToggleMirror() {}
 void DashHud_ResetElements() {}
 void DashHud_SaveConfig() {}
 void Pause_DrawOverlay() {}
-

@@ -212,9 +212,8 @@ TEST_F(Cameras, TheRailCameraIsPlacedByItsSpeedBand) {
         double speed;
         int32_t band, ahead;
     };
-    const Case cases[] = {{0, 0, -3},   {4.0, 0, 3},    {5.0, 0, 3},     {9.0, 0, 5},   {10.0, 0, 5},
-                          {45.0, 3, 5}, {61.0, 4, 3},   {139.0, 6, 7},   {140.0, 6, 7}, {141.0, 7, 3},
-                          {500.0, 7, 7}, {-20.0, 0, -3}};
+    const Case cases[] = {{0, 0, -3},   {4.0, 0, 3},   {5.0, 0, 3},   {9.0, 0, 5},   {10.0, 0, 5},  {45.0, 3, 5},
+                          {61.0, 4, 3}, {139.0, 6, 7}, {140.0, 6, 7}, {141.0, 7, 3}, {500.0, 7, 7}, {-20.0, 0, -3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.speed);
         car(0)->ai.trackSpeed = fix(c.speed);
@@ -281,8 +280,8 @@ TEST_F(Cameras, TheEyeStaysAboveTheRoadAndOffTheWallsForAWholeLap) {
     const int32_t n = BWorld_gSliceCount;
     ASSERT_GT(n, 100);
     int32_t walled = 0;
-    for (int32_t mode : {kCameraModeFarChase, kCameraModeNearChase, kCameraModeOrbit, kCameraModeSideChase,
-                         kCameraModeBumper}) {
+    for (int32_t mode :
+         {kCameraModeFarChase, kCameraModeNearChase, kCameraModeOrbit, kCameraModeSideChase, kCameraModeBumper}) {
         SCOPED_TRACE(mode);
         Camera_SetMode(0, mode);
         for (int32_t s = 0; s < n; s += 2) {
@@ -299,8 +298,8 @@ TEST_F(Cameras, TheEyeStaysAboveTheRoadAndOffTheWallsForAWholeLap) {
             if (mode != kCameraModeBumper) {
                 ASSERT_GE(eye.position.y, groundUnder(eye.position, v.trackPos) + fix(0.9))
                     << "slice " << s << " eye " << metres(eye.position.x) << "," << metres(eye.position.y) << ","
-                    << metres(eye.position.z) << " car " << metres(c->position.x) << "," << metres(c->position.y)
-                    << "," << metres(c->position.z) << " eye slice " << v.trackPos.slice << " ground "
+                    << metres(eye.position.z) << " car " << metres(c->position.x) << "," << metres(c->position.y) << ","
+                    << metres(c->position.z) << " eye slice " << v.trackPos.slice << " ground "
                     << metres(groundUnder(eye.position, v.trackPos));
             }
             // Off the walls: inside a walled edge of the slice the eye is on.
@@ -322,8 +321,7 @@ TEST_F(Cameras, TheEyeStaysAboveTheRoadAndOffTheWallsForAWholeLap) {
             if (v.aim) {
                 Vec3 to = Vec_Sub(c->position, eye.position);
                 Fix_Normalize(to);
-                ASSERT_GT(Vec_Dot(to, {eye.orientation[2][0], eye.orientation[2][1], eye.orientation[2][2]}),
-                          fix(0.9));
+                ASSERT_GT(Vec_Dot(to, {eye.orientation[2][0], eye.orientation[2][1], eye.orientation[2][2]}), fix(0.9));
             }
         }
     }

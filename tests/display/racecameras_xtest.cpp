@@ -30,9 +30,9 @@ constexpr int32_t kTicksPerShot = 24;
 constexpr int32_t kShotDelay = 16;  // ticks after the mode change
 
 // The modes shown, in order.
-constexpr int32_t kModes[] = {kCameraModeNearChase, kCameraModeFarChase, kCameraModeBumper,    kCameraModeCockpit,
-                              kCameraModeOrbit,     kCameraModePost,     kCameraModeRail,      kCameraModeSideChase,
-                              kCameraModeOverhead};
+constexpr int32_t kModes[] = {kCameraModeNearChase, kCameraModeFarChase,  kCameraModeBumper,
+                              kCameraModeCockpit,   kCameraModeOrbit,     kCameraModePost,
+                              kCameraModeRail,      kCameraModeSideChase, kCameraModeOverhead};
 constexpr int32_t kShots = int32_t(std::size(kModes));
 
 testsupport::DeviceWindow *gWindow;

@@ -9,8 +9,8 @@
 
 #include "core/core.h"
 #include "race/race.h"
-#include "tools/writers/carwriter.h"
 #include "tools/writers/carmodelwriter.h"
+#include "tools/writers/carwriter.h"
 #include "tools/writers/texturewriter.h"
 
 namespace {

@@ -530,9 +530,12 @@ Design truckDesign(const TruckShape &t) {
     const double cabRear = hl - L * t.cabShare, bonnet = hl - std::min(0.9, L * t.cabShare * 0.35);
     Design d{L, t.width, H, {}, 3, {}, t.wheelRadius, 0.32, hl - 1.1, -hl + 1.4};
     const double low = 0.45 * t.wheelRadius;
-    d.stations = {{-hl, low, chassis, half},          {-hl + 0.2, low, chassis, half},
-                  {cabRear - 0.1, low, chassis, half}, {cabRear, low, floor, half},
-                  {bonnet, low, floor + 0.05, half},   {hl - 0.15, low, floor, half},
+    d.stations = {{-hl, low, chassis, half},
+                  {-hl + 0.2, low, chassis, half},
+                  {cabRear - 0.1, low, chassis, half},
+                  {cabRear, low, floor, half},
+                  {bonnet, low, floor + 0.05, half},
+                  {hl - 0.15, low, floor, half},
                   {hl, low + 0.05, floor - 0.15, half * 0.97}};
     d.cabin = {cabRear + 0.05, bonnet, cabRear + 0.1, bonnet - 0.35, floor, H * 0.86, half * 0.97, half * 0.92, false};
     return d;
@@ -566,8 +569,8 @@ GeoModel truckModel(const TruckShape &t, Hinge hinge, RoofSign sign) {
 }
 
 // A van: a tall cabin running from a short bonnet back to the tail.
-constexpr Proportions kVan = {4.9,  1.95, 2.1, 0.34, 0.23, 0.95, 0.9,  0.35, 1.0, 0.97, 0.12, 1.02, 0.22, 0.25,
-                              1.02, 1.3,  1.0, 0.7,  0.92, 0.3,  0.8,  0.95, 0,   0.75, 0.3,  0.97, 0.94, false};
+constexpr Proportions kVan = {4.9,  1.95, 2.1, 0.34, 0.23, 0.95, 0.9, 0.35, 1.0, 0.97, 0.12, 1.02, 0.22, 0.25,
+                              1.02, 1.3,  1.0, 0.7,  0.92, 0.3,  0.8, 0.95, 0,   0.75, 0.3,  0.97, 0.94, false};
 
 // Traffic draws its four-part model near: the body (lower body, bumpers,
 // floor), the cabin with what stands on it, the wheels, and the lights. The
