@@ -106,7 +106,7 @@ class RaceCameras : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(window.isOpen());
-        ASSERT_EQ(testsupport::runProgram({TARVEX_DATABUILD, data.path()}, data.path(), {}, 120).exitCode, 0);
+        ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, data.path()));
         for (const char *sub : {"config", "save", "stats/prh", "tmptrk"})
             fs::create_directories(fs::path(user.path()) / sub);
         userFolder = user.path() + "/";

@@ -10,7 +10,7 @@ using testsupport::runProgram;
 
 TEST(GameProcess, StartsFromTheDemoFolderAndEndsWithoutAScreen) {
     testsupport::TempDir work, app;
-    ASSERT_EQ(runProgram({TARVEX_DATABUILD, work.path()}, work.path(), {}).exitCode, 0);
+    ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, work.path()));
     EXPECT_TRUE(testsupport::dirExists(work.file("gamedata")));
     EXPECT_TRUE(testsupport::dirExists(work.file("fedata")));
     EXPECT_EQ(testsupport::readFile(work.file("tarvex.conf.template")), writers::configTemplateText());
@@ -31,7 +31,7 @@ TEST(GameProcess, StartsFromTheDemoFolderAndEndsWithoutAScreen) {
 // shows nothing; the game says why it cannot open its screen instead.
 TEST(GameProcess, WithoutADisplayItSaysSoAndEndsWithOne) {
     testsupport::TempDir work, app;
-    ASSERT_EQ(runProgram({TARVEX_DATABUILD, work.path()}, work.path(), {}).exitCode, 0);
+    ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, work.path()));
     const std::vector<std::string> env = {"AppData=" + app.path(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"};
     testsupport::ProgramResult run = runProgram({TARVEX_BINARY}, work.path(), env);
     EXPECT_EQ(run.exitCode, 1) << run.err;

@@ -220,7 +220,7 @@ TEST_F(DemoTrack, HoldsTreesBoardsStandsAndTheStartGantry) {
 // The game finds the builder's files under its own folder names.
 TEST(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
     testsupport::TempDir work;
-    ASSERT_EQ(testsupport::runProgram({TARVEX_DATABUILD, work.path()}, work.path(), {}).exitCode, 0);
+    ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, work.path()));
     const int number = writers::lakesideParkTrack().number;
     const std::string trk = testsupport::readFile(work.file("gamedata/tracks/Tr0" + std::to_string(number) + ".trk"));
     EXPECT_EQ(trk, std::string(demoFiles().trk.begin(), demoFiles().trk.end()));

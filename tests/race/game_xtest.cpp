@@ -29,7 +29,7 @@ constexpr int kWidth = 640, kHeight = 480;
 class GameFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(runProgram({TARVEX_DATABUILD, work.path()}, work.path(), {}).exitCode, 0);
+        ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, work.path()));
         std::string conf = writers::configTemplateText();
         replace(conf, "StartInFullScreen=1", "StartInFullScreen=0");
         replace(conf, "VSync=1", "VSync=0");

@@ -21,7 +21,7 @@ class RaceRunner : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         data = new testsupport::TempDir;
-        ASSERT_EQ(runProgram({TARVEX_DATABUILD, data->path()}, data->path(), {}).exitCode, 0);
+        ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, data->path()));
     }
     static void TearDownTestSuite() {
         delete data;

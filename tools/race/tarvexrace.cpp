@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "race/race.h"
 #include "raceoptions.h"
+#include "tools/demodata/demodata.h"
 
 namespace fs = std::filesystem;
 using racerunner::Options;
@@ -102,46 +103,13 @@ const SimClockSource kFakeClock = {advance, sampleInput, afterTick, raceEnd};
 
 // ---- the data set ----
 
-std::string quoted(const std::string &text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Whether the data set was written by the data builder as it is now: a
-// builder rebuilt since then may write other files.
-bool demoDataCurrent(const fs::path &folder) {
-    std::error_code error;
-    const auto written = fs::last_write_time(folder / "install.win", error);
-    if (error)
-        return false;
-    const auto built = fs::last_write_time(TARVEX_DATABUILD, error);
-    return error || built <= written;
-}
-
-// The demo data set beside the runner, written by the data builder the
-// first time and again whenever the builder is newer than it; another
-// runner building it at the same moment is harmless.
+// The demo data set the data builder keeps beside itself.
 std::string demoData() {
-    fs::path folder = fs::canonical("/proc/self/exe").parent_path() / "tarvex-race-data";
-    if (demoDataCurrent(folder))
-        return folder.string();
-    fs::path building = folder;
-    building += ".tmp" + std::to_string(std::random_device{}());
-    if (std::system((quoted(TARVEX_DATABUILD) + " " + quoted(building.string())).c_str()) != 0)
-        fail("the data builder could not write " + building.string());
-    std::error_code error;
-    if (!demoDataCurrent(folder)) {
-        fs::path stale = folder;
-        stale += ".old" + std::to_string(std::random_device{}());
-        fs::rename(folder, stale, error);
-        fs::remove_all(stale, error);
-    }
-    fs::rename(building, folder, error);
-    if (error)
-        fs::remove_all(building, error);
-    return folder.string();
+    std::string error;
+    const std::string folder = demodata::currentFolder(TARVEX_DATABUILD, error);
+    if (folder.empty())
+        fail(error);
+    return folder;
 }
 
 // ---- the run's own per-user folder ----

@@ -1,5 +1,9 @@
 #include "tools/testsupport/testsupport.h"
 
+#include "tools/demodata/demodata.h"
+
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +153,17 @@ std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
         b = uint8_t(seed >> 24);
     }
     return bytes;
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+bool copyDemoData(const std::string &builder, const std::string &folder) {
+    std::string error;
+    const bool copied = demodata::copyTo(builder, folder, error);
+    EXPECT_TRUE(copied) << error;
+    return copied;
 }
 
 }  // namespace testsupport

@@ -61,6 +61,11 @@ bool dirExists(const std::string &path);
 // "<build folder>/test-output". Made when missing; sub names a folder in it.
 std::string testOutputFolder(const std::string &sub = "");
 
+// A copy of the demo data set in folder: what the data builder at `builder`
+// writes, written once per build and copied from there. Fails the calling
+// test (and returns false) when it cannot be made.
+bool copyDemoData(const std::string &builder, const std::string &folder);
+
 // What a program run by runProgram left behind.
 struct ProgramResult {
     int exitCode;  // -1 when it did not exit normally (signal, or not started)
