@@ -1,9 +1,9 @@
 // Cameras over a headless race of the demo track: the mode key's cycles and
 // the key combinations, split screen, the opening path ending in the saved
 // camera, look-back, crash, reset and finish, the rail camera's speed bands,
-// the tumble hold, the eye kept above the road and off the walls for a whole
-// lap of scripted car positions, and what the race and the effects read of
-// the cameras.
+// the post camera's zoom, the tumble hold, the eye kept above the road and
+// off the walls for a whole lap of scripted car positions, and what the race
+// and the effects read of the cameras.
 #include <algorithm>
 #include <vector>
 
@@ -235,6 +235,65 @@ TEST_F(Cameras, TheRailCameraIsPlacedByItsSpeedBand) {
         Camera_Update();
     EXPECT_EQ(Camera_gTrackside[0].slice, BWorld_WrapSlice(at + 1));
     EXPECT_GT(metres(Camera_gViews[0].position.y - BWorld_SliceCentre(at + 1).y), 1.4);
+}
+
+TEST_F(Cameras, ThePostCameraZoomsOnEveryOtherPostAndNotWithinSixMetres) {
+    race("h", {0});
+    carObj *c = car(0);
+    Render_MarkViewsChanged();
+    Camera_SetMode(0, kCameraModePost);
+    Camera_SetSideOffset(0, 0x547a);
+    CameraView &v = Camera_gViews[0];
+    int32_t posts = 0, zoomedPosts = 0;
+    for (int32_t s = 0; s < 200; s += 3) {
+        Newton_PlaceOnTrack(c, 0, s, {0, 0, 0});
+        const int32_t lastPost = v.lastPost, zoom = v.zoom;
+        const Fix16 side = v.sideFactor;
+        Camera_Update();
+        ASSERT_GE(v.lastPost, 0);
+        const bool newPost = v.lastPost != lastPost;
+        posts += newPost;
+        EXPECT_EQ(v.zoom, newPost ? !zoom : zoom) << "slice " << s;
+        EXPECT_EQ(v.sideFactor, newPost ? -side : side) << "slice " << s;
+        // The projection narrows by the distance to the post when zoomed.
+        const double d = metres(Fix_ApproxDistance3D(c->position, v.position));
+        const double scale = Proj_gState.scaleX / Proj_gState.halfWidth;
+        if (v.zoom && d > 6.0) {
+            ++zoomedPosts;
+            EXPECT_NEAR(scale, d / 6.0, 0.01) << "slice " << s;
+        }
+    }
+    EXPECT_GT(posts, 3);
+    EXPECT_GT(zoomedPosts, 0);
+    // Within 6.0 of a zoomed post the projection stays unzoomed.
+    if (!v.zoom) {
+        Newton_PlaceOnTrack(c, 0, 0, {0, 0, 0});
+        Camera_Update();
+    }
+    ASSERT_EQ(v.zoom, 1);
+    const float unzoomed = [] {
+        int32_t x, y, w, h;
+        Render_GetPlayerViewRect(0, &x, &y, &w, &h);
+        View_SetViewport(x, y, w, h, 90, 0, 0, 0);
+        return Proj_gState.scaleX;
+    }();
+    const Vec3 away = c->position;
+    c->position = {v.position.x, v.position.y - fix(3.0), v.position.z};
+    Camera_Update();
+    ASSERT_EQ(v.zoom, 1);
+    EXPECT_FLOAT_EQ(Proj_gState.scaleX, unzoomed);
+    // The view's passes draw the sky unzoomed and put the zoom back after it.
+    c->position = away;
+    RaceViewRec view{};
+    Camera_ViewPass(&view, 0);
+    Camera_Update();
+    const float zoomed = Proj_gState.scaleX;
+    ASSERT_GT(zoomed, unzoomed * 1.2f);
+    Camera_ViewPass(&view, 1);
+    EXPECT_FLOAT_EQ(Proj_gState.scaleX, unzoomed);
+    EXPECT_EQ(Camera_GetMode(0), kCameraModePost);
+    Camera_ViewPass(&view, 2);
+    EXPECT_FLOAT_EQ(Proj_gState.scaleX, zoomed);
 }
 
 TEST_F(Cameras, AChaseCameraTumblesForAHundredTicksAfterTheLastTiltedTick) {
