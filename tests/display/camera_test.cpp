@@ -417,6 +417,19 @@ TEST_F(Cameras, TheReplayAndTheEffectsReadTheCarTheCameraFollows) {
     EXPECT_EQ(fx.playerCar(0).wrongWay, 7);
     EXPECT_EQ(fx.targetCar(0).slice, car(1)->trackPos.slice);
     EXPECT_EQ(fx.playerCar(1).slice, -1);  // no second player
+    // The effects' view slice is where the camera's eye stands.
+    Camera_gViews[0].targetCar = car(0);
+    Camera_SetMode(0, kCameraModeNearChase);
+    RaceView_gView.player = 0;
+    for (int32_t slice : {40, 120}) {
+        Newton_PlaceOnTrack(car(0), 0, slice, {0, 0, 0});
+        for (int t = 0; t < 60; ++t)
+            Camera_Update();
+        CameraEye eye{};
+        Camera_BuildEye(0, &eye, 0);
+        EXPECT_EQ(fx.viewSlice(), Camera_gViews[0].trackPos.slice);
+        EXPECT_NEAR(fx.viewSlice(), slice, 2);
+    }
 }
 
 TEST_F(Cameras, LaneMasksSplitWhenTheirLanesDoNotFormOneRun) {
