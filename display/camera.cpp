@@ -22,6 +22,8 @@ int32_t Camera_gOrbitDir;
 int32_t Camera_gButtonHeld[2];
 int32_t Camera_gFreeze;
 uint8_t Camera_gNextMode[2][kCameraModeCount];
+const Fix16 Camera_gModelHeight[kCameraModelHeights] = {0x4000, 0, 0, 0xccd, 0, 0xccd, 0, 0x4000, 0, 0x4ccd};
+CameraZoomSave Camera_gZoomSave;
 
 namespace {
 
@@ -40,7 +42,6 @@ constexpr Vec3 kOverhead = {0, fix(15.0), fix(-2.0)};
 constexpr Fix16 kSpeedBands[8] = {fix(4.0),  fix(10.0), fix(20.0),  fix(40.0),
                                   fix(60.0), fix(80.0), fix(112.0), fix(140.0)};
 constexpr int32_t kRailSteps[8] = {64, 32, 16, 8, 6, 4, 3, 2};
-constexpr Fix16 kModelHeight[10] = {fix(0.25), 0, 0, fix(0.05), 0, fix(0.05), 0, fix(0.25), 0, fix(0.3)};
 
 constexpr int32_t kTransitionTicks = 50;
 constexpr int32_t kTumbleTicks = 100;
@@ -79,13 +80,6 @@ constexpr int32_t kPostHeight = 3, kPostSpacing = 30;
 constexpr int32_t kDrivableBits = 0x3f;
 constexpr int32_t kStatusFinished = 2;
 constexpr int32_t kScanRightShift = 0x36, kScanC = 0x2e, kScanB = 0x30;
-
-// The mode-5 projection kept while the sky is drawn unzoomed.
-struct ZoomSave {
-    float scaleX, scaleY, centreX, centreY;
-    int32_t fieldX, fieldY, centreXi, centreYi;
-};
-ZoomSave zoomSave;
 
 // The saved player camera when no HUD state keeps it.
 int32_t savedFallback = kCameraModeNearChase;
@@ -271,7 +265,7 @@ void stepFarChase(int32_t view, CameraView &c) {
 void stepNearChase(int32_t view, CameraView &c) {
     const carObj *car = c.targetCar;
     Vec3 offset = kNearChase;
-    offset.y += kModelHeight[std::clamp(modelOf(car), 0, 9)];
+    offset.y += Camera_gModelHeight[std::clamp(modelOf(car), 0, kCameraModelHeights - 1)];
     largeModel(car, offset);
     if (c.transition > 0)
         --c.transition;
@@ -914,8 +908,8 @@ void Camera_ViewPass(RaceViewRec *view, int32_t pass) {
     case 1:
         if (c.mode != kCameraModePost)
             return;
-        zoomSave = {Proj_gState.scaleX, Proj_gState.scaleY, Proj_gState.centreX, Proj_gState.centreY,
-                    projstate.scalex,   projstate.scaley,   projstate.centrex,   projstate.centrey};
+        Camera_gZoomSave = {Proj_gState.scaleX, Proj_gState.scaleY, Proj_gState.centreX, Proj_gState.centreY,
+                            projstate.scalex,   projstate.scaley,   projstate.centrex,   projstate.centrey};
         c.mode = kCameraModeEffectOnly;
         View_SetupViewport90(*view);
         c.mode = kCameraModePost;
@@ -924,14 +918,14 @@ void Camera_ViewPass(RaceViewRec *view, int32_t pass) {
         View_SetupViewport90(*view);
         if (c.mode != kCameraModePost)
             return;
-        Proj_gState.scaleX = zoomSave.scaleX;
-        Proj_gState.scaleY = zoomSave.scaleY;
-        Proj_gState.centreX = zoomSave.centreX;
-        Proj_gState.centreY = zoomSave.centreY;
-        projstate.scalex = zoomSave.fieldX;
-        projstate.scaley = zoomSave.fieldY;
-        projstate.centrex = zoomSave.centreXi;
-        projstate.centrey = zoomSave.centreYi;
+        Proj_gState.scaleX = Camera_gZoomSave.scaleX;
+        Proj_gState.scaleY = Camera_gZoomSave.scaleY;
+        Proj_gState.centreX = Camera_gZoomSave.centreX;
+        Proj_gState.centreY = Camera_gZoomSave.centreY;
+        projstate.scalex = Camera_gZoomSave.fieldX;
+        projstate.scaley = Camera_gZoomSave.fieldY;
+        projstate.centrex = Camera_gZoomSave.centreXi;
+        projstate.centrey = Camera_gZoomSave.centreYi;
         return;
     default: return;
     }

@@ -89,6 +89,16 @@ extern int32_t Camera_gFreeze;
 // The next mode by current mode: [0] normal, [1] split screen after the
 // view's player finished.
 extern uint8_t Camera_gNextMode[2][kCameraModeCount];
+// Heights added to the near chase by car model index (0.25, 0, 0, 0.05, 0,
+// 0.05, 0, 0.25, 0, 0.3); models above 9 take model 9's.
+inline constexpr int32_t kCameraModelHeights = 10;
+extern const Fix16 Camera_gModelHeight[kCameraModelHeights];
+// Mode 5's zoomed projection, kept while the sky is drawn unzoomed.
+struct CameraZoomSave {
+    float scaleX, scaleY, centreX, centreY;  // the view projection's
+    int32_t fieldX, fieldY, centreXi, centreYi;  // the core projection library's
+};
+extern CameraZoomSave Camera_gZoomSave;
 
 // Race load and every restart: the records of the views, the next-mode
 // tables and the trackside posts.
