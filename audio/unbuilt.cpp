@@ -2,8 +2,11 @@
 // (no sound plays) and goes when its module lands.
 #include "unbuilt.h"
 
+#include "core/core.h"
+
 int32_t Audio_gAltMusicSet;
 int32_t Audio_gSurround;
+int32_t Audio_gStereo = 1;
 int32_t Audio_gInteractiveMusic;
 int32_t Audio_gSavedMusicLevel;
 int32_t Audio_gSavedMusicSection;
@@ -38,6 +41,10 @@ int32_t Sfx_SurroundPan(int32_t pan, int32_t) { return pan; }
 void Sfx_ToggleMusic() {}
 void Sfx_ToggleEffects() {}
 void Sfx_PlayMenu(int32_t, int32_t) {}
-void Feaudio_Service() {}
+void Sfx_LoadFrontEndBank() {}
+void Audio_FreeBankBlocks() {}
+void Feaudio_OpenArchive(int32_t) {}
+void Feaudio_CloseArchive() {}
+void Feaudio_Service() { polltasks(0); }
 void CarSnd_Reset() {}
 void CarSnd_Update() {}

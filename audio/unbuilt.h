@@ -18,6 +18,10 @@ void Audio_DeleteTempMusic();
 extern int32_t Audio_gAltMusicSet;
 // Surround output: the countdown plays with pan 0.
 extern int32_t Audio_gSurround;
+// Stereo output (else mono), set from the settings' output choice.
+extern int32_t Audio_gStereo;
+// Frees the blocks the game's bank slots were loaded into.
+void Audio_FreeBankBlocks();
 // The interactive-music flag and the two music bytes the pause menu restores.
 extern int32_t Audio_gInteractiveMusic;
 extern int32_t Audio_gSavedMusicLevel;
@@ -57,6 +61,12 @@ void Sfx_ToggleEffects();
 // Front-end sounds: a menu effect of the front-end bank (patch) at a
 // volume 0..127, and the per-frame service of the spoken clips and music.
 void Sfx_PlayMenu(int32_t patch, int32_t volume);
+void Sfx_LoadFrontEndBank();
+// The front end's spoken clips: the archive of a language 0..5, and the
+// service every front-end loop calls once a pass. The service runs the
+// polled tasks, which the front end's waits rely on.
+void Feaudio_OpenArchive(int32_t language);
+void Feaudio_CloseArchive();
 void Feaudio_Service();
 void CarSnd_Reset();
 void CarSnd_Update();

@@ -2,9 +2,12 @@
 // nothing (nothing is drawn) and goes when its module lands.
 #include "unbuilt.h"
 
+int32_t DashHud_gMirrorRequest;
+
 void Loading_NoteFreeMemory() {}
 void Loading_ShowSlides(int32_t) {}
 void Loading_DrawProgress(int32_t) {}
+void Loading_ShowLoadScreen() {}
 void Hud_OpenArchive() {}
 void Hud_CloseArchive() {}
 void Hud_InitMap() {}
