@@ -43,8 +43,10 @@ std::map<int32_t, int32_t> gEffective;
 int32_t gShot;
 int32_t gMirrorOn;  // what the HUD state's mirror switch says
 
+// Four input frames a pass: a frame is drawn every eight ticks, so the
+// race passes quickly and every shot still shows its mode's own frame.
 void advance() {
-    for (int32_t i = 0; i < 4; ++i)
+    for (int32_t i = 0; i < 16; ++i)
         Sim_ClockTick();
 }
 
@@ -180,12 +182,6 @@ constexpr int32_t kGiveUpTick = 2400;
 // The rear-view mirror's inset in the top right of the screen.
 constexpr int kMirrorX = 486, kMirrorY = 40, kMirrorWidth = 150, kMirrorHeight = 70;
 
-// Four input frames a pass: a frame is drawn every eight ticks.
-void advanceFast() {
-    for (int32_t i = 0; i < 16; ++i)
-        Sim_ClockTick();
-}
-
 // What the series waits for next.
 enum class Stage { Opening, PlayerCamera, Grid, NoMirror, Bend, Finish, Done };
 struct SeriesShot {
@@ -319,8 +315,8 @@ void afterSplitTick() {
     }
 }
 
-const SimClockSource kSeriesClock = {advanceFast, sampleInput, afterSeriesTick, nullptr};
-const SimClockSource kSplitClock = {advanceFast, sampleInput, afterSplitTick, nullptr};
+const SimClockSource kSeriesClock = {advance, sampleInput, afterSeriesTick, nullptr};
+const SimClockSource kSplitClock = {advance, sampleInput, afterSplitTick, nullptr};
 
 std::vector<uint8_t> crop(const std::vector<uint8_t> &rgb, int x, int y, int width, int height) {
     std::vector<uint8_t> out;
