@@ -4,8 +4,10 @@
 #include "camera.h"
 #include "carfx.h"
 #include "cario.h"
+#include "dashhud.h"
 #include "fog.h"
 #include "hrzsku.h"
+#include "hud.h"
 #include "objdraw.h"
 #include "particles.h"
 #include "r3dcar.h"
@@ -106,8 +108,6 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
 namespace {
 
 const TextureRecord *carRecord(int32_t index) { return CarIO_Record(index); }
-// Until the HUD keeps its state, its default: the mirror on.
-int32_t mirrorShown() { return 1; }
 int32_t followedObject(int32_t camera) {
     const carObj *car = Camera_GetTargetCar(camera);
     return car ? car->objectNumber : -1;
@@ -150,11 +150,20 @@ constexpr RaceViewBuilders gameBuilders() {
     b.windscreenRect = CarIO_WindscreenRect;
     b.carPalettes = CarIO_Palettes;
     b.carTexture = carRecord;
-    b.mirrorOn = mirrorShown;
+    b.loadHudConfig = DashHud_LoadConfig;
+    b.freeHudArt = DashHud_FreeArt;
+    b.buildOverlay = DashHud_BuildOverlay;
+    b.buildMap = DashHud_BuildMap;
+    b.mirrorOn = DashHud_MirrorOn;
+    b.mapOn = DashHud_MapOn;
+    b.dashIndex = DashHud_DashIndex;
+    b.drawStartLights = Hud_DrawStartLights;
     b.viewPass = Camera_ViewPass;
     b.effectiveMode = Camera_GetEffectiveMode;
     b.isPlayerView = Camera_IsPlayerView;
     b.targetCar = followedObject;
+    b.savedCamera = DashHud_SavedCamera;
+    b.saveCamera = DashHud_SaveCamera;
     return b;
 }
 

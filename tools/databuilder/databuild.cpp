@@ -9,6 +9,7 @@
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
+#include "tools/writers/hudwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/screenart.h"
@@ -52,6 +53,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoShapeFiles(root.string())) {
         std::fprintf(stderr, "%s: cannot write the shape files in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoHud(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the HUD files in %s\n", argv[0], root.c_str());
         return 1;
     }
     if (!writers::writeDemoCarArt((root / "gamedata/cars").string())) {
