@@ -41,6 +41,7 @@ int32_t Sfx_SurroundPan(int32_t pan, int32_t) { return pan; }
 void Sfx_ToggleMusic() {}
 void Sfx_ToggleEffects() {}
 void Sfx_PlayMenu(int32_t, int32_t) {}
+void Sfx_PlayImpact(int32_t, int32_t, int32_t, int32_t, const int32_t *) {}
 void Sfx_LoadFrontEndBank() {}
 void Audio_FreeBankBlocks() {}
 void Feaudio_OpenArchive(int32_t) {}

@@ -68,5 +68,8 @@ void Sfx_LoadFrontEndBank();
 void Feaudio_OpenArchive(int32_t language);
 void Feaudio_CloseArchive();
 void Feaudio_Service();
+// A one-shot effect of the race's effect bank (slot -1), quieter with the
+// distance; in split screen the place's first word (-1.0 or +1.0) pans it.
+void Sfx_PlayImpact(int32_t slot, int32_t patch, int32_t flags, int32_t distance, const int32_t *place);
 void CarSnd_Reset();
 void CarSnd_Update();

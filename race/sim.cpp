@@ -3,6 +3,7 @@
 
 #include "audio/audio.h"
 #include "cars.h"
+#include "collide.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
@@ -389,6 +390,7 @@ void Sim_Tick() {
         if (Sim_gTick == kStartTick)
             Sim_gStarted = 1;
     }
+    Collide_ResetList();
     if (Sim_gTick % 2 == 0) {
         polltasks(0);
         Schedule_Run(Sim_gSchedule32);

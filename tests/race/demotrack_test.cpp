@@ -101,7 +101,7 @@ TEST_F(DemoTrack, APointDrivenRoundTheLapStaysOnTheRoad) {
                          along(a.z, b.z) + slice.right[2] * 512};
             BWorld_FindSlice(p, &tp, 1);
             ASSERT_EQ(tp.locateState, kLocatePolygon) << "slice " << s << " step " << step;
-            EXPECT_EQ(BWorld_GroundKind(&tp, 1), 1) << s;
+            EXPECT_EQ(BWorld_GroundKind(&tp, 1) & 0x3f, 1) << s;
             const int advance = BWorld_WrapSlice(tp.slice - previous);
             EXPECT_TRUE(advance == 0 || advance == 1) << previous << " -> " << tp.slice;
             previous = tp.slice;
@@ -133,7 +133,7 @@ TEST_F(DemoTrack, EverySliceHasRoadThenRunOffThenAWall) {
             const Vec3 p{c.x + Fix16(int64_t(d) * slice.right[0] / 127), c.y + Fix16(int64_t(d) * slice.right[1] / 127),
                          c.z + Fix16(int64_t(d) * slice.right[2] / 127)};
             BWorld_FindSlice(p, &tp, 1);
-            return tp.locateState == kLocatePolygon ? BWorld_GroundKind(&tp, 1) : -1;
+            return tp.locateState == kLocatePolygon ? BWorld_GroundKind(&tp, 1) & 0x3f : -1;
         };
         for (int side : {-1, 1}) {
             const double half = (side < 0 ? slice.leftHalfWidth : slice.rightHalfWidth) / 256.0;

@@ -18,7 +18,7 @@ using testsupport::runProgram;
 
 // One data set for the suite, written by the data builder.
 class RaceRunner : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite() {
         data = new testsupport::TempDir;
         ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, data->path()));
@@ -100,6 +100,41 @@ TEST_F(RaceRunner, TwoPlayersAndOpponentsRaceAndEveryCarHasItsResult) {
     EXPECT_NE(results[0].find(" place 1 laps 0 "), std::string::npos) << results[0];
     EXPECT_NE(results[7].find(" place 8 laps 0 "), std::string::npos) << results[7];
 }
+
+// The racing-line driver laps the demo track from the start without a
+// crash, at a plausible pace, in one driving model (0: model B, 2: model
+// A); its frames, kept as a script and driven again, give the same lap and
+// hashes.
+void lapsAndDrivesItsScriptAgain(const char *physics) {
+    const std::string script = RaceRunner::data->file(std::string("line") + physics + ".txt");
+    const std::vector<std::string> args = {"--physics", physics, "--car",        "1",  "--laps", "1",
+                                           "--ticks",   "6600",  "--hash-every", "640"};
+    std::vector<std::string> line = args, scripted = args;
+    line.insert(line.end(), {"--driver", "line", "--script-out", script});
+    scripted.insert(scripted.end(), {"--driver", "script", script});
+    ProgramResult driven = RaceRunner::race(line);
+    ASSERT_EQ(driven.exitCode, 0) << driven.err;
+    const std::vector<std::string> laps = RaceRunner::linesStarting(driven.out, "lap 0 ");
+    ASSERT_EQ(laps.size(), 1u) << physics << "\n" << driven.out;
+    int car = -1, lap = 0, ticks = 0;
+    char tag[8] = {};
+    ASSERT_EQ(std::sscanf(laps[0].c_str(), "lap %d %7s %d %d", &car, tag, &lap, &ticks), 4) << laps[0];
+    EXPECT_EQ(lap, 1);
+    EXPECT_GT(ticks, 45 * 64) << physics;  // the demo track's lap from a standing start
+    EXPECT_LT(ticks, 100 * 64) << physics;
+    const std::vector<std::string> results = RaceRunner::linesStarting(driven.out, "result 0 ");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(results[0].find(" crashes 0 "), std::string::npos) << physics << ": " << results[0];
+    const std::vector<std::string> hashes = RaceRunner::linesStarting(driven.out, "hash ");
+    EXPECT_GE(hashes.size(), 8u);
+    ProgramResult again = RaceRunner::race(scripted);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(RaceRunner::linesStarting(again.out, "lap 0 "), laps) << physics;
+    EXPECT_EQ(RaceRunner::linesStarting(again.out, "hash "), hashes) << physics;
+}
+
+TEST_F(RaceRunner, TheLineDriverLapsInModelBAndItsScriptDrivesTheSameLap) { lapsAndDrivesItsScriptAgain("0"); }
+TEST_F(RaceRunner, TheLineDriverLapsInModelAAndItsScriptDrivesTheSameLap) { lapsAndDrivesItsScriptAgain("2"); }
 
 // Ten seconds of a full field: the same hashes twice, and every car still
 // on its grid slice (the physics, not built yet, would move them).

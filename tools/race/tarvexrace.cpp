@@ -18,6 +18,7 @@
 #include "frontend/frontend.h"
 #include "platform/platform.h"
 #include "race/race.h"
+#include "linedriver.h"
 #include "raceoptions.h"
 #include "tools/demodata/demodata.h"
 
@@ -31,6 +32,12 @@ constexpr double kTicksPerSecond = 64.0;
 
 Options gOptions;
 racerunner::Script gScript;
+racerunner::LineDriver *gLineDriver;
+std::FILE *gScriptOut;
+// Per racer (by object number): laps seen and the tick the last one ended.
+int32_t gLapsSeen[kCarObjectSlots];
+int32_t gLapStartTick[kCarObjectSlots];
+int32_t gBestLap[kCarObjectSlots];
 size_t gInputTicks;
 int64_t gTicksSimulated;
 int32_t gLastHashTick = -1;
@@ -57,13 +64,54 @@ void advance() {
         Sim_ClockTick();
 }
 
+// The frames of the local players' cars from the racing-line driver.
+void driveTheLine() {
+    for (int32_t p = 0; p < kInputLocalPlayers; ++p) {
+        Input_gFrames[p] = InputFrame{};
+        if (p < Cars_gPlayerCars.count && !gReplaying)
+            Input_gFrames[p] = gLineDriver->frameFor(*Cars_gPlayerCars.cars[p]);
+    }
+}
+
+void keepFrames() {
+    for (int32_t p = 0; p < gOptions.players; ++p) {
+        const InputFrame &f = Input_gFrames[p];
+        std::fprintf(gScriptOut, "%s%d %d %d %d", p ? "  " : "", f.steer, f.throttle, f.brake, f.flags);
+    }
+    std::fputc('\n', gScriptOut);
+}
+
 void sampleInput() {
     Input_Sample();
     if (gOptions.driver == "script")
         for (int32_t p = 0; p < kInputLocalPlayers; ++p)
             Input_gFrames[p] = gScript.at(gInputTicks, p);
+    else if (gLineDriver)
+        driveTheLine();
+    if (gScriptOut)
+        keepFrames();
     ++gInputTicks;
     Input_PutTick();
+}
+
+// A lap line each time a racer completes a lap: its number and its ticks
+// (the first from the start signal).
+void noteLaps() {
+    for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
+        const carObj &car = *Cars_gObjects.cars[i];
+        if (!(car.kindFlags & kCarRacer))
+            continue;
+        if (gLapsSeen[i] == 0 && gLapStartTick[i] == 0)
+            gLapStartTick[i] = kStartTick;
+        if (car.laps <= gLapsSeen[i])
+            continue;
+        gLapsSeen[i] = car.laps;
+        const int32_t ticks = Sim_gTick - gLapStartTick[i];
+        gLapStartTick[i] = Sim_gTick;
+        if (gBestLap[i] == 0 || ticks < gBestLap[i])
+            gBestLap[i] = ticks;
+        std::printf("lap %d %s %d %d\n", car.objectNumber, car.tag, car.laps, ticks);
+    }
 }
 
 void quitRace() {
@@ -71,8 +119,25 @@ void quitRace() {
     Sim_gRestart = 0;
 }
 
+// What the driver and the car are doing, for tuning the cars.
+void trace() {
+    for (int32_t p = 0; p < Cars_gPlayerCars.count; ++p) {
+        const carObj &c = *Cars_gPlayerCars.cars[p];
+        auto m = [](Fix16 v) { return v / 65536.0; };
+        std::printf("trace %d car %d slice %d offset %.2f speed %.2f lateral %.2f gear %d rpm %d throttle %d brake %d "
+                    "steer %d yaw %.3f slide %d slip %.2f skid %.1f/%.1f up %.2f air %d crash %d lock %d\n",
+                    Sim_gTick, c.objectNumber, c.trackPos.slice, m(c.ai.lateralOffset), m(c.localVelocity.z),
+                    m(c.localVelocity.x), c.gear, c.engineSpeed, c.throttle, c.brake, c.steering,
+                    m(c.angularVelocity.y), c.slideState, m(c.lateralSlip), m(c.frontSkid), m(c.rearSkid),
+                    m(c.normalDotUp), c.airborneCount, c.crashRespawn, c.lockedWheels);
+    }
+}
+
 void afterTick() {
     ++gTicksSimulated;
+    noteLaps();
+    if (gOptions.traceEvery && Sim_gTick % gOptions.traceEvery == 0)
+        trace();
     if (gOptions.hashEvery && Sim_gTick % gOptions.hashEvery == 0)
         printHash();
     if (Sim_gQuit)
@@ -94,8 +159,9 @@ void raceEnd() {
         printHash();
     for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
         const carObj &car = *Cars_gObjects.cars[i];
-        std::printf("result %d %s place %d laps %d slice %d finish %d crashes %d\n", car.objectNumber, car.tag,
-                    car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount);
+        std::printf("result %d %s place %d laps %d slice %d finish %d crashes %d best %d\n", car.objectNumber, car.tag,
+                    car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount,
+                    gBestLap[i]);
     }
 }
 
@@ -170,6 +236,10 @@ void applyOptions() {
     s.physicsMode = static_cast<uint8_t>(o.physics);
     s.raceSeed = static_cast<int16_t>(o.seed);
     s.trafficOff = o.traffic ? 0 : 1;
+    if (o.car >= 0)
+        s.p1Car = static_cast<uint8_t>(o.car);
+    if (o.car2 >= 0)
+        s.p2Car = static_cast<uint8_t>(o.car2);
     s.detailLevel = static_cast<uint8_t>(o.detail);
     s.viewSize = static_cast<uint8_t>(o.viewSize);
     int32_t fullField = o.players == 2 ? 6 : 8 - o.players;
@@ -187,7 +257,8 @@ void applyOptions() {
 void noteWhatIsNotBuilt() {
     if (gOptions.driver == "ai")
         note("--driver ai: the computer-driver model is not available yet");
-    note("the cars' physics and the computer drivers are not available yet: the cars stand on the grid");
+    if (gOptions.opponents > 0 || gOptions.traffic)
+        note("the computer drivers are not available yet: their cars stand on the grid");
 }
 
 }  // namespace
@@ -206,8 +277,11 @@ int main(int argc, char **argv) {
     }
     if (gOptions.driver == "script" && !racerunner::loadScript(gOptions.script, gScript, error))
         fail(error);
+    racerunner::LineDriver lineDriver({gOptions.lineGrip, gOptions.lineBraking});
+    if (gOptions.driver == "line")
+        gLineDriver = &lineDriver;
     // Files named on the command line are taken from where the runner starts.
-    for (std::string *file : {&gOptions.replayIn, &gOptions.replayOut})
+    for (std::string *file : {&gOptions.replayIn, &gOptions.replayOut, &gOptions.scriptOut})
         if (!file->empty())
             *file = fs::absolute(*file).string();
     const std::string data = gOptions.data.empty() ? demoData() : gOptions.data;
@@ -233,6 +307,12 @@ int main(int argc, char **argv) {
         gReplaying = true;
     }
 
+    if (!gOptions.scriptOut.empty()) {
+        gScriptOut = std::fopen(gOptions.scriptOut.c_str(), "w");
+        if (!gScriptOut)
+            fail("cannot write the script " + gOptions.scriptOut);
+        std::fprintf(gScriptOut, "# steer throttle brake flags per player, one line per input tick\n");
+    }
     Trvx_ConnectRaceView();
     RaceView_InstallOps();
     Sim_gClockSource = &kFakeClock;
@@ -243,6 +323,8 @@ int main(int argc, char **argv) {
         fail(std::string("the race set-up was refused: ") + GameSetup_LastRefusal());
     }
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    if (gScriptOut && std::fclose(gScriptOut) != 0)
+        fail("cannot write the script " + gOptions.scriptOut);
     if (!gOptions.replayOut.empty())
         copyFile(replayFile(), gOptions.replayOut, "the replay");
     std::printf("simulated %.3f wall %.3f\n", static_cast<double>(gTicksSimulated) / kTicksPerSecond, wall.count());

@@ -236,10 +236,10 @@ Bytes carParamsFile(const CarDesign &d) {
     w.i32(static_cast<int32_t>(std::lround(d.steerLockDegrees / 360.0 * 16777216.0)));
     w.i32(d.steerRate);
     w.i32(d.centringRate);
-    w.i32(fix(d.mass));
+    w.i32(fix(1.0));
     w.i32(fix(d.axleGain));
     w.i32(fix(d.engineBraking));
-    w.i32(fix(0.18 * d.mass));  // load moved by the acceleration: a centre of gravity at 0.18 of the wheelbase
+    w.i32(fix(0.25));
     w.i32(fix(d.slide));
     w.i32(fix(d.spinLimit));
     w.i32(fix(d.slideRule));
