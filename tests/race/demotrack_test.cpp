@@ -240,10 +240,13 @@ TEST(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
     Vec3 at;
     Mat3 m;
     ASSERT_EQ(CanAnim_LastFrame(0, &at, kCanFlagSwapRows, &m), 1);
-    EXPECT_LT(BWorld_Dist2(at, BWorld_SliceCentre(0)), 64 * 4) << "the fly-by ends near the start line";
+    // The camera adds the paths to the position of the car it follows.
+    EXPECT_LT(BWorld_Dist2(at, Vec3{0, 0, 0}), 64 * 4) << "the fly-by ends near the car";
     EXPECT_GT(m[1][1], 60000) << "the camera stands upright";
     EXPECT_GT(m[2][0] * BWorld_gSlices[0].forward[0] + m[2][2] * BWorld_gSlices[0].forward[2], 0)
         << "and looks along the track";
+    ASSERT_EQ(CanAnim_LastFrame(1, &at, kCanFlagSwapRows, &m), 1);
+    EXPECT_LT(BWorld_Dist2(at, Vec3{0, 0, 0}), 4 * 25 * 25) << "the finish circle rounds the car";
     // The movable objects on the hairpin's run-off, as many as the race asks for.
     GameSetup_gData.movableObjects = 3;
     Props_Load();

@@ -8,7 +8,7 @@
 #include "race/race.h"
 #include "tools/writers/aiwriter.h"
 #include "tools/writers/bytebuffer.h"
-#include "tools/writers/geowriter.h"
+#include "tools/writers/carmodelwriter.h"
 
 namespace writers {
 
@@ -322,9 +322,9 @@ std::vector<PackMember> carArchiveMembers() {
         members.push_back({"p" + tag + ".dat", carParamsFile(cars[row])});
     }
     members.push_back({"STRD.dat", carDataFile(trafficDesign())});
-    // The models of the cars and of the traffic.
-    for (int row = 0; row < kCarEndMarkerRow && row < 40; ++row)
-        members.push_back({std::string(Cars_gTagTable[row]) + ".geo", carGeoFile(demoCarShape(row))});
+    // The models of the cars, the traffic and the movable track objects.
+    for (PackMember &model : demoCarGeoMembers())
+        members.push_back(std::move(model));
     for (int row = kSelectableCarRows; row <= kLastTrafficPhysicsRow; ++row) {
         char name[16];
         std::snprintf(name, sizeof name, "ptr%02d.dat", row);

@@ -1019,21 +1019,23 @@ CanFrameSpec lookingFrame(const V3 &at, const V3 &forward) {
     return frame;
 }
 
-// Path 0 flies in along the main straight to the start, path 1 circles the
-// line at the finish; paths 2 and 3 tip a knocked cone over, slowly (a
+// The camera flies the opening and finish paths as offsets from the car it
+// follows (in world axes): path 0 flies in along the main straight to the
+// car on the grid, as though the car stood on the line; path 1 circles the
+// car where it finished. Paths 2 and 3 tip a knocked cone over, slowly (a
 // slow hit) or with a bounce (a fast one), as offsets from where it stood.
 std::vector<Bytes> keyframePaths(const std::vector<SliceGeo> &slices) {
     const int n = int(slices.size());
     std::vector<CanFrameSpec> flyBy, finish;
+    const V3 line = slices[0].centre;
     for (int k = 0; k <= 10; ++k) {
         const SliceGeo &s = slices[(n - 60 + 6 * k) % n];
-        flyBy.push_back(lookingFrame(s.centre + kUp * (14.0 - k) + s.right * (6.0 - 0.6 * k), s.forward));
+        flyBy.push_back(lookingFrame(s.centre - line + kUp * (14.0 - k) + s.right * (6.0 - 0.6 * k), s.forward));
     }
-    const V3 line = slices[0].centre;
     for (int k = 0; k <= 12; ++k) {
         const double a = 2 * kPi * k / 12;
-        const V3 at = line + V3{std::sin(a) * 18.0, 6.0, std::cos(a) * 18.0};
-        finish.push_back(lookingFrame(at, line - at));
+        const V3 at = {std::sin(a) * 18.0, 6.0, std::cos(a) * 18.0};
+        finish.push_back(lookingFrame(at, V3{0, 0.5, 0} - at));
     }
     std::vector<CanFrameSpec> slow, fast;
     for (int k = 0; k <= 5; ++k)
