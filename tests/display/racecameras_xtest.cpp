@@ -19,6 +19,7 @@
 #include "frontend/frontend.h"
 #include "platform/platform.h"
 #include "race/race.h"
+#include "tools/testsupport/demorace.h"
 #include "tools/testsupport/devicewindow.h"
 #include "tools/testsupport/testsupport.h"
 
@@ -43,18 +44,6 @@ std::map<int32_t, int32_t> gEffective;
 int32_t gShot;
 int32_t gMirrorOn;  // what the HUD state's mirror switch says
 
-// Four input frames a pass: a frame is drawn every eight ticks, so the
-// race passes quickly and every shot still shows its mode's own frame.
-void advance() {
-    for (int32_t i = 0; i < 16; ++i)
-        Sim_ClockTick();
-}
-
-void sampleInput() {
-    Input_Sample();
-    Input_PutTick();
-}
-
 // The frame drawn last waits in the back buffer until the next pass
 // presents it.
 void afterTick() {
@@ -78,7 +67,7 @@ void afterTick() {
     }
 }
 
-const SimClockSource kClock = {advance, sampleInput, afterTick, nullptr};
+const SimClockSource kClock = {testsupport::advanceRaceClock, testsupport::sampleRaceInput, afterTick, nullptr};
 
 void writePpm(const fs::path &path, const std::vector<uint8_t> &rgb, int width = kWidth, int height = kHeight) {
     std::ofstream out(path, std::ios::binary);
@@ -111,43 +100,18 @@ class RaceCameras : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(window.isOpen());
-        ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, data.path()));
-        for (const char *sub : {"config", "save", "stats/prh", "tmptrk"})
-            fs::create_directories(fs::path(user.path()) / sub);
-        userFolder = user.path() + "/";
-        Platform_gUserFolder = userFolder.data();
+        ASSERT_TRUE(race.ready());
     }
-    void TearDown() override {
-        Sim_gClockSource = nullptr;
-        Platform_gUserFolder = nullptr;
-        RaceView_gBuilders = kRaceViewNoBuilders;
-        gWindow = nullptr;
-    }
+    void TearDown() override { gWindow = nullptr; }
     testsupport::DeviceWindow window;
-    testsupport::TempDir data, user;
-    std::string userFolder;
+    testsupport::DemoRace race{TARVEX_DATABUILD};
 
     // Game main's race path with the clock given, in one player's game (mode
     // 0) or split screen (1), a full field on the grid.
     void playRace(const SimClockSource &clock, uint8_t gameMode) {
-        testsupport::ScopedCwd cwd(data.path());
-        testsupport::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
-        releasememory();
-        Trvx_gPassStats = nullptr;  // the results block went with the arena
-        ASSERT_GT(initmemory(1000, 10485760), 0);
-        ASSERT_TRUE(InstallText_Load());
-        Front_DefaultSettings();
-        Front_gSettings.gameMode = gameMode;
-        Front_gSettings.opponentField = 2;
         gWindow = &window;
-        RaceView_gBuilders = kRaceViewGameBuilders;
-        RaceView_gBuilders.mirrorOn = [] { return gMirrorOn; };
         gMirrorOn = 1;
-        Proj_BuildRecipTable();  // as game main does at start-up
-        Trvx_ConnectRaceView();
-        RaceView_InstallOps();
-        Sim_gClockSource = &clock;
-        ASSERT_TRUE(Trvx_PlayRace()) << GameSetup_LastRefusal();
+        ASSERT_TRUE(race.play(clock, gameMode, [] { return gMirrorOn; })) << race.refusal();
     }
 };
 
@@ -197,11 +161,6 @@ struct ViewRect {
 };
 ViewRect gSplitViews[2];  // the players' views in split screen
 
-void quitRace() {
-    Sim_gQuit = 1;
-    Sim_gRestart = 0;
-}
-
 void take(const std::string &name) {
     const CameraView &c = Camera_gViews[0];
     const Fix16 away = c.targetCar ? Fix_ApproxDistance3D(c.position, c.targetCar->position) : -1;
@@ -211,14 +170,6 @@ void take(const std::string &name) {
 void nextStage(Stage stage) {
     gStage = stage;
     gStageTick = Sim_gTick;
-}
-
-bool openingOver() {
-    const int32_t views = Camera_gViews[0].lastView + 1;
-    for (int32_t v = 0; v < views; ++v)
-        if (Camera_GetMode(v) == kCameraModeOpening)
-            return false;
-    return true;
 }
 
 // The slice where the track turns most within a dozen slices ahead: the
@@ -248,7 +199,7 @@ void afterSeriesTick() {
         return;
     const int32_t since = Sim_gTick - gStageTick;
     if (Sim_gTick > kGiveUpTick)
-        return quitRace();
+        return testsupport::quitRace();
     switch (gStage) {
     case Stage::Opening:
         if (Sim_gTick >= kOpeningShotTick) {
@@ -257,7 +208,7 @@ void afterSeriesTick() {
         }
         return;
     case Stage::PlayerCamera:
-        if (openingOver())
+        if (testsupport::openingFlightOver())
             nextStage(Stage::Grid);
         return;
     case Stage::Grid:
@@ -289,7 +240,7 @@ void afterSeriesTick() {
         if (since >= 2 * kSettleTicks) {
             take("4-finish");
             nextStage(Stage::Done);
-            quitRace();
+            testsupport::quitRace();
         }
         return;
     case Stage::Done: return;
@@ -301,8 +252,8 @@ void afterSplitTick() {
     if (Sim_gQuit)
         return;
     if (Sim_gTick > kGiveUpTick)
-        return quitRace();
-    if (gStage == Stage::Opening && openingOver())
+        return testsupport::quitRace();
+    if (gStage == Stage::Opening && testsupport::openingFlightOver())
         nextStage(Stage::Grid);
     else if (gStage == Stage::Grid && Sim_gTick - gStageTick >= kSettleTicks) {
         take("5-split-screen");
@@ -311,12 +262,14 @@ void afterSplitTick() {
             Render_GetPlayerViewRect(p, &r.x, &r.y, &r.width, &r.height);
         }
         nextStage(Stage::Done);
-        quitRace();
+        testsupport::quitRace();
     }
 }
 
-const SimClockSource kSeriesClock = {advance, sampleInput, afterSeriesTick, nullptr};
-const SimClockSource kSplitClock = {advance, sampleInput, afterSplitTick, nullptr};
+const SimClockSource kSeriesClock = {testsupport::advanceRaceClock, testsupport::sampleRaceInput, afterSeriesTick,
+                                     nullptr};
+const SimClockSource kSplitClock = {testsupport::advanceRaceClock, testsupport::sampleRaceInput, afterSplitTick,
+                                    nullptr};
 
 std::vector<uint8_t> crop(const std::vector<uint8_t> &rgb, int x, int y, int width, int height) {
     std::vector<uint8_t> out;
