@@ -4,7 +4,9 @@
 
 #include "adpcm.h"
 #include "arrangement.h"
+#include "carsnd.h"
 #include "framedec.h"
+#include "gameaudio.h"
 #include "mixer.h"
 #include "pcmconv.h"
 #include "sfx.h"

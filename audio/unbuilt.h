@@ -3,58 +3,5 @@
 // until then unbuilt.cpp gives it a body that does nothing.
 #pragma once
 
-#include <cstdint>
-
-// Music and the sound start-up.
-void Audio_InitSound();
-void Audio_ShutdownSound();
-void Audio_OpenFrontEndMusicStream();
-void Audio_OpenMusicStream(int32_t kilobytes);
-void Audio_CloseMusicStream();
-void Audio_StartRaceMusic(int32_t track, int32_t volume);
-void Audio_StopMusic();
-void Audio_DeleteTempMusic();
-// When 1, music pieces 0..8 take their second set of names.
-extern int32_t Audio_gAltMusicSet;
-// Surround output: the countdown plays with pan 0.
-extern int32_t Audio_gSurround;
-// The interactive-music flag and the two music bytes the pause menu restores.
-extern int32_t Audio_gInteractiveMusic;
-extern int32_t Audio_gSavedMusicLevel;
-extern int32_t Audio_gSavedMusicSection;
-
-// Race sounds. Volumes are 0..127.
-extern int32_t Sfx_gMusicVolume;
-extern int32_t Sfx_gRaceMusicVolume;
-extern int32_t Sfx_gEffectsVolume;
-extern int32_t Sfx_gSavedEffectsVolume;
-// The nine bank slots' handles; slot 3 is the countdown bank.
-inline constexpr int32_t kSfxBankSlots = 9;
-inline constexpr int32_t kSfxCountdownBank = 3;
-extern int32_t Sfx_gBankHandles[kSfxBankSlots];
-// The voice handle, or a negative status.
-int32_t Sfx_Play(int32_t bank, int32_t patch, int32_t pan, int32_t volume, int32_t extra);
-void Sfx_LoadRaceBanks();
-void Sfx_ResetRace();
-void Sfx_EndRace();
-void Sfx_MuteAll();
-void Sfx_RestoreVolume();
-void Sfx_SilenceAll();
-void Sfx_ResetForRestart();
-void Sfx_StopLoopSlots();
-// Plays an effect slot's sound; in split screen panned to the side of the
-// view whose flags are given (0x20 the second view).
-void Sfx_PlayForView(int32_t slot, int32_t patch, int32_t pitch, int32_t volume, int32_t pan, int32_t viewFlags);
-// Fades the slot's voice out and frees the slot.
-void Sfx_Stop(int32_t slot);
-// A pan 0..127 and a front (above 0) or behind value as a surround position
-// when surround output is on, else the pan.
-int32_t Sfx_SurroundPan(int32_t pan, int32_t front);
-void Sfx_ToggleMusic();
-void Sfx_ToggleEffects();
-// Front-end sounds: a menu effect of the front-end bank (patch) at a
-// volume 0..127, and the per-frame service of the spoken clips and music.
-void Sfx_PlayMenu(int32_t patch, int32_t volume);
+// The per-frame service of the front end's spoken clips.
 void Feaudio_Service();
-void CarSnd_Reset();
-void CarSnd_Update();

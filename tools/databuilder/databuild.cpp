@@ -11,6 +11,7 @@
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/installwin.h"
+#include "tools/writers/racesounds.h"
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/screenart.h"
 #include "tools/writers/settingswriter.h"
@@ -76,7 +77,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: fonts: %s\n", argv[0], fontError.c_str());
         return 1;
     }
-    if (!writers::writeDemoSoundBanks(root.string())) {
+    if (!writers::writeDemoSoundBanks(root.string()) || !writers::writeDemoRaceSounds(root.string())) {
         std::fprintf(stderr, "%s: cannot write the sound banks in %s\n", argv[0], root.c_str());
         return 1;
     }
