@@ -5,6 +5,7 @@
 #include "adpcm.h"
 #include "arrangement.h"
 #include "carsnd.h"
+#include "feaudio.h"
 #include "framedec.h"
 #include "gameaudio.h"
 #include "mixer.h"
@@ -13,5 +14,4 @@
 #include "sndbank.h"
 #include "snddriver.h"
 #include "streamplayer.h"
-#include "unbuilt.h"
 #include "voice.h"

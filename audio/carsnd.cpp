@@ -237,7 +237,7 @@ void raceCues(int32_t player, carObj *car, int32_t view) {
         };
         if (n == laps && ordinary && car->racePlace == 1 &&
             (GameSetup_gData.opponentCount != 0 || GameSetup_gData.commMode != 0)) {
-            speak(player == 0 ? kSfxVoiceBank : kSfxVoiceBank2, static_cast<int32_t>(randnext() & 1));
+            speak(player == 0 ? kSfxVoiceBank : kSfxVoiceBank2, static_cast<int32_t>(Sfx_Random() & 1));
         } else if (n > 0 && ordinary) {
             const int32_t lapTime = Sim_gTick - cue.lapStart;
             if (CarSnd_gFastestLap == 0 || lapTime < CarSnd_gFastestLap) {

@@ -82,7 +82,7 @@ int32_t speedLevel(Fix16 speed) {
 }
 
 // One random bit of the shared generator: the first choice on 0.
-int32_t either(int32_t first, int32_t second) { return (randnext() & 1) == 0 ? first : second; }
+int32_t either(int32_t first, int32_t second) { return (Sfx_Random() & 1) == 0 ? first : second; }
 
 int32_t avoidRepeat(int32_t patch, std::initializer_list<std::array<int32_t, 3>> swaps) {
     if (patch != Sfx_gLastHitPatch)
@@ -111,6 +111,22 @@ uint8_t Sfx_gScrapePitch[kSfxSlots];
 int32_t Sfx_gLastHitPatch = -1;
 
 uint8_t Sfx_NextRandomByte() { return Sfx_gRandomBytes[Sfx_gRandomPos++]; }
+
+namespace {
+RandState gRandom;  // main thread
+bool gRandomSeeded;
+}  // namespace
+
+void Sfx_SeedRandom(uint32_t seed) {
+    randseedstate(gRandom, seed);
+    gRandomSeeded = true;
+}
+
+uint32_t Sfx_Random() {
+    if (!gRandomSeeded)
+        Sfx_SeedRandom(1);
+    return randnextstate(gRandom);
+}
 
 int32_t Sfx_Play(int32_t bank, int32_t patch, int32_t pan, int32_t volume, int32_t bend) {
     if (!Audio_gEffectsOn || bank < 0 || bank >= kSndBankSlots)
@@ -224,7 +240,7 @@ int32_t Sfx_HitPatch(int32_t u, int32_t a, int32_t b) {
         patch = u > 110 ? 33 : either(32, 30);
     } else if (a == 1 && b == 12) {
         static constexpr int32_t kGlass[4] = {35, 34, 32, 37};
-        patch = kGlass[randnext() & 3];
+        patch = kGlass[Sfx_Random() & 3];
     } else if (a == 1 && (b == 0 || b == 3)) {
         patch = u > 80 ? 33 : u > 22 ? 34 : u > 16 ? 32 : 29;
         patch = avoidRepeat(patch, {{32, 34, 29}, {34, 32, 29}, {29, 32, 34}});
@@ -270,7 +286,7 @@ void Sfx_PlayImpact(int32_t slot, int32_t a, int32_t b, int32_t speed, int32_t s
             Sfx_PlaySlot(15, 4, kCentre, l, pan);
         } else if (GameSetup_gData.track == kTrackWithCave && b == 10 &&
                    CarSnd_InCaveStretch(splitScreen() && directionX != 0x10000 ? 1 : 0)) {
-            Sfx_PlaySlot(15, static_cast<int32_t>(randnext() % 100) <= 50 ? 6 : 5, kCentre, l, pan);
+            Sfx_PlaySlot(15, static_cast<int32_t>(Sfx_Random() % 100) <= 50 ? 6 : 5, kCentre, l, pan);
             Sfx_PlaySlot(20, 29, kCentre, l / 3, pan);
         } else {
             Sfx_PlaySlot(20, hit, kCentre, l, pan);
@@ -299,15 +315,15 @@ void Sfx_PlayWeather(int32_t view, int32_t patch) {
         return;
     int32_t volume = 119;
     if (patch < 0) {
-        patch = static_cast<int32_t>(randnext() & 3);
-        volume = 90 + static_cast<int32_t>(randnext() % 30);
+        patch = static_cast<int32_t>(Sfx_Random() & 3);
+        volume = 90 + static_cast<int32_t>(Sfx_Random() % 30);
     }
     int32_t pan;
     if (splitScreen())
         pan =
             view == 0 ? (Audio_gSurround ? kSurroundRight : kMaxLevel) : (Audio_gSurround ? kSurroundSecondPlayer : 0);
     else
-        pan = Audio_gSurround ? static_cast<int32_t>(randnext() % 65535) : static_cast<int32_t>(randnext() & 127);
+        pan = Audio_gSurround ? static_cast<int32_t>(Sfx_Random() % 65535) : static_cast<int32_t>(Sfx_Random() & 127);
     Sfx_Play(Sfx_gBankHandles[kSfxWeatherBank], patch, pan, volume, kCentre);
 }
 
@@ -493,6 +509,7 @@ void Sfx_InitSubMix() {
 
 void Sfx_ResetRace() {
     ++Sfx_gRandomPos;
+    Sfx_SeedRandom(static_cast<uint32_t>(GameSetup_gData.randomSeed));
     if (Audio_gEffectsOn) {
         for (SfxSlot &s : Sfx_gSlots)
             s = {-1, -1};

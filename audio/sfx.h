@@ -16,6 +16,12 @@ extern uint8_t Sfx_gRandomPos;
 // The byte at Sfx_gRandomPos; the position advances (wrapping).
 uint8_t Sfx_NextRandomByte();
 
+// The sounds' random values: a generator of their own, seeded from the
+// race's seed at every race start, so that whether sound plays never moves
+// the race's shared sequence.
+uint32_t Sfx_Random();
+void Sfx_SeedRandom(uint32_t seed);
+
 // Volumes shared with the front end's settings. The effects volume is 0
 // while effects are toggled off; the saved copy restores it.
 extern int32_t Sfx_gMusicVolume;

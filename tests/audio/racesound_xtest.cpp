@@ -9,6 +9,7 @@
 #include "race/race.h"
 #include "tests/audio/soundlibrary.h"
 #include "tools/writers/racesounds.h"
+#include "tools/writers/speech.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
 TEST_F(RaceSound, EffectsAreHalvedExceptSpeechAndPansFollowOutputAndMirroring) {
     start("dummy");
     bank(kSfxGeneralBank, writers::demoGeneralBank());
-    bank(kSfxCountdownBank, writers::demoCountdownBank("eng"));
+    bank(kSfxCountdownBank, writers::demoCountdownBank(0));
     Sfx_gEffectsVolume = 100;
     const int32_t effect = Sfx_Play(Sfx_gBankHandles[kSfxGeneralBank], 30, 20, 127, 64);
     ASSERT_GE(effect, 0);

@@ -18,6 +18,7 @@
 #include "tools/writers/shapewriter.h"
 #include "tools/writers/skywriter.h"
 #include "tools/writers/soundbank.h"
+#include "tools/writers/speech.h"
 #include "tools/writers/texttable.h"
 #include "tools/writers/texturewriter.h"
 
@@ -77,7 +78,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: fonts: %s\n", argv[0], fontError.c_str());
         return 1;
     }
-    if (!writers::writeDemoSoundBanks(root.string()) || !writers::writeDemoRaceSounds(root.string())) {
+    if (!writers::writeDemoSoundBanks(root.string()) || !writers::writeDemoRaceSounds(root.string()) ||
+        !writers::writeDemoSpeech(root.string())) {
         std::fprintf(stderr, "%s: cannot write the sound banks in %s\n", argv[0], root.c_str());
         return 1;
     }

@@ -105,17 +105,6 @@ Bank rainBank() {
     return bank;
 }
 
-Bank chimeBank(int patches, double base) {
-    Bank bank;
-    for (int patch = 0; patch < patches; ++patch) {
-        const double hz = base * (1.0 + 0.25 * patch);
-        put(bank, patch, oneshot(synthesise(0.7, [&](double t) {
-                return (0.6 * std::sin(2 * kPi * hz * t) + 0.3 * std::sin(2 * kPi * hz * 1.5 * t)) * std::exp(-t * 5);
-            })));
-    }
-    return bank;
-}
-
 }  // namespace
 
 Bank demoEngineBank(double baseHz) {
@@ -161,14 +150,6 @@ Bank demoGeneralBank() {
     return bank;
 }
 
-Bank demoCountdownBank(const std::string &) {
-    Bank bank;
-    for (int patch = 0; patch < 3; ++patch)
-        put(bank, patch, oneshot(beep(0.3, 660)));
-    put(bank, 3, oneshot(beep(0.6, 1320)));
-    return bank;
-}
-
 bool writeDemoRaceSounds(const std::string &root) {
     const std::filesystem::path folder = std::filesystem::path(root) / kDemoSoundFolder;
     std::error_code error;
@@ -187,9 +168,6 @@ bool writeDemoRaceSounds(const std::string &root) {
         hz += 6;
     }
     ok = ok && write("Gen", demoGeneralBank()) && write("rain", rainBank());
-    for (const char *language : kDemoSpeechLanguages)
-        ok = ok && write(std::string("cnt") + language, demoCountdownBank(language)) &&
-             write(std::string("spch") + language, chimeBank(3, 523));
     for (int track = 0; track < 9; ++track) {
         char name[16];
         std::snprintf(name, sizeof name, "tramb%02d", track);

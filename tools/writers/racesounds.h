@@ -1,8 +1,8 @@
 // The demo data's race sound banks, synthesised: engines in layers (a low
 // and a high loop that the game cross-fades by engine speed, bent by the
 // throttle), the opponents' engines with their horns, the general effects
-// (road roar, impacts, scrapes, the wrong-way warning, sirens), the
-// countdown and race speech per language, track ambience and rain.
+// (road roar, impacts, scrapes, the wrong-way warning, sirens), track
+// ambience and rain.
 #pragma once
 
 #include <string>
@@ -14,16 +14,12 @@ namespace writers {
 // The engine sound stems the game's car tables name.
 inline constexpr const char *kDemoEngineStems[] = {"eng1",   "eng2",   "eng3",   "engtrk",
                                                    "engbus", "engpol", "engvan", "engtfc"};
-// The countdown and speech banks' language suffixes.
-inline constexpr const char *kDemoSpeechLanguages[] = {"eng", "ger", "frn", "spn", "itl"};
 
 // An engine bank: patch 0 the high layer, 1 the low layer, 2 a siren.
 Bank demoEngineBank(double baseHz);
 // An opponent's bank: patch 0 the engine (bent by its level), 1 the horn.
 Bank demoOpponentBank(double baseHz);
 Bank demoGeneralBank();
-// Patches 0..3 the countdown's "three", "two", "one" and "go".
-Bank demoCountdownBank(const std::string &language);
 
 bool writeDemoRaceSounds(const std::string &root);
 
