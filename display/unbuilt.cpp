@@ -2,12 +2,20 @@
 // nothing (nothing is drawn) and goes when its module lands.
 #include "unbuilt.h"
 
+#include "audio/audio.h"
+#include "frontend/frontend.h"
+#include "race/race.h"
+
 int32_t Camera_gOrbitHold;
 int32_t Camera_gOrbitDir;
 int32_t Camera_gButtonHeld[2];
 
 void Loading_NoteFreeMemory() {}
-void Loading_ShowSlides(int32_t) {}
+// The slides' first phase also copies the race's music to local disk.
+void Loading_ShowSlides(int32_t step) {
+    if (step == 0 && !Front_gSettings.remoteMode)
+        Audio_CopyMusicToTemp(GameSetup_gData.track);
+}
 void Loading_DrawProgress(int32_t) {}
 void Hud_OpenArchive() {}
 void Hud_CloseArchive() {}
@@ -26,4 +34,3 @@ void Camera_SetSideOffset(int32_t, int32_t) {}
 void Camera_PlaceTrackside(int32_t) {}
 void R3DCar_Load(carObj *) {}
 void R3DCar_Free(carObj *) {}
-
