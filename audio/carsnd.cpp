@@ -11,10 +11,12 @@
 #include "race/race.h"
 #include "sfx.h"
 #include "snddriver.h"
+#include "trackamb.h"
 #include "voice.h"
 
 CarSndView CarSnd_gViews[2];
 CarSndCue CarSnd_gCues[kCueCars];
+CarSndSpecial CarSnd_gSpecial;
 int32_t CarSnd_gFastestLap;
 
 namespace {
@@ -157,6 +159,17 @@ void otherEngine(int32_t k, CarSndVoice &v, Fix16 side, Fix16 forward) {
     Sfx_PlaySlot(slot, special ? 1 : 0, level, volume, pan);
 }
 
+// The slice the car is on, null when it is not located.
+const TrackSlice *sliceOf(const carObj *car) {
+    const int32_t slice = car->trackPos.slice;
+    return BWorld_gSlices && slice >= 0 && slice < BWorld_gSliceCount ? &BWorld_gSlices[slice] : nullptr;
+}
+
+bool onCoveredStretch(const carObj *car) {
+    const TrackSlice *slice = sliceOf(car);
+    return slice && ((slice->sideFlags & 0xF) == kSideCovered || (slice->sideFlags >> 4) == kSideCovered);
+}
+
 // The player's three engine layers.
 void ownEngine(int32_t player, carObj *car, const CarSndVoice &v, Fix16 side) {
     const int32_t s = v.squaredDistance;
@@ -164,9 +177,7 @@ void ownEngine(int32_t player, carObj *car, const CarSndVoice &v, Fix16 side) {
     int32_t e = std::min(kMaxLevel, 2 * std::abs(whole(car->signedSpeed)));
     const int32_t h = std::clamp(car->throttle * 100 / 255, 0, 100);
     int32_t pitchC = kCentre;
-    const TrackSlice *slice =
-        car->trackPos.slice >= 0 && BWorld_gSlices ? &BWorld_gSlices[car->trackPos.slice] : nullptr;
-    const bool covered = slice && ((slice->sideFlags & 0xF) == kSideCovered || (slice->sideFlags >> 4) == kSideCovered);
+    const bool covered = onCoveredStretch(car);
     if (covered) {
         pitchC = 94;
         e += 20;
@@ -206,9 +217,10 @@ void ownEngine(int32_t player, carObj *car, const CarSndVoice &v, Fix16 side) {
 }
 
 bool againstTrack(const carObj *car) {
-    if (car->trackPos.slice < 0 || !BWorld_gSlices)
+    const TrackSlice *at = sliceOf(car);
+    if (!at)
         return false;
-    const TrackSlice &slice = BWorld_gSlices[car->trackPos.slice];
+    const TrackSlice &slice = *at;
     int64_t dot = int64_t{car->velocity.x} * slice.forward[0] + int64_t{car->velocity.y} * slice.forward[1] +
                   int64_t{car->velocity.z} * slice.forward[2];
     if (GameSetup_gData.reversed)
@@ -299,8 +311,34 @@ void ownCar(int32_t view, const CarSndListener &l) {
     if (warn)
         Sfx_Play(Sfx_gBankHandles[kSfxGeneralBank], kWrongWayPatch, kCentre, kMaxLevel, kCentre);
     ownEngine(player, car, sv.voices[0], side);
+    TrackAmb_Update(player, view, car, onCoveredStretch(car));
     raceCues(player, car, view);
     gInCave[view] = GameSetup_gData.track == 7 && car->trackPos.slice >= 1431 && car->trackPos.slice <= 1491;
+}
+
+// The horn or siren request of the nearest cars (slot 19).
+void specialRequest(const CarSndVoice &v, Fix16 side, Fix16 forward) {
+    CarSndSpecial &r = CarSnd_gSpecial;
+    const carObj *car = object(v.car);
+    if (r.car == 0 || r.car != v.car || !car)
+        return;
+    if (r.counter > 0) {
+        const int32_t row = carRow(car);
+        const int32_t patch = !specialVehicle(car) ? 1 : (row == 15 || row == 16 || row == 26 || row == 28) ? 11 : 10;
+        const int32_t squared = std::min(v.squaredDistance, kFarSquared);
+        const int32_t volume = (714375 - squared * kMaxLevel) / kFarSquared;
+        const int32_t pitch = static_cast<int32_t>((int64_t{CarSnd_HornPitch(row)} * v.pitch) >> 16);
+        Sfx_PlaySlot(19, patch, std::clamp(pitch, 0, kMaxLevel), volume,
+                     Sfx_SurroundPan(side / 1024 + kCentre, forward));
+        if (--r.counter == 0) {
+            Sfx_Stop(19);
+            r.counter = r.gap;
+            if (--r.repeats <= 0)
+                r = {};
+        }
+    } else if (++r.counter >= 0) {
+        r.counter = r.onTime;
+    }
 }
 
 void hearView(int32_t view) {
@@ -316,6 +354,7 @@ void hearView(int32_t view) {
         Fix16 side = 0, forward = 0;
         measure(sv.voices[1 + k], l, &side, &forward);
         otherEngine(k, sv.voices[1 + k], side, forward);
+        specialRequest(sv.voices[1 + k], side, forward);
     }
 }
 
@@ -421,6 +460,8 @@ void CarSnd_Reset() {
             clearVoice(voice, -1);
     }
     gLastSpecialVolume[0] = gLastSpecialVolume[1] = 0;
+    CarSnd_gSpecial = {};
+    TrackAmb_Reset();
     auto playerCar = [](int32_t player) {
         const carObj *car = player < Cars_gPlayerCars.count ? Cars_gPlayerCars.cars[player] : nullptr;
         return car ? car->objectNumber : -1;
@@ -436,8 +477,8 @@ void CarSnd_Reset() {
 }
 
 void CarSnd_Update() {
-    if (!Audio_gEffectsOn)
-        return;
+    // Runs with effects off too: the wrong-way counter is the HUD's, and
+    // every play is silent then.
     if (splitScreen()) {
         hearView(0);
         hearView(1);
@@ -452,6 +493,31 @@ void CarSnd_ResetCues(int32_t trackBestLap) {
     CarSnd_gFastestLap = trackBestLap > 0 ? trackBestLap : 0;
     Audio_gSavedMusicSection = 2;
     Audio_gSavedMusicLevel = 0;
+}
+
+int32_t CarSnd_HornPitch(int32_t car) {
+    switch (car) {
+    case 19: return 40;
+    case 20: return 50;
+    case 22: return 70;
+    case 23: return 85;
+    case 24: return 50;
+    case 25: return 70;
+    case 26: return 100;
+    case 28: return 45;
+    default: return 64;  // every other car number, also those beyond the table
+    }
+}
+
+void CarSnd_RequestSpecial(int32_t car, int32_t repeats, int32_t onTicks, int32_t gapTicks) {
+    if (CarSnd_gSpecial.car != 0 || car <= 0 || repeats <= 0 || onTicks <= 0)
+        return;
+    for (const CarSndView &v : CarSnd_gViews) {
+        if (v.voices[1].car == car || v.voices[2].car == car) {
+            CarSnd_gSpecial = {car, repeats, onTicks, onTicks, -std::abs(gapTicks)};
+            return;
+        }
+    }
 }
 
 int32_t CarSnd_InCaveStretch(int32_t view) { return gInCave[view & 1]; }

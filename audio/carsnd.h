@@ -53,6 +53,23 @@ struct CarSndCue {
 extern CarSndCue CarSnd_gCues[kCueCars];
 extern int32_t CarSnd_gFastestLap;  // 0: none
 
+// The one horn or siren request of the race: a car (0 none) blowing its
+// horn `repeats` times, on for onTime ticks; the counter holds the on ticks
+// left (positive) or the gap ticks (negative, counting up).
+struct CarSndSpecial {
+    int32_t car;
+    int32_t repeats;
+    int32_t onTime;
+    int32_t counter;
+    int32_t gap;  // stored negative
+};
+extern CarSndSpecial CarSnd_gSpecial;
+// The horn pitch of a car number (64 for numbers beyond the table).
+int32_t CarSnd_HornPitch(int32_t car);
+// Records a horn request of one of the views' two nearest cars when none
+// is pending.
+void CarSnd_RequestSpecial(int32_t car, int32_t repeats, int32_t onTicks, int32_t gapTicks);
+
 // The cheap distance of a 16.16 difference vector.
 Fix16 CarSnd_Distance(Fix16 dx, Fix16 dy, Fix16 dz);
 // Distance and direction (side, forward; each -1.0..1.0) of a source.

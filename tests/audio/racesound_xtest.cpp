@@ -4,7 +4,9 @@
 // speed and throttle, the nearest car's engine fading with distance.
 #include <gtest/gtest.h>
 
+#include "audio/trackamb.h"
 #include "audio/voice.h"
+#include "display/display.h"
 #include "frontend/frontend.h"
 #include "race/race.h"
 #include "tests/audio/soundlibrary.h"
@@ -210,6 +212,77 @@ TEST_F(CarsHeard, NearestCarIsHeardInSlot4AndFadesWithDistance) {
     race(10);
     EXPECT_EQ(CarSnd_gViews[0].voices[1].car, -1) << "75.0 or more is out of hearing";
     EXPECT_EQ(Sfx_gSlots[4].voice, -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CarsHeard, HornBlastsOnAndOffForItsRepeatsThenTheRequestEnds) {
+    startRace();
+    cars_[1].position = {10 * kOne, 0, 0};
+    race(1);
+    ASSERT_EQ(CarSnd_gViews[0].voices[1].car, 1);
+    CarSnd_RequestSpecial(1, 2, 3, 2);
+    EXPECT_EQ(CarSnd_gSpecial.car, 1);
+    CarSnd_RequestSpecial(1, 5, 5, 5);
+    EXPECT_EQ(CarSnd_gSpecial.repeats, 2) << "one request at a time";
+    std::vector<int32_t> sounding;
+    for (int32_t i = 0; i < 9; ++i) {
+        race(1);
+        sounding.push_back(Sfx_gSlots[19].voice >= 0 ? 1 : 0);
+    }
+    EXPECT_EQ(sounding, (std::vector<int32_t>{1, 1, 0, 0, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(CarSnd_gSpecial.car, 0);
+    CarSnd_RequestSpecial(0, 1, 1, 1);
+    EXPECT_EQ(CarSnd_gSpecial.car, 0) << "the player's own car blows no requested horn";
+    EXPECT_EQ(CarSnd_HornPitch(26), 100);
+    EXPECT_EQ(CarSnd_HornPitch(1000), 64) << "car numbers beyond the table";
+}
+
+TEST_F(CarsHeard, StretchLoopStartsOnItsStretchAndStopsWhenLeft) {
+    startRace();
+    bank(kSfxAmbienceBank, writers::demoAmbienceBank(2));
+    cars_[1].position = {1000 * kOne, 0, 0};
+    GameSetup_gData.track = 2;
+    cars_[0].trackPos.slice = 700;
+    race(4);
+    EXPECT_EQ(Sfx_gSlots[18].voice, -1);
+    cars_[0].trackPos.slice = 900;
+    race(1);
+    ASSERT_GE(Sfx_gSlots[18].voice, 0);
+    EXPECT_EQ(Sfx_gSlots[18].patch, 0);
+    EXPECT_EQ(TrackAmb_gPlayers[0].loop, 1);
+    race(50);
+    EXPECT_GE(Sfx_gSlots[18].voice, 0) << "the loop drifts on along the stretch";
+    cars_[0].trackPos.slice = 1200;
+    race(1);
+    EXPECT_EQ(Sfx_gSlots[18].voice, -1);
+    EXPECT_EQ(TrackAmb_gPlayers[0].loop, 0);
+}
+
+TEST_F(CarsHeard, RainOnTheCarFollowsTheWeatherOnItsTracks) {
+    startRace();
+    bank(kSfxWeatherBank, writers::demoRainBank());
+    cars_[1].position = {1000 * kOne, 0, 0};
+    GameSetup_gData.track = 3;
+    Weather_gAmount[0] = 0;
+    race(2);
+    EXPECT_EQ(TrackAmb_gPlayers[0].rainVoice, -1);
+    Weather_gAmount[0] = 50;
+    race(1);
+    const int32_t rain = TrackAmb_gPlayers[0].rainVoice;
+    ASSERT_GE(rain, 0);
+    race(1);
+    EXPECT_EQ(volumeOf(rain), 127 * 50 / 100);
+    Sfx_ToggleEffects();
+    race(1);
+    EXPECT_EQ(volumeOf(rain), 0) << "effects toggled off silence the rain";
+    Sfx_ToggleEffects();
+    Weather_gAmount[0] = 0;
+    race(1);
+    EXPECT_EQ(TrackAmb_gPlayers[0].rainVoice, -1);
+    EXPECT_EQ(TrackAmb_gPlayers[0].loop, 0);
 }
 
 }  // namespace

@@ -80,7 +80,9 @@ void put(Bank &bank, size_t patch, BankPatch p) {
     bank.patches[patch] = std::move(p);
 }
 
-Bank ambienceBank(int track) {
+}  // namespace
+
+Bank demoAmbienceBank(int track) {
     Bank bank;
     uint32_t seed = 1000u + static_cast<uint32_t>(track);
     for (int patch = 0; patch < 7; ++patch) {
@@ -94,7 +96,7 @@ Bank ambienceBank(int track) {
     return bank;
 }
 
-Bank rainBank() {
+Bank demoRainBank() {
     Bank bank;
     uint32_t seed = 77;
     for (int patch = 0; patch < 4; ++patch)
@@ -104,8 +106,6 @@ Bank rainBank() {
     put(bank, 4, looped(noiseBurst(kLoopSeconds * 2, 0.5, 9, [](double) { return 0.35; }), 0));
     return bank;
 }
-
-}  // namespace
 
 Bank demoEngineBank(double baseHz) {
     Bank bank;
@@ -167,11 +167,11 @@ bool writeDemoRaceSounds(const std::string &root) {
              write(std::string("o") + stem, demoOpponentBank(hz));
         hz += 6;
     }
-    ok = ok && write("Gen", demoGeneralBank()) && write("rain", rainBank());
+    ok = ok && write("Gen", demoGeneralBank()) && write("rain", demoRainBank());
     for (int track = 0; track < 9; ++track) {
         char name[16];
         std::snprintf(name, sizeof name, "tramb%02d", track);
-        ok = ok && write(name, ambienceBank(track));
+        ok = ok && write(name, demoAmbienceBank(track));
     }
     return ok;
 }

@@ -20,6 +20,10 @@ Bank demoEngineBank(double baseHz);
 // An opponent's bank: patch 0 the engine (bent by its level), 1 the horn.
 Bank demoOpponentBank(double baseHz);
 Bank demoGeneralBank();
+// A track's ambience: loops 0 and 4, one-shots 1..3, 5 and 6.
+Bank demoAmbienceBank(int track);
+// Rain: drops 0..3, the rain on the car 4 (a loop).
+Bank demoRainBank();
 
 bool writeDemoRaceSounds(const std::string &root);
 
