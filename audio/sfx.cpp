@@ -522,9 +522,12 @@ void Sfx_ResetRace() {
 }
 
 void Sfx_EndRace() {
+    // A short fade: a millisecond between steps instead of a busy wait.
+    const bool fading = soundstarted() != 0;
     for (int32_t v = kMaxLevel; v >= 0; --v) {
         setmastervolume(v);
-        threadsleep(1);  // a short fade instead of a busy wait between steps
+        if (fading)
+            threadsleep(1);
     }
     if (Audio_gEffectsOn) {
         stopallvoices();
