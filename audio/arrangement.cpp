@@ -7,6 +7,7 @@
 
 #include "audio/arrangement_internal.h"
 #include "audio/snddriver.h"
+#include "audio/snddriver_internal.h"
 #include "audio/streamplayer.h"
 #include "audio/voice.h"
 #include "core/core.h"
@@ -251,9 +252,30 @@ void cleararrangement() {
     clearrequests(a);
 }
 
-int32_t arrangementnode() { return arr().current; }
-int32_t arrangementnodecount() { return static_cast<int32_t>(arr().nodes.size()); }
+namespace {
+
+// What the tests look at: the service changes the node and the end count
+// together on the background task.
+template <typename Fn>
+auto peek(Fn fn) {
+    return peeklocked([&fn]() { return fn(arr()); });
+}
+
+}  // namespace
+
+int32_t arrangementnode() {
+    return peek([](const ArrangementPlayer &a) { return a.current.load(); });
+}
+int32_t arrangementnodecount() {
+    return peek([](const ArrangementPlayer &a) { return static_cast<int32_t>(a.nodes.size()); });
+}
 const ArrangementNode &arrangementnoderecord(int32_t node) { return arr().nodes.at(static_cast<size_t>(node)); }
-ArrangementRequest arrangementrequest(int32_t which) { return arr().requests[which & 1]; }
-int32_t arrangementleadms() { return arr().leadMs; }
-int32_t arrangementexpectedends() { return arr().expectedEnds; }
+ArrangementRequest arrangementrequest(int32_t which) {
+    return peek([which](const ArrangementPlayer &a) { return a.requests[which & 1]; });
+}
+int32_t arrangementleadms() {
+    return peek([](const ArrangementPlayer &a) { return a.leadMs; });
+}
+int32_t arrangementexpectedends() {
+    return peek([](const ArrangementPlayer &a) { return a.expectedEnds.load(); });
+}

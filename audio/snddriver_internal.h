@@ -29,3 +29,16 @@ public:
     SoundLock(const SoundLock &) = delete;
     SoundLock &operator=(const SoundLock &) = delete;
 };
+
+// Runs fn under the library's lock while the library is started, and bare
+// while it is not: how the tests read state that the background task changes.
+template <typename Fn>
+auto peeklocked(Fn fn) {
+    const bool lock = soundstarted() != 0;
+    if (lock)
+        locksound();
+    auto value = fn();
+    if (lock)
+        unlocksound();
+    return value;
+}

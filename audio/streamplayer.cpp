@@ -695,17 +695,11 @@ void setstreamloadcallback(void (*callback)(int32_t ms)) { player().loadCallback
 
 namespace {
 
-// What the tests look at, read under the library's lock while it is started
-// (the arrangement service queues files from the background task).
+// What the tests look at (the arrangement service queues files from the
+// background task).
 template <typename Fn>
 auto peek(Fn fn) {
-    const bool lock = soundstarted() != 0;
-    if (lock)
-        locksound();
-    auto value = fn(player());
-    if (lock)
-        unlocksound();
-    return value;
+    return peeklocked([&fn]() { return fn(player()); });
 }
 
 }  // namespace

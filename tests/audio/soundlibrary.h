@@ -36,7 +36,11 @@ protected:
         Config_gVSync = 0;
         Config_gLinearSoundInterpolation = 0;
         openwindow(640, 480, 1);
+        // The timer gives up when its first tick is late (a loaded machine):
+        // it is started again, a bounded number of times.
         starttimer(128);
+        for (int i = 0; i < 20 && Timer_gRate.load() == 0; ++i)
+            starttimer(128);
     }
     static void TearDownTestSuite() {
         stoptimer();

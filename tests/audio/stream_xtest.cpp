@@ -70,6 +70,12 @@ protected:
             },
             ms);
     }
+    // Waits, without running the pump, until the reader has put the whole
+    // file in its ring: what the player then takes does not depend on how
+    // quickly the reader's thread gets to run.
+    static void readwhole() {
+        ASSERT_TRUE(waitUntil([] { return cdstreamidle() != 0; }, 15000));
+    }
     static SndPlayParams defaults() {
         SndPlayParams p{};
         defaultplayparams(&p);
@@ -132,6 +138,7 @@ TEST_F(StreamPlayback, ASupplierPrimesStartsTheVoiceAndTheEndMarkEndsIt) {
     putfile("short.str", {sectionof(pcm(), waveform(3 * kBlock))});
     start("dummy");
     cdstreamplay(stream_, "a.str");
+    readwhole();
     EXPECT_EQ(startstream(stream_, 0, 100, 0), kSndBadArgument);
     ASSERT_EQ(startstream(stream_, 5, 200, 0), 5);
     EXPECT_EQ(streamtime(), 0);
@@ -148,6 +155,7 @@ TEST_F(StreamPlayback, ASupplierPrimesStartsTheVoiceAndTheEndMarkEndsIt) {
 
     // A time-out before n blocks came: the count reached.
     cdstreamplay(stream_, "short.str");
+    readwhole();
     EXPECT_EQ(startstream(stream_, 10, 30, 1), 3);
     EXPECT_EQ(stopstream(), 0);
 }
@@ -202,6 +210,9 @@ protected:
         start("disk", -1, file);
         EXPECT_EQ(openstreamqueue(stream_, defaults()), 0);
         EXPECT_EQ(queuestreamfile("d.str", 0), 0);
+        // Every block is queued before the voice starts: the disk driver
+        // pulls far faster than real time and must not starve the stream.
+        readwhole();
         pumpuntil([&] { return heard(file, frames).size() >= 2 * frames; }, 10000);
         stop();
         return heard(file, frames);
