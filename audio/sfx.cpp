@@ -454,6 +454,10 @@ void Sfx_VoiceBankName(int32_t carRow, int32_t lang, char (&name)[16]) {
 void Sfx_LoadRaceBanks() {
     if (!Audio_gEffectsOn)
         return;
+    // A slot this race loads nothing into must not name a bank another
+    // slot's load took over.
+    for (int32_t &handle : Sfx_gBankHandles)
+        handle = kSndBadArgument;
     const bool split = splitScreen();
     const int32_t local = split ? 0 : std::clamp(GameSetup_gData.localPlayer, 0, kSetupPlayers - 1);
     const int32_t other = local == 0 ? 1 : 0;

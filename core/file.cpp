@@ -97,6 +97,8 @@ int32_t seekfile(WinFileHandle handle, int32_t position) {
 
 int32_t deletefile(const char *name) { return platformDeleteFile(name) ? 0 : -1; }
 
+int32_t renamefile(const char *from, const char *to) { return platformMoveFile(from, to) ? 0 : -1; }
+
 int32_t savefile(const char *name, const void *data, int32_t size) {
     WinFileHandle handle = 0;
     if (!createfile(name, &handle, nullptr, nullptr))

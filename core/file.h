@@ -31,6 +31,8 @@ int32_t writefile(WinFileHandle handle, const void *buffer, int32_t n);
 int32_t seekfile(WinFileHandle handle, int32_t position);
 // 0, or -1 on failure.
 int32_t deletefile(const char *name);
+// Renames a file over any file of the new name; 0, or -1 on failure.
+int32_t renamefile(const char *from, const char *to);
 // Bytes written, 0 when the file cannot be created.
 int32_t savefile(const char *name, const void *data, int32_t size);
 // Saves the block's requested size from its data.

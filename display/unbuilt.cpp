@@ -9,6 +9,7 @@
 int32_t Camera_gOrbitHold;
 int32_t Camera_gOrbitDir;
 int32_t Camera_gButtonHeld[2];
+int32_t DashHud_gMirrorRequest;
 
 void Loading_NoteFreeMemory() {}
 // The slides' first phase also copies the race's music to local disk.
@@ -17,6 +18,7 @@ void Loading_ShowSlides(int32_t step) {
         Audio_CopyMusicToTemp(GameSetup_gData.track);
 }
 void Loading_DrawProgress(int32_t) {}
+void Loading_ShowLoadScreen() {}
 void Hud_OpenArchive() {}
 void Hud_CloseArchive() {}
 void Hud_InitMap() {}

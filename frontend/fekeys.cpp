@@ -7,9 +7,11 @@
 
 #include "audio/audio.h"
 #include "core/core.h"
+#include "dialog.h"
 #include "display/display.h"
 #include "fescreen.h"
 #include "front.h"
+#include "menu.h"
 #include "mouse.h"
 #include "unbuilt.h"
 

@@ -11,10 +11,14 @@
 #include "audio/audio.h"
 #include "controls.h"
 #include "core/core.h"
+#include "display/display.h"
+#include "fekeys.h"
 #include "fescreen.h"
 #include "feshape.h"
 #include "installtext.h"
 #include "language.h"
+#include "menu.h"
+#include "mouse.h"
 #include "net/net.h"
 #include "race/race.h"
 #include "stattool.h"
@@ -31,17 +35,20 @@ int32_t Front_gDriverOffset;
 uint8_t Front_gCheatFlag[8];
 int32_t Front_gCheatCar1;
 int32_t Front_gCheatCar2;
+int32_t Front_gFirstEntry = 1;
+int32_t Front_gMusicPlaying;
 
 namespace {
 
 constexpr int32_t kSettingsBytes = static_cast<int32_t>(sizeof(FeSettings));
 constexpr size_t kPathSize = 260;
-constexpr int32_t kCarSlots = 15;
-constexpr int32_t kTrackSlots = 8;
+constexpr int32_t kCarSlots = kFrontCarSlots;
+constexpr int32_t kTrackSlots = kFrontTrackSlots;
 constexpr int32_t kColours = 89;
 constexpr int32_t kComputerDrivers = 11;
 constexpr int32_t kFullField = 2;
 constexpr int32_t kDefaultNameText = 673;
+constexpr uint8_t kMaxVolume = 127;
 
 // Race parameter tags the front end writes.
 enum Tag : int32_t {
@@ -172,8 +179,8 @@ void languageFromInstall() {
             Front_gSettings.language = static_cast<uint8_t>(i);
 }
 
-void configPath(char (&path)[kPathSize]) {
-    std::snprintf(path, sizeof path, "%sconfig.dat", InstallText_Line(kInstallSettingsFolder));
+void configPath(char (&path)[kPathSize], const char *name = "config.dat") {
+    std::snprintf(path, sizeof path, "%s%s", InstallText_Line(kInstallSettingsFolder), name);
 }
 
 bool terminated(const char *text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
@@ -252,14 +259,6 @@ bool isKnockout() { return Front_gSettings.raceType == 2; }
 bool isSingleRace() { return Front_gSettings.raceType == 0 || Front_gSettings.raceType == 3; }
 
 int32_t linkedPlayers() { return std::clamp<int32_t>(Packet_gPlayerList.count, 0, 8); }
-
-int32_t raceLaps() {
-    if (isTournament())
-        return 4;
-    if (isKnockout())
-        return 2;
-    return Front_gSettings.lapCount;
-}
 
 // The five tuning values of tags 130..134 from the indexes (tag-132, 130,
 // 131, 134, 133 order of the settings), or the defaults outside single races.
@@ -599,16 +598,19 @@ int32_t Front_LoadConfig() {
         } else {
             Front_gResetDisplay = 0;
             s = read;
-            Sfx_gMusicVolume = s.musicVolume;
-            Sfx_gRaceMusicVolume = s.raceMusicVolume;
-            Sfx_gEffectsVolume = Sfx_gSavedEffectsVolume = s.effectsVolume;
             defaults = 0;
         }
     }
+    // The defaults' volumes too: the next save copies the sound code's
+    // volumes back, and would otherwise store them silent.
+    Sfx_gMusicVolume = s.musicVolume;
+    Sfx_gRaceMusicVolume = s.raceMusicVolume;
+    Sfx_gEffectsVolume = Sfx_gSavedEffectsVolume = s.effectsVolume;
     s.raceType = 0;
     s.linkOpen = 0;
     s.gameMode = 0;
     probeJoysticks();
+    s.forceFeedback = uint8_t(Ffb_Init());
     checkBindings();
     std::time_t now = std::time(nullptr);
     s.raceSeed = static_cast<int16_t>(now & 0xFFFF);
@@ -629,9 +631,15 @@ void Front_SaveConfig() {
     if (!block)
         FATALERROR("Front_SaveConfig: NO MEMORY FOR THE SETTINGS");
     std::memcpy(block, &s, sizeof s);
-    char path[kPathSize];
+    // Written whole under another name first, so that a failed write
+    // leaves the previous settings in place.
+    char path[kPathSize], temporary[kPathSize];
     configPath(path);
-    savefile(path, block, kSettingsBytes);
+    configPath(temporary, "config.new");
+    if (savefile(temporary, block, kSettingsBytes) != kSettingsBytes || renamefile(temporary, path) != 0) {
+        std::fprintf(stderr, "The settings could not be saved in %s; the previous ones are kept.\n", path);
+        deletefile(temporary);
+    }
     freemem(block);
 }
 
@@ -699,19 +707,6 @@ const char *Front_CheckSettings(const FeSettings &s) {
     return problem;
 }
 
-int32_t Front_Enter() {
-    // Until the menus exist: one race from the settings, then the end of
-    // the game. The settings are saved on leaving, as the menus do.
-    static int32_t entries;
-    Front_SaveConfig();
-    return entries++ == 0 ? 1 : 0;
-}
-
-int32_t Front_EnterAfterRace() {
-    Front_SaveConfig();
-    return 0;
-}
-
 void Front_ComposeTitle(const ShapeFile *title) {
     const int32_t language = Front_gSettings.language;
     if (!Language_IsValid(language))
@@ -742,7 +737,8 @@ void Front_DefaultSettings() {
     s.opponentField = kFullField;
     s.trafficOff = 1;
     s.trafficLatch = 1;
-    s.musicVolume = s.raceMusicVolume = s.effectsVolume = 128;
+    // 127, not 128: the sound library takes volumes 0..127.
+    s.musicVolume = s.raceMusicVolume = s.effectsVolume = kMaxVolume;
     s.displayLevel = 2;
     s.forceFeedbackGain = 100;
     s.audioOptionB = 1;
@@ -790,12 +786,16 @@ void Front_DefaultBindings() {
 
 void Front_DefaultNames() {
     FeSettings &s = Front_gSettings;
+    Front_DefaultName(1, s.p1Name);
+    Front_DefaultName(2, s.p2Name);
+}
+
+void Front_DefaultName(int32_t player, char *out) {
     const char *text = Text_Get(kDefaultNameText);
     char base[8] = {};
     if (text)
         std::strncpy(base, text, 7);
-    std::snprintf(s.p1Name, sizeof s.p1Name, "%s1", base);
-    std::snprintf(s.p2Name, sizeof s.p2Name, "%s2", base);
+    std::snprintf(out, 9, "%s%d", base, player == 2 ? 2 : 1);
 }
 
 int16_t Front_IsRacerIn(int32_t racer) {
@@ -822,6 +822,28 @@ int32_t Front_CarClass(int32_t carSlot) { return carSlot >= 0 && carSlot < kCarS
 int32_t Front_CarColour(int32_t carSlot, int32_t driver) {
     const ColourRange &range = kCarColours[std::clamp(carSlot, 0, kCarSlots - 1)];
     return range.first + (driver + 1) % std::max<int32_t>(range.count, 1);
+}
+
+void Front_CarColourRange(int32_t carSlot, int32_t *first, int32_t *count) {
+    const ColourRange &range = kCarColours[std::clamp(carSlot, 0, kCarSlots - 1)];
+    if (first)
+        *first = range.first;
+    if (count)
+        *count = range.count;
+}
+
+int32_t Front_CarInNetClass(int32_t carSlot) {
+    return carSlot >= 0 && carSlot < kCarSlots && Front_CarClass(carSlot) == Front_gSettings.netCarClass ? 1 : 0;
+}
+
+int32_t Front_CarInTrackClass(int32_t carSlot) {
+    return carSlot >= 0 && carSlot < kCarSlots && Front_CarClass(carSlot) == Front_TrackClass(Front_gSettings.trackSlot)
+               ? 1
+               : 0;
+}
+
+void Front_SetNetClassFromTrack() {
+    Front_gSettings.netCarClass = uint8_t(Front_TrackClass(Front_gSettings.trackSlot));
 }
 
 ControlBinding Front_NarrowSteering(ControlBinding binding) {
@@ -864,7 +886,7 @@ int32_t *Front_FillDataStream(int32_t *stream) {
     w.tag(kTagCatchUp, s.raceOptionB);
     w.tag(kTagTrack, Front_TrackNumber(s.trackSlot));
     w.tag(kTagBestLap, Stattool_BestLapTime(s.trackSlot));
-    w.tag(kTagLaps, raceLaps());
+    w.tag(kTagLaps, Front_RaceLaps());
     w.tag(kTagReversed, s.reverseTrack);
     w.tag(kTagMirrored, s.mirrorTrack);
     writeStartOrder(w);
@@ -895,4 +917,266 @@ int32_t *Front_FillDataStream(int32_t *stream) {
     w.put(kTagEnd);
     resizemem(stream, w.count() * static_cast<int32_t>(sizeof(int32_t)));
     return stream;
+}
+
+// ---- entering and leaving the front end ----
+
+namespace {
+
+constexpr int32_t kScanEnter = 0x1C;
+constexpr uint32_t kTitleTicks = 500;
+constexpr int32_t kFrontDepth = 16;
+constexpr int32_t kEliminatedCar = 36;
+constexpr int32_t kCutTimePenalty = 192000;
+constexpr int32_t kLeftTimeBase = 100000;
+constexpr float kResetGamma = 1.5f;
+
+void waitWhileEnterOrClick() {
+    while (keydown(kScanEnter) || Mouse_TakeClick())
+        Feaudio_Service();
+}
+
+// What both entries do on the way out: speech and music off, the settings
+// saved, the pointer hidden, the bitmap depth back, the banks closed.
+void leaveFrontEnd(int32_t depth) {
+    Feaudio_CloseArchive();
+    Audio_StopMusic();
+    Front_gMusicPlaying = 0;
+    Front_SaveConfig();
+    FeScreen_gPointerOn = 0;
+    Raster_gScreenDepth = depth;
+    closebank(-1);
+    Audio_FreeBankBlocks();
+}
+
+void playTitleMovie() {
+    char path[kPathSize];
+    std::snprintf(path, sizeof path, "%stitleav.dct", InstallText_Line(kInstallMovieFolder));
+    SHOWDCT(path, 0);
+}
+
+// The places of the race's car copies: into the knockout's last places, or
+// the tournament's start order.
+void takeRacePlaces() {
+    FrontRacerResult racers[kKnockoutRacers + 4] = {};
+    const int32_t count =
+        std::clamp<int32_t>(Trvx_ReadRaceResults(racers, int32_t(std::size(racers))), 0, int32_t(std::size(racers)));
+    if (isKnockout()) {
+        std::fill(std::begin(Front_gKnockoutPlaces), std::end(Front_gKnockoutPlaces), uint8_t(9));
+        if (GameSetup_gData.commMode >= 2) {
+            int32_t stillIn = 0;
+            for (int32_t r = 0; r < kKnockoutRacers && Stattool_gKnockout; ++r)
+                stillIn += Stattool_gKnockout[r];
+            Front_ReorderNetKnockout(racers, count, GameSetup_gData.commMode, GameSetup_gData.playerCount, stillIn);
+            Trvx_WriteRacePlaces(racers, count);
+        }
+        for (int32_t r = 0; r < count && r < kKnockoutRacers; ++r)
+            Front_gKnockoutPlaces[r] = uint8_t(std::clamp(racers[r].place, 0, 9));
+    } else if (isTournament()) {
+        for (int32_t r = 0; r < count && r < 8; ++r)
+            Stattool_gTournamentOrder[r] = uint8_t(std::clamp(racers[r].place, 0, 255));
+    }
+    freemem(Trvx_gPassStats);
+    Trvx_gPassStats = nullptr;
+}
+
+}  // namespace
+
+int32_t Front_RaceLaps() {
+    if (isTournament())
+        return 4;
+    if (isKnockout())
+        return 2;
+    return Front_gSettings.lapCount;
+}
+
+void Front_ClearScreens() {
+    WIND saved[2];
+    savescreenstate(saved);
+    if (FeScreen_gOpen && FeScreen_gCanvas && selectwindow(FeScreen_gCanvas))
+        fillclip(0);
+    if (setfrontwindow())
+        fillclip(0);
+    restorescreenstate(saved);
+}
+
+void Front_ResetDisplaySettings() {
+    FeSettings &s = Front_gSettings;
+    s.displayLevel = 2;
+    detectcpu();
+    s.viewSize = s.screenShift = s.detailLevel = s.carDetailOff = s.skyRingOff = 0;
+    DashHud_gMirrorRequest = 1;
+    FeScreen_gGamma = kResetGamma;
+    FeScreen_ClampGamma();
+}
+
+void Front_ApplyRemoteMode() {
+    for (int32_t i : {kMainRaceSettings, kMainTrack, kMainPlayer2Car, kMainOpponents})
+        if (FeMenuItem *item = Menu_Item(&Menu_gMainMenu, i))
+            item->flags |= kMenuItemDisabled;
+    if (FeMenuItem *item = Menu_Item(&Menu_gPlayer1Car, kCarInformation))
+        item->flags |= kMenuItemDisabled;
+    if (FeMenuItem *item = Menu_Item(&Menu_gNetworkGame, kNetworkGameBack))
+        item->flags |= kMenuItemDisabled;
+    Menu_gMainMenu.selection = kMainPlayer1Car;
+}
+
+void Front_TitleScreen() {
+    FeSettings &s = Front_gSettings;
+    char path[kPathSize];
+    std::snprintf(path, sizeof path, "%stitle.qfs", InstallText_Line(kInstallScreensFolder));
+    ShapeFile *title = loadshapes(path, 0);
+    if (!s.remoteMode)
+        Front_DrawTitle(title);
+    waitWhileEnterOrClick();
+    flushkeys();
+    if (Front_gResetDisplay) {
+        Front_gResetDisplay = 0;
+        Front_ResetDisplaySettings();
+    }
+    const uint32_t start = Timer_gTicks;
+    while (Timer_gTicks - start < kTitleTicks) {
+        Feaudio_Service();
+        if (callkeyhook() != 0 || keydown(kScanEnter) || Mouse_TakeClick())
+            break;
+    }
+    if (title)
+        freemem(title);
+    waitWhileEnterOrClick();
+    flushkeys();
+}
+
+void Front_NextKnockoutStage() {
+    FeSettings &s = Front_gSettings;
+    int32_t humans = s.gameMode == 0 ? 1 : 2;
+    if (s.gameMode >= 2) {
+        const int32_t players = std::clamp(GameSetup_gData.playerCount, 0, kKnockoutRacers);
+        bool anyIn = false;
+        for (int32_t p = 0; p < players; ++p)
+            anyIn = anyIn || Front_IsRacerIn(p);
+        humans = !anyIn || Packet_gLinkLost ? 0 : linkedPlayers();
+        for (int32_t p = 0; p < humans; ++p)
+            if (Stattool_gKnockout && !Stattool_gKnockout[p])
+                s.netRacer[0][p] = kEliminatedCar;
+    }
+    for (int32_t p = 0; p < humans; ++p) {
+        if (!Stattool_gKnockout || Stattool_gKnockout[p]) {
+            ++s.trackSlot;
+            return;
+        }
+    }
+    Stattool_EndKnockout();
+    s.raceType = 0;
+}
+
+void Front_ReorderNetKnockout(FrontRacerResult *racers, int32_t count, int32_t commMode, int32_t players,
+                              int32_t stillIn) {
+    if (!racers || count <= 0)
+        return;
+    int32_t byPlace[kKnockoutRacers + 4];
+    const int32_t n = std::min<int32_t>(count, int32_t(std::size(byPlace)));
+    for (int32_t p = 0; p < n; ++p)
+        byPlace[p] = -1;
+    for (int32_t r = 0; r < n; ++r)
+        if (racers[r].place >= 1 && racers[r].place <= n)
+            byPlace[racers[r].place - 1] = r;
+    const int32_t still = std::max(commMode > 1 ? stillIn : n - 1, 1);
+    const bool linked = commMode >= 2 || (players >= 2 && commMode != 1) || players >= 3;
+    if (!linked || n <= still + 1)
+        return;
+    int32_t slowest = racers[0].time;
+    for (int32_t r = 1; r < n; ++r)
+        slowest = std::max(slowest, racers[r].time);
+    if (byPlace[still] >= 0)
+        racers[byPlace[still]].time = slowest + kCutTimePenalty;
+    for (int32_t r = 0; r < n; ++r)
+        if (racers[r].car == kEliminatedCar && racers[r].time <= 0)
+            racers[r].time = kLeftTimeBase + 1000 * (r + 1);
+    int32_t order[kKnockoutRacers + 4];
+    for (int32_t r = 0; r < n; ++r)
+        order[r] = r;
+    std::stable_sort(order, order + n, [racers](int32_t a, int32_t b) { return racers[a].time < racers[b].time; });
+    for (int32_t k = 0; k < n; ++k)
+        racers[order[k]].place = k + 1;
+}
+
+int32_t Front_Enter() {
+    FeSettings &s = Front_gSettings;
+    zqInput_SetClickHook(Mouse_CountClick);
+    clearCheats();
+    const int32_t depth = Raster_gScreenDepth;
+    Raster_gScreenDepth = kFrontDepth;
+    rawkeysoff();
+    Sfx_LoadFrontEndBank();
+    Front_ClearScreens();
+    Mouse_Release();
+    zqInput_ReadMouse(&Mouse_gButtons, &Mouse_gX, &Mouse_gY);
+    Front_ClearScreens();
+    FeScreen_ClampGamma();
+    if (Front_gFirstEntry) {
+        Front_gFirstEntry = 0;
+        if (s.remoteMode) {
+            Front_ApplyRemoteMode();
+        } else {
+            Audio_CloseMusicStream();
+            playTitleMovie();
+            Audio_OpenFrontEndMusicStream();
+        }
+        Front_TitleScreen();
+        flushkeys();
+    }
+    Feaudio_OpenArchive(s.language);
+    if (isKnockout() && !Stattool_gKnockout)
+        s.raceType = 0;
+    int32_t race = 0;
+    bool menus = true;
+    if (isKnockout()) {
+        Front_NextKnockoutStage();
+        if (isKnockout()) {
+            race = 1;  // the next stage is raced at once
+            menus = false;
+        }
+    }
+    if (menus) {
+        Front_gDriverOffset = Sfx_NextRandomByte() % kComputerDrivers;
+        race = Menu_Run(&Menu_gMainMenu);
+    }
+    s.trackBestLap = Stattool_BestLapTime(s.trackSlot);
+    leaveFrontEnd(depth);
+    if (isTournament() && !Stattool_gCurTournament && GameSetup_gData.gameMode != 2) {
+        Stattool_InitTournament();
+        Stattool_StartTournament();
+    }
+    Mainmenu_FreeShapes();
+    FeScreen_ResetTextures();
+    return race;
+}
+
+int32_t Front_EnterAfterRace() {
+    FeSettings &s = Front_gSettings;
+    Feaudio_OpenArchive(s.language);
+    const int32_t depth = Raster_gScreenDepth;
+    Raster_gScreenDepth = kFrontDepth;
+    rawkeysoff();
+    Front_ClearScreens();
+    Front_ClearScreens();
+    FeScreen_ClampGamma();
+    Loading_ShowLoadScreen();
+    GameSetup_gData.gameMode = 0;
+    Sfx_LoadFrontEndBank();
+
+    const uint8_t laps = s.lapCount;
+    s.lapCount = uint8_t(Front_RaceLaps());
+    FeScreen_gPointerOn = 1;
+    const int32_t again = Menu_Run(&Menu_gRaceResults);
+    s.lapCount = laps;
+    FeScreen_gPointerOn = 0;
+
+    leaveFrontEnd(depth);
+    if (Trvx_gPassStats && GameSetup_gData.gameMode == 0)
+        takeRacePlaces();
+    if (Stattool_gCurTournament && Stattool_TournamentTracksDone() > 6 && GameSetup_gData.gameMode != 2)
+        Stattool_ClearTournament();
+    FeScreen_ResetTextures();
+    return again;
 }

@@ -146,6 +146,13 @@ extern int32_t Front_gDriverOffset;
 extern uint8_t Front_gCheatFlag[8];
 extern int32_t Front_gCheatCar1;
 extern int32_t Front_gCheatCar2;
+// 1 until the first entry has shown the title.
+extern int32_t Front_gFirstEntry;
+// Set by a screen that starts the front-end music, cleared where it stops.
+extern int32_t Front_gMusicPlaying;
+
+inline constexpr int32_t kFrontCarSlots = 15;
+inline constexpr int32_t kFrontTrackSlots = 8;
 
 // Game main's entry points.
 // Loads "%sconfig.dat" or builds the defaults, probes the joysticks and sets
@@ -157,6 +164,36 @@ void Front_SaveConfig();
 int32_t Front_Enter();
 // The post-race menus: 1 race again at once, else 0.
 int32_t Front_EnterAfterRace();
+
+// The title screen until a key, a click or 500 ticks; also shown again by
+// the main menu.
+void Front_TitleScreen();
+// Display settings back to their defaults (the title after refused
+// settings, and the display menu's defaults item).
+void Front_ResetDisplaySettings();
+// The canvas (when the screen is open) and the front screen buffer black.
+void Front_ClearScreens();
+// Remote mode's disabled items, on the first entry.
+void Front_ApplyRemoteMode();
+// The knockout's next stage, or its end when every local human is out
+// (the race type then becomes a single race).
+void Front_NextKnockoutStage();
+// The laps of the race type: 4 in a tournament, 2 in a knockout, else
+// lapCount.
+int32_t Front_RaceLaps();
+
+// One racer of a linked knockout as the places are re-ordered: its car,
+// race time (ticks, 0 or below when it did not finish) and place (1 first).
+struct FrontRacerResult {
+    int32_t car;
+    int32_t time;
+    int32_t place;
+};
+// The places of a linked knockout's racers, so that the racer who came in
+// at the cut and the players who left go out (commMode of the race,
+// players of it, the still-in count of the knockout flags).
+void Front_ReorderNetKnockout(FrontRacerResult *racers, int32_t count, int32_t commMode, int32_t players,
+                              int32_t stillIn);
 
 // The title screen of a loaded "title.qfs": its "back" and the overlay of
 // the settings' language, presented on the front-end screen. A language
@@ -171,6 +208,9 @@ void Front_DefaultSettings();
 void Front_DefaultTuning(int32_t player);
 void Front_DefaultBindings();
 void Front_DefaultNames();
+// Default name 1 or 2: text 673 cut to 7 characters and the number (out
+// holds 9 bytes).
+void Front_DefaultName(int32_t player, char *out);
 
 // "" when every field that indexes a table lies in its range and every name
 // is terminated; else what is wrong.
@@ -183,6 +223,13 @@ int16_t Front_TrackNumber(int32_t trackSlot);
 int32_t Front_TrackClass(int32_t trackSlot);
 int32_t Front_CarClass(int32_t carSlot);
 int32_t Front_CarColour(int32_t carSlot, int32_t driver);
+// The first colour and the number of colours of a car slot.
+void Front_CarColourRange(int32_t carSlot, int32_t *first, int32_t *count);
+// Car choices restricted to a class: the network menu's class, the current
+// track's class.
+int32_t Front_CarInNetClass(int32_t carSlot);
+int32_t Front_CarInTrackClass(int32_t carSlot);
+void Front_SetNetClassFromTrack();
 ControlBinding Front_NarrowSteering(ControlBinding binding);
 
 // Fills the "FE Data Stream" block (grown back to 64 KB) with the race

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls.h"
+#include "dialog.h"
 #include "fefont.h"
 #include "fekeys.h"
 #include "fescreen.h"

@@ -7,6 +7,9 @@ std::atomic<int16_t> Packet_gLinkLossReported;
 uint8_t Packet_gNetworked;
 int16_t Packet_gNodeState[8];
 NetPlayerList Packet_gPlayerList;
+int16_t Packet_gIsHost;
+NetGameEntry Net_gGames[kNetGameSlots];
+uint8_t Net_gLinkKind;
 
 void Packet_ResetState(int32_t clearReported) {
     Packet_gLinkLost = 0;
@@ -23,3 +26,10 @@ int32_t NetSync_PauseAgree(int32_t choice) { return choice; }
 void NetSync_Start() {}
 void NetSync_Stop() {}
 void NetSync_Reset() {}
+NetService *Net_NextService(int32_t *) { return nullptr; }
+const char *Net_ServiceName(const NetService *) { return ""; }
+int32_t Net_ListGames(int32_t) { return 0; }
+int32_t Net_HostGame(const char *) { return 0; }
+int32_t Net_JoinGame(const uint8_t *) { return 0; }
+int32_t Net_EnterAddress(uint8_t *) { return 0; }
+int32_t Serial_Connect(const SerialLinkRequest *) { return 0; }

@@ -31,6 +31,9 @@ extern uint8_t Packet_gNetworked;  // 1 network game, 0 serial cable or modem
 extern int16_t Packet_gNodeState[8];
 extern NetPlayerList Packet_gPlayerList;
 
+// 1 on the machine that hosts a linked game.
+extern int16_t Packet_gIsHost;
+
 void Packet_ResetState(int32_t clearReported);
 // A barrier of the linked machines; passes at once with no link.
 void Packet_Sync(int32_t timeout, int32_t code);
@@ -47,3 +50,37 @@ int32_t NetSync_PauseAgree(int32_t choice);
 void NetSync_Start();
 void NetSync_Stop();
 void NetSync_Reset();
+
+// Network services and games, for the front end's network menus.
+struct NetService;
+inline constexpr int32_t kNetAddressBytes = 20;
+inline constexpr int32_t kNetGameSlots = 20;
+// A game found on a service: its name, description and host address.
+struct NetGameEntry {
+    char name[28];
+    int32_t description[4];
+    uint8_t address[kNetAddressBytes];
+};
+static_assert(sizeof(NetGameEntry) == 64);
+extern NetGameEntry Net_gGames[kNetGameSlots];
+// The link kind the network game menu edits (0 local network, 1 internet).
+extern uint8_t Net_gLinkKind;
+// The next service of the list (cyclically), null when there is none.
+NetService *Net_NextService(int32_t *sessionFlag);
+const char *Net_ServiceName(const NetService *service);
+// Lists the service's games into Net_gGames; their number.
+int32_t Net_ListGames(int32_t timeout);
+// 1 on success.
+int32_t Net_HostGame(const char *name);
+int32_t Net_JoinGame(const uint8_t *address);
+// Asks the host's address; 1 when one was given.
+int32_t Net_EnterAddress(uint8_t *address);
+
+// The front end's request for a serial or modem link.
+struct SerialLinkRequest {
+    int32_t port;  // 0 is COM1
+    char dialNumber[40];
+    int32_t linkOpen;
+};
+// Nonzero when linked.
+int32_t Serial_Connect(const SerialLinkRequest *request);

@@ -2,6 +2,7 @@
 #include "osfile_internal.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -300,6 +301,11 @@ int osCloseHandle(OsHandle handle) {
 int osDeleteFile(const char *name) {
     std::string path = osNativePath(name);
     return unlink(path.c_str()) == 0;
+}
+
+int osMoveFile(const char *from, const char *to) {
+    std::string source = osNativePath(from), target = osNativePath(to);
+    return std::rename(source.c_str(), target.c_str()) == 0;
 }
 
 OsHandle osCreateFileMapping(OsHandle file, OsMapProtect protect, int64_t size) {

@@ -65,6 +65,9 @@ int64_t osGetFileSize(OsHandle file);
 // Closes a file or a mapping handle; 1 or 0.
 int osCloseHandle(OsHandle handle);
 int osDeleteFile(const char *name);
+// Renames a file, replacing a file of the new name at once (readers see the
+// old file or the new, never a half-written one); 1 or 0.
+int osMoveFile(const char *from, const char *to);
 
 // A mapping of the whole file (size 0 means the file's size). An empty file
 // cannot be mapped.

@@ -121,6 +121,13 @@ int platformDeleteFile(const char *name) {
     return osDeleteFile(mapped.name);
 }
 
+int platformMoveFile(const char *from, const char *to) {
+    MappedName source, target;
+    if (!mapForFileCall(from, source) || !mapForFileCall(to, target))
+        return 0;
+    return osMoveFile(source.name, target.name);
+}
+
 int platformSetCurrentDirectory(const char *name) {
     MappedName mapped;
     if (!mapForFileCall(name, mapped))

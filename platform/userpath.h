@@ -22,5 +22,7 @@ char *joinUserPath(const char *subfolder, const char *rest);
 OsHandle platformCreateFile(const char *name, uint32_t access, uint32_t share, void *security, OsCreation creation,
                             uint32_t flags, OsHandle templateFile);
 int platformDeleteFile(const char *name);
+// Both names go through the path map.
+int platformMoveFile(const char *from, const char *to);
 int platformSetCurrentDirectory(const char *name);
 FILE *openUserFile(const char *path, const char *mode);

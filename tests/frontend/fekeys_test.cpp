@@ -1,6 +1,7 @@
 // Reading keys in the front end: clicks and joysticks as keys, the gamma
 // keys, the typed codes and screenshots.
 #include "tests/frontend/frontfixture.h"
+#include "tests/frontend/menuscript.h"
 
 #include <functional>
 #include <memory>
@@ -167,6 +168,9 @@ TEST_F(FeKeys, EveryTypedCodeHasItsEffect) {
          }},
         {"PHANTOM", [] {}, [] { flags({1}); }},
     };
+    // The message of code 4 waits out its time on a clock that moves.
+    menuscript::Script clock(nullptr, true);
+    clock.start();
     for (const CodeCase &c : cases) {
         SCOPED_TRACE(c.typed);
         std::memset(&s, 0, sizeof s);

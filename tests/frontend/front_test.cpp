@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,7 +51,10 @@ TEST_F(Settings, TheDefaults) {
     EXPECT_EQ(s.opponentCar, 12);
     EXPECT_EQ(s.opponentField, 2);
     EXPECT_EQ(s.trafficOff, 1);
-    EXPECT_EQ(s.musicVolume, 128);
+    // 127, the loudest the sound library takes.
+    EXPECT_EQ(s.musicVolume, 127);
+    EXPECT_EQ(s.raceMusicVolume, 127);
+    EXPECT_EQ(s.effectsVolume, 127);
     EXPECT_EQ(s.displayLevel, 2);
     EXPECT_EQ(s.forceFeedbackGain, 100);
     EXPECT_EQ(s.musicOn, 1);
@@ -126,6 +130,30 @@ TEST_F(Settings, ConfigDatRoundTrip) {
     EXPECT_EQ(std::memcmp(&expected, &s, sizeof s), 0);
 }
 
+TEST_F(Settings, AFailedSaveKeepsThePreviousFileAndSaysSo) {
+    Front_DefaultSettings();
+    Front_gSettings.trackSlot = 3;
+    Front_SaveConfig();
+    const std::string before = testsupport::readFile(configPath());
+    ASSERT_EQ(before.size(), static_cast<size_t>(kSettingsSize));
+    // The new settings are written under another name first; a folder of
+    // that name makes the write fail.
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("config.new")));
+    Front_gSettings.trackSlot = 6;
+    testing::internal::CaptureStderr();
+    Front_SaveConfig();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not be saved"), std::string::npos) << said;
+    EXPECT_EQ(testsupport::readFile(configPath()), before);
+    std::filesystem::remove(dir.file("config.new"));
+    // Written whole and renamed over the old file, nothing left beside it.
+    Front_SaveConfig();
+    const std::string after = testsupport::readFile(configPath());
+    ASSERT_EQ(after.size(), static_cast<size_t>(kSettingsSize));
+    EXPECT_EQ(uint8_t(after[0x10]), 6);
+    EXPECT_FALSE(testsupport::fileExists(dir.file("config.new")));
+}
+
 TEST_F(Settings, AMissingWrongSizedOrOutOfRangeFileGivesTheDefaults) {
     Front_DefaultSettings();
     std::string good(reinterpret_cast<const char *>(&Front_gSettings), sizeof Front_gSettings);
@@ -161,6 +189,13 @@ TEST_F(Settings, AMissingWrongSizedOrOutOfRangeFileGivesTheDefaults) {
         EXPECT_FALSE(testsupport::fileExists(configPath())) << c.what;
     }
     EXPECT_EQ(Front_LoadConfig(), 1);  // no file at all
+    // The defaults' volumes reach the sound code and so the next save.
+    Sfx_gMusicVolume = Sfx_gRaceMusicVolume = Sfx_gEffectsVolume = 0;
+    EXPECT_EQ(Front_LoadConfig(), 1);
+    Front_SaveConfig();
+    const std::string saved = testsupport::readFile(configPath());
+    ASSERT_EQ(saved.size(), static_cast<size_t>(kSettingsSize));
+    EXPECT_EQ(saved.substr(0x5C, 3), std::string(3, char(127)));
     testsupport::writeFile(configPath(), good);
     EXPECT_EQ(Front_LoadConfig(), 0);
 }

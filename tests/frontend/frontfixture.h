@@ -37,11 +37,12 @@ inline const std::string &dataFolder() {
 }
 
 // "install.win" whose screens and font folders are the data folder; the
-// text tables are opened by their bare names.
-inline void useDataFolder() {
+// text tables are opened by their bare names. A settings folder (ending in
+// '/') names line 25, else the working folder keeps the settings.
+inline void useDataFolder(const std::string &settingsFolder = "") {
     const std::string folder = dataFolder() + "/";
     std::string text;
-    for (int32_t line = 0; line < 23; ++line) {
+    for (int32_t line = 0; line < 26; ++line) {
         char label[8];
         std::snprintf(label, sizeof label, "%02d=", line);
         std::string value = line == 0 ? "english" : line == 1 ? "local" : "-";
@@ -49,6 +50,8 @@ inline void useDataFolder() {
             value = folder + "fedata/pc/screens/";
         else if (line == kInstallFontFolder)
             value = folder;
+        else if (line == kInstallSettingsFolder)
+            value = settingsFolder;
         text += label + value + "\r\n";
     }
     InstallText_Parse(text.data(), int32_t(text.size()));

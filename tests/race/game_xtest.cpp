@@ -6,8 +6,11 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,18 +47,22 @@ protected:
     testsupport::TempDir work, app;
 };
 
-// The game starts, leaves the front end for its race (saving the settings
-// on the way) and ends with 0 when it is told to close while it races.
-TEST_F(GameFolder, TheGameRacesUntilItIsClosedAndEndsWithZero) {
+// The game starts, shows its title and menus, and ends with 0 when it is
+// told to close while it waits there for the player.
+TEST_F(GameFolder, TheGameWaitsInItsMenusUntilItIsClosedAndEndsWithZero) {
     const char *display = std::getenv("DISPLAY");
     ASSERT_NE(display, nullptr);
     const std::vector<std::string> env = {"AppData=" + app.path(), std::string("DISPLAY=") + display,
                                           "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy"};
-    const std::string settings = app.path() + "/.tarvex/config/config.dat";
-    testsupport::ProgramResult run = testsupport::runProgramUntil({TARVEX_BINARY}, work.path(), env, [&settings] {
-        return testsupport::fileExists(settings);
+    // The per-user folder stands once the start-up has begun; the menus
+    // wait for a key from then on.
+    const auto begun = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    const std::string folder = app.path() + "/.tarvex/config";
+    testsupport::ProgramResult run = testsupport::runProgramUntil({TARVEX_BINARY}, work.path(), env, [&] {
+        if (!*begun && testsupport::dirExists(folder))
+            *begun = std::chrono::steady_clock::now();
+        return *begun && std::chrono::steady_clock::now() - **begun > std::chrono::seconds(2);
     });
-    EXPECT_EQ(testsupport::readFile(settings).size(), 684u);
     EXPECT_EQ(run.out, "Tarvex\n  Wrapper v1.3.0\n  Game    v1.1.2\n  OpenGL  2\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);

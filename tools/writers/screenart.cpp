@@ -374,9 +374,10 @@ ShapeEntrySpec dialogBadge(const Faces &faces) {
     c.ring(45, 45, 36, 2, 0xFFB05010);
     faces.badge.draw(c, "T", 45 - faces.badge.width("T") / 2, 20, 0xFFFFFFFF);
     // Drawn centred on (panel x - 164, panel y - 142): its corner lands at
-    // (panel x - 30, panel y - 45).
+    // (panel x - 70, panel y - 45), so that it ends where the bar begins and
+    // leaves the panel's lines clear.
     ShapeEntrySpec e = entry("dlog", shape8888(c));
-    e.shape.xcentre = -134;
+    e.shape.xcentre = -94;
     e.shape.ycentre = -97;
     return e;
 }
@@ -395,6 +396,22 @@ ShapeEntrySpec menuBase(const char *name, int32_t px, int32_t py, int32_t pw, in
     c.roundRect(px + 3, py + 3, pw - 6, ph - 6, 12, 0xFF161E30);
     c.gradient(px + 6, py + 6, pw - 12, 40, 0x40A0B8FF, 0x00A0B8FF);
     return entry(name, shape565(c));
+}
+
+// The post-race screens' backdrop: a panel for the results above a bar
+// that holds the buttons.
+ShapeEntrySpec postBase(uint32_t glow) {
+    Canvas c(640, 480, 0xFF000000);
+    c.gradient(0, 0, 640, 480, 0xFF141C2C, 0xFF05070C);
+    for (int32_t y = 0; y < 480; y += 4)
+        for (int32_t x = (y / 4) % 2 * 4; x < 640; x += 8)
+            c.blend(x, y, 0xFFFFFFFF, 6);
+    c.gradient(0, 0, 640, 90, glow, glow & 0x00FFFFFF);
+    c.roundRect(20, 30, 600, 390, 14, 0xFF3A4868);
+    c.roundRect(23, 33, 594, 384, 12, 0xD0101626);
+    c.fill(0, 436, 640, 44, 0xFF1C2436);
+    c.fill(0, 436, 640, 2, 0xFFF08A3C);
+    return entry("back", shape565(c));
 }
 
 ShapeEntrySpec sideStrip() {
@@ -467,11 +484,12 @@ void addGauges(std::vector<ShapeEntrySpec> &out) {
 // The list picker: its panel slides in from the right edge, its tab sits
 // at the edge.
 void addPicker(std::vector<ShapeEntrySpec> &out) {
+    // Mid-toned, so that both the dark rows and the white selected row read.
     Canvas panel(190, 480);
-    panel.fill(0, 0, 190, 480, 0xD0101420);
+    panel.fill(0, 0, 190, 480, 0xF07888A8);
     panel.fill(0, 0, 3, 480, 0xFFF08A3C);
-    panel.fill(0, 86, 150, 2, 0xFF5A6A8C);
-    panel.fill(0, 278, 150, 2, 0xFF5A6A8C);
+    panel.fill(0, 86, 150, 2, 0xFF303848);
+    panel.fill(0, 278, 150, 2, 0xFF303848);
     out.push_back(offsetEntry("bsld", shape8888(panel), 450, 0));
     out.push_back(offsetEntry("memc", shape8888(panel), 450, 0));
     Canvas tab(40, 480);
@@ -573,13 +591,20 @@ bool writeDemoScreenArt(const std::string &root, const std::string &faceFolder, 
     addSteering(main);
     addAudioAndCalibration(main);
 
+    std::vector<ShapeEntrySpec> post = {postBase(0x60F08A3C)};
+    std::vector<ShapeEntrySpec> victory = {postBase(0x90F4CC28)};
+    addPicker(post);
+    addPicker(victory);
+
     const std::filesystem::path folder = std::filesystem::path(root) / "fedata/pc/screens";
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     const std::string dir = folder.string();
     if (!saveBytes(dir + "/title.qfs", writeShapeFilePacked(title, 0x10)) ||
         !saveBytes(dir + "/mouse.fsh", writeShapeFile(mouse)) ||
-        !saveBytes(dir + "/main.qfs", writeShapeFilePacked(main, 0x10))) {
+        !saveBytes(dir + "/main.qfs", writeShapeFilePacked(main, 0x10)) ||
+        !saveBytes(dir + "/post.qfs", writeShapeFilePacked(post, 0x10)) ||
+        !saveBytes(dir + "/victory.qfs", writeShapeFilePacked(victory, 0x10))) {
         error = "cannot write the screens in " + dir;
         return false;
     }

@@ -1,7 +1,8 @@
 // The front end's screen art, drawn by our own code: the title screen
 // "title.qfs" with its six language overlays, the pointer and dialog
-// decorations "mouse.fsh", and the main menus' background "main.qfs" with
-// the panels, animated layers, picker and control pictures the menus draw.
+// decorations "mouse.fsh", the main menus' background "main.qfs" with the
+// panels, animated layers, picker and control pictures the menus draw, and
+// the post-race screens' "post.qfs" and "victory.qfs".
 #pragma once
 
 #include <cstdint>
@@ -54,7 +55,7 @@ private:
 ShapeBlock shape565(const Canvas &c);
 ShapeBlock shape8888(const Canvas &c);
 
-// Writes the three files into root/fedata/pc/screens; false with the reason.
+// Writes the files into root/fedata/pc/screens; false with the reason.
 bool writeDemoScreenArt(const std::string &root, const std::string &faceFolder, std::string &error);
 
 // The title-screen line of each language 0..5, as the overlays show it.
