@@ -47,7 +47,14 @@ protected:
     void bank(int32_t gameSlot, const writers::Bank &b) {
         Sfx_gBankHandles[gameSlot] = openimage(writers::bankBytes(b).image);
     }
-    static SndVoice &voice(int32_t handle) { return sndvoice(handle & 31); }
+    // A copy of the voice's record, taken under the library's lock (the
+    // voice service changes it on its own thread).
+    static SndVoice voice(int32_t handle) {
+        locksound();
+        const SndVoice v = sndvoice(handle & 31);
+        unlocksound();
+        return v;
+    }
     static int32_t volumeOf(int32_t handle) { return voice(handle).volume >> 16; }
     GameSetupData setup_;
     FeSettings settings_;
