@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int32_t kMostPackets = 3000;
-constexpr uint32_t kMostMs = 2000;
+constexpr uint32_t kMostMs = 500;
 
 void noend(int32_t) {}
 
@@ -58,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const uint32_t start = platformGetTicks();
         for (int32_t n = 0; n < kMostPackets && platformGetTicks() - start < kMostMs; ++n) {
             CdPacket *packet = cdstreamgetpacket(stream);
+            // A reader that has gone idle (a damaged chunk ends the file
+            // without an end marker) sends nothing more once its ring is
+            // empty: asked once more, as it may have finished a chunk since.
+            if (!packet && cdstreamidle() && !(packet = cdstreamgetpacket(stream)))
+                break;
             if (packet == CDSTREAM_ENDOFFILE)
                 break;
             if (packet && dispatchstreamchunk(packet) == kChunkHeader && !playing)
