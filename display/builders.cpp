@@ -3,8 +3,10 @@
 
 #include "carfx.h"
 #include "cario.h"
+#include "dashhud.h"
 #include "fog.h"
 #include "hrzsku.h"
+#include "hud.h"
 #include "objdraw.h"
 #include "particles.h"
 #include "r3dcar.h"
@@ -140,6 +142,14 @@ constexpr RaceViewBuilders gameBuilders() {
     b.windscreenRect = CarIO_WindscreenRect;
     b.carPalettes = CarIO_Palettes;
     b.carTexture = carRecord;
+    b.loadHudConfig = DashHud_LoadConfig;
+    b.freeHudArt = DashHud_FreeArt;
+    b.buildOverlay = DashHud_BuildOverlay;
+    b.buildMap = DashHud_BuildMap;
+    b.mirrorOn = DashHud_MirrorOn;
+    b.mapOn = DashHud_MapOn;
+    b.dashIndex = DashHud_DashIndex;
+    b.drawStartLights = Hud_DrawStartLights;
     return b;
 }
 

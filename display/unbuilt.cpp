@@ -9,7 +9,6 @@
 int32_t Camera_gOrbitHold;
 int32_t Camera_gOrbitDir;
 int32_t Camera_gButtonHeld[2];
-int32_t DashHud_gMirrorRequest;
 
 void Loading_NoteFreeMemory() {}
 // The slides' first phase also copies the race's music to local disk.
@@ -19,13 +18,6 @@ void Loading_ShowSlides(int32_t step) {
 }
 void Loading_DrawProgress(int32_t) {}
 void Loading_ShowLoadScreen() {}
-void Hud_OpenArchive() {}
-void Hud_CloseArchive() {}
-void Hud_InitMap() {}
-void DashHud_CycleDisplay(int32_t) {}
-void DashHud_ToggleMirror() {}
-void DashHud_ResetElements() {}
-void DashHud_SaveConfig() {}
 void Pause_DrawOverlay() {}
 void Camera_Init() {}
 void Camera_Update() {}

@@ -14,17 +14,6 @@ void Loading_DrawProgress(int32_t step);
 // The still picture shown while the front end takes over after a race.
 void Loading_ShowLoadScreen();
 
-// HUD.
-void Hud_OpenArchive();
-void Hud_CloseArchive();
-void Hud_InitMap();
-void DashHud_CycleDisplay(int32_t player);
-void DashHud_ToggleMirror();
-void DashHud_ResetElements();
-void DashHud_SaveConfig();
-// The HUD's one-shot mirror request, raised when the display settings are
-// reset.
-extern int32_t DashHud_gMirrorRequest;
 void Pause_DrawOverlay();
 
 // Cameras.

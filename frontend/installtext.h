@@ -10,6 +10,7 @@ inline constexpr int32_t kInstallTextLines = 40;
 inline constexpr int32_t kInstallLanguage = 0;
 inline constexpr int32_t kInstallRemote = 1;
 inline constexpr int32_t kInstallRaceArtFolder = 13;
+inline constexpr int32_t kInstallHudFolder = 14;
 inline constexpr int32_t kInstallScreensFolder = 20;
 inline constexpr int32_t kInstallFontFolder = 21;
 inline constexpr int32_t kInstallTextFolder = 22;

@@ -1,6 +1,7 @@
 #include "core/core.h"
 #include "core/raster.h"
 #include "tools/testsupport/testsupport.h"
+#include "tools/writers/hudwriter.h"
 #include "tools/writers/shapewriter.h"
 
 #include <gtest/gtest.h>
@@ -653,7 +654,7 @@ TEST_F(ShapeLoadTest, DemoDataSetShapes) {
     ASSERT_NE(race, nullptr);
     const uint8_t *hud0 = findshaperect(lookupshape(race, "hud0"));
     ASSERT_NE(hud0, nullptr);
-    EXPECT_EQ(int32_t(loadle32(hud0 + 4 * 12)), 64);  // the seventh pair, the lap counter
+    EXPECT_EQ(int32_t(loadle32(hud0 + 4 * 12)), writers::kHudLayout0[12]);  // the seventh pair, the lap counter
     EXPECT_NE(findshaperect(lookupshape(race, "hud2")), nullptr);
     EXPECT_NE(findshaperect(lookupshape(race, "hud3")), nullptr);
     EXPECT_NE(lookupshape(race, "f065"), nullptr);

@@ -10,6 +10,7 @@
 #include "tools/writers/demomusic.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
+#include "tools/writers/hudwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/racesounds.h"
 #include "tools/writers/recordtemplate.h"
@@ -55,6 +56,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoShapeFiles(root.string())) {
         std::fprintf(stderr, "%s: cannot write the shape files in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoHud(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the HUD files in %s\n", argv[0], root.c_str());
         return 1;
     }
     if (!writers::writeDemoCarArt((root / "gamedata/cars").string())) {

@@ -130,6 +130,11 @@ std::vector<uint16_t> latinCodes() {
 
 bool rasteriseFont(const std::string &ttfPath, int32_t pixels, int32_t bits, const std::vector<uint16_t> &codes,
                    FontSpec &out, std::string &error) {
+    return rasteriseFontScaled(ttfPath, pixels, pixels, bits, codes, out, error);
+}
+
+bool rasteriseFontScaled(const std::string &ttfPath, int32_t pixelsWide, int32_t pixelsHigh, int32_t bits,
+                         const std::vector<uint16_t> &codes, FontSpec &out, std::string &error) {
     FtLibrary library;
     if (FT_Init_FreeType(&library.lib)) {
         error = "FreeType does not start";
@@ -140,7 +145,7 @@ bool rasteriseFont(const std::string &ttfPath, int32_t pixels, int32_t bits, con
         error = "cannot open " + ttfPath;
         return false;
     }
-    if (FT_Set_Pixel_Sizes(face.face, 0, FT_UInt(pixels))) {
+    if (FT_Set_Pixel_Sizes(face.face, FT_UInt(pixelsWide), FT_UInt(pixelsHigh))) {
         error = "cannot size " + ttfPath;
         return false;
     }

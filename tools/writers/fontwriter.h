@@ -40,6 +40,10 @@ std::vector<uint8_t> fontImage(const FontSpec &spec);
 bool rasteriseFont(const std::string &ttfPath, int32_t pixels, int32_t bits, const std::vector<uint16_t> &codes,
                    FontSpec &out, std::string &error);
 
+// The same with the em scaled apart across and down (pixels per em each).
+bool rasteriseFontScaled(const std::string &ttfPath, int32_t pixelsWide, int32_t pixelsHigh, int32_t bits,
+                         const std::vector<uint16_t> &codes, FontSpec &out, std::string &error);
+
 // The codes 0x20..0x7E and 0xA0..0xFF.
 std::vector<uint16_t> latinCodes();
 

@@ -3,6 +3,8 @@
 #include "core/core.h"
 #include "tools/writers/bytebuffer.h"
 #include "tools/writers/compress.h"
+#include "tools/writers/fontwriter.h"
+#include "tools/writers/hudwriter.h"
 #include "tools/writers/texturewriter.h"
 
 #include <cstdio>
@@ -210,48 +212,18 @@ ShapeEntrySpec loadingPicture(int language) {
     return e;
 }
 
-ShapeEntrySpec layoutShape(const char *name, const std::vector<int32_t> &values) {
-    ShapeEntrySpec e;
-    e.name = name;
-    std::vector<uint32_t> px(16 * 16);
-    for (uint32_t i = 0; i < px.size(); ++i)
-        px[i] = (i % 16 + i / 16) % 2 ? 0xF888 : 0x8444;
-    e.shape = shapeImage(0x6D, 16, 16, px);
-    e.attachments = {shapeRectangle(values)};
-    return e;
-}
-
-// An 8x12 glyph: a box whose inside carries the character's bits.
-ShapeEntrySpec glyph(int code) {
-    std::vector<uint32_t> px(8 * 12, 0);
-    for (uint32_t y = 1; y < 11; ++y)
-        for (uint32_t x = 1; x < 7; ++x) {
-            const bool edge = x == 1 || x == 6 || y == 1 || y == 10;
-            const bool bit = (code >> ((x + y) % 7)) & 1;
-            px[y * 8 + x] = edge || bit ? 0xFFFFFFFFu : 0;
-        }
-    char name[8];
-    std::snprintf(name, sizeof name, "f%03d", code);
-    ShapeEntrySpec e;
-    e.name = name;
-    e.shape = shapeImage(0x7D, 8, 12, px);
-    return e;
-}
-
 }  // namespace
 
 bool writeDemoShapeFiles(const std::string &root) {
     std::vector<ShapeEntrySpec> loading;
     for (int language = 0; language < 6; ++language)
         loading.push_back(loadingPicture(language));
-    // Gear, speed, lap time, lap label, position, time label, lap counter.
-    std::vector<ShapeEntrySpec> race = {
-        layoutShape("hud0", {560, 420, 470, 440, 20, 24, 20, 52, 560, 20, 20, 8, 64, 52}),
-        layoutShape("hud2", {280, 440, 360, 460}),
-        layoutShape("hud3", {532, 300}),
-    };
-    for (int code = 32; code < 128; ++code)
-        race.push_back(glyph(code));
+    std::vector<ShapeEntrySpec> race;
+    std::string faceError;
+    if (!hudRaceArtEntries(kDejaVuFolder, race, faceError)) {
+        std::fprintf(stderr, "HUD art: %s\n", faceError.c_str());
+        return false;
+    }
     for (ShapeEntrySpec &e : raceTextureEntries())
         race.push_back(std::move(e));
     std::error_code error;

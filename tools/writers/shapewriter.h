@@ -60,10 +60,10 @@ namespace writers {
 
 // The demo data set's race shape files under root: the loading picture
 // "gamedata/art/Load.qfs" (one 5-6-5 shape per language tag) and the race
-// art "gamedata/art/fxtext.fsh"
-// (the HUD layout shapes "hud0", "hud2", "hud3" with their rectangles and
-// glyphs "f032".."f127", then the track texture set of texturewriter.h).
-// False when a file cannot be written.
+// art "gamedata/art/fxtext.fsh" (the HUD's members of hudwriter.h, glyphs
+// drawn from the DejaVu faces, then the track texture set of
+// texturewriter.h). False when a file cannot be written or a face cannot be
+// read.
 bool writeDemoShapeFiles(const std::string &root);
 
 }  // namespace writers
