@@ -358,7 +358,7 @@ int32_t Audio_CopyMusicToTemp(int32_t track) {
     return ok ? 1 : 0;
 }
 
-void Audio_CreateTempMusic() {
+int32_t Audio_CreateTempMusic() {
     char name[260];
     tempMusicName(name, sizeof name);
     if (fileexists(name))
@@ -366,11 +366,11 @@ void Audio_CreateTempMusic() {
     WinFileHandle out = 0;
     createfile(name, &out, nullptr, nullptr);
     if (out >= 0)
-        return;
-    const uint8_t zero = 0;
-    if (seekfile(out, kTempMusicBytes - 1) == kTempMusicBytes - 1)
-        writefile(out, &zero, 1);
+        return 0;
+    // A seek stops at the file's end, so the length is set, not written.
+    const bool sized = truncwinfile(out, kTempMusicBytes) != 0;
     closefile(out);
+    return sized ? 1 : 0;
 }
 
 void Audio_DeleteTempMusic() {

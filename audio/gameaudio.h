@@ -78,5 +78,5 @@ void Audio_StopMusicNow();
 // The race's ".mus" copied to "temp.mus" in the temporary folder (race
 // loading, interactive music only): 1 when copied.
 int32_t Audio_CopyMusicToTemp(int32_t track);
-void Audio_CreateTempMusic();
+int32_t Audio_CreateTempMusic();  // 1 when the file was made at its size
 void Audio_DeleteTempMusic();

@@ -1,14 +1,17 @@
 // The race frame's builders table and its do-nothing entries.
 #include "builders.h"
 
+#include "camera.h"
 #include "carfx.h"
 #include "cario.h"
 #include "dashhud.h"
 #include "fog.h"
 #include "hrzsku.h"
 #include "hud.h"
+#include "loading.h"
 #include "objdraw.h"
 #include "particles.h"
+#include "pause.h"
 #include "r3dcar.h"
 #include "raceview.h"
 #include "risk.h"
@@ -30,6 +33,7 @@ int32_t zeroDepth(Fix16) { return 0; }
 int32_t zeroButton(int32_t, int32_t) { return 0; }
 int32_t noCamera(int32_t) { return kCameraModeNone; }
 int32_t noCar(int32_t) { return -1; }
+int32_t noSavedCamera() { return kCameraModeNone; }
 int32_t noDashboard() { return -1; }
 RenderList emptyList() { return {nullptr, nullptr}; }
 RenderList emptyViewList(RaceViewRec *) { return {nullptr, nullptr}; }
@@ -90,6 +94,8 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
     .effectiveMode = noCamera,
     .isPlayerView = zeroInt,
     .targetCar = noCar,
+    .savedCamera = noSavedCamera,
+    .saveCamera = noneInt,
     .updateWorldView = noneView,
     .drawWorld = noneView,
     .endWorldFrame = none,
@@ -104,6 +110,10 @@ constexpr RaceViewBuilders kRaceViewNoBuilders = {
 namespace {
 
 const TextureRecord *carRecord(int32_t index) { return CarIO_Record(index); }
+int32_t followedObject(int32_t camera) {
+    const carObj *car = Camera_GetTargetCar(camera);
+    return car ? car->objectNumber : -1;
+}
 void particleScale(int32_t xShift, int32_t yShift, int32_t sizeIndex) { Particles_SetScale(sizeIndex, xShift, yShift); }
 
 constexpr RaceViewBuilders gameBuilders() {
@@ -129,6 +139,8 @@ constexpr RaceViewBuilders gameBuilders() {
     b.freeSkidMarks = SkidMark_Free;
     b.drawSkidMarks = SkidMark_Draw;
     b.resetCarFx = CarFx_Reset;
+    b.drawProgress = Loading_DrawProgress;
+    b.loadPauseArt = Pause_LoadArt;
     b.setupWeather = Weather_Setup;
     b.drawWeather = Weather_Draw;
     b.flushObjects = ObjDraw_Flush;
@@ -150,6 +162,12 @@ constexpr RaceViewBuilders gameBuilders() {
     b.mapOn = DashHud_MapOn;
     b.dashIndex = DashHud_DashIndex;
     b.drawStartLights = Hud_DrawStartLights;
+    b.viewPass = Camera_ViewPass;
+    b.effectiveMode = Camera_GetEffectiveMode;
+    b.isPlayerView = Camera_IsPlayerView;
+    b.targetCar = followedObject;
+    b.savedCamera = DashHud_SavedCamera;
+    b.saveCamera = DashHud_SaveCamera;
     return b;
 }
 

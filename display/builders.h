@@ -94,6 +94,10 @@ struct RaceViewBuilders {
     int32_t (*effectiveMode)(int32_t camera);  // Camera_GetEffectiveMode
     int32_t (*isPlayerView)(int32_t camera);  // Camera_IsPlayerView
     int32_t (*targetCar)(int32_t camera);  // Camera_GetTargetCar: the followed object's index, -1 none
+    // The HUD state's savedCamera (word 7, kept in "hudcon.dat"): the
+    // player's camera among 0..3, restored after the opening path.
+    int32_t (*savedCamera)();  // kCameraModeNone while no HUD state keeps it
+    void (*saveCamera)(int32_t mode);
 
     // Race simulation.
     void (*updateWorldView)(RaceViewRec *view);  // BWorld_UpdateView

@@ -20,8 +20,8 @@ struct FxSources {
     FxCarFields (*targetCar)(int32_t player);  // the car the player's camera follows
     int32_t (*viewSlice)();  // the slice of the current view's camera
 };
-// Until the cars and cameras exist the cars are not located and the view
-// slice is the selected track-world view's; main thread only.
+// The race's player cars and the cameras (a car not in the race is not
+// located); main thread only.
 extern FxSources Fx_gSources;
 FxSources Fx_DefaultSources();
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "camera.h"
 #include "race/race.h"
 #include "unbuilt.h"
 
@@ -28,6 +29,13 @@ int32_t playerCar(int32_t view) {
     const CarList &players = Cars_gPlayerCars;
     const int32_t player = GameSetup_gData.commMode == kCommSplitScreen ? view : GameSetup_gData.localPlayer;
     return player >= 0 && player < players.count ? numberOf(players.cars[player]) : kHudNoCar;
+}
+
+// The car the view's camera watches; the view's player car before the
+// cameras are set up.
+int32_t watchedCar(int32_t view) {
+    const carObj *car = Camera_GetWatchedCar(view);
+    return car ? numberOf(car) : playerCar(view);
 }
 
 int32_t fieldsOf(int32_t number, HudCarFields *fields) {
@@ -95,7 +103,7 @@ int32_t lastCountdownSound() { return std::clamp(int32_t{Sim_gCountdownStep} - 1
 }  // namespace
 
 constexpr HudRaceSource kHudRaceGame = {
-    .watchedCar = playerCar,
+    .watchedCar = watchedCar,
     .carFields = fieldsOf,
     .racerCount = racerCount,
     .racer = racerAt,

@@ -226,7 +226,13 @@ void R3DCar_ResetCounters();
 void R3DCar_Load(R3DCarObject &object);
 // Frees the transform nodes of all cars and clears this car's roots.
 void R3DCar_Free(R3DCarObject &object);
-// Race end: every cached model with its art.
+// The race's side of the same: a car object of the race set up for its
+// drawing (its model, and the physical values and texture fields the model
+// gives it), and its drawing freed at race end. The models only borrow the
+// race's car art, which the race frees.
+void R3DCar_Load(carObj *car);
+void R3DCar_Free(carObj *car);
+// Race end: every cached model with the art it owns.
 void R3DCar_FreeAll();
 // The next step of an animated car's art (frozen by option bit 4 of the
 // second option byte).

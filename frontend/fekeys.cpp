@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "fescreen.h"
 #include "front.h"
+#include "mainmenu.h"
 #include "menu.h"
 #include "mouse.h"
 #include "unbuilt.h"

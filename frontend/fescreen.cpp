@@ -12,6 +12,7 @@
 #include "fefont.h"
 #include "front.h"
 #include "installtext.h"
+#include "mainmenu.h"
 #include "menu.h"
 #include "mouse.h"
 #include "unbuilt.h"

@@ -17,6 +17,7 @@
 #include "feshape.h"
 #include "installtext.h"
 #include "language.h"
+#include "mainmenu.h"
 #include "menu.h"
 #include "mouse.h"
 #include "net/net.h"

@@ -11,6 +11,7 @@
 #include "front.h"
 #include "installtext.h"
 #include "language.h"
+#include "mainmenu.h"
 #include "menu.h"
 #include "mouse.h"
 #include "stattool.h"

@@ -2,6 +2,7 @@
 // backups, the generic screen, item drawing, key handling and the refresh
 // of the items' rules.
 #include "menu.h"
+#include "mainmenu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -640,11 +641,7 @@ intptr_t Menu_GenericScreen(FeMenu *menu) {
     while (result == kMenuStay) {
         count += elapsedticks();
         if (Mainmenu_AnimateBackground(menu, 0) || redraw) {
-            Menu_RefreshItems();
-            FeScreen_BeginFrame();
-            Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
-            Fe_DrawShapeMode(Mainmenu_OverlayPicture(), kDrawKeyedAtPos, 0, 0);
-            Menu_DrawItems(menu);
+            Menu_BeginScreenFrame(menu);
             if (menu == &Menu_gSteeringRange)
                 Menu_DrawSteeringPicture();
             if (keyMenu)
@@ -722,6 +719,14 @@ intptr_t Menu_HandleKey(FeMenu *menu, int32_t key) {
     }
     default: return kMenuStay;
     }
+}
+
+void Menu_BeginScreenFrame(FeMenu *menu) {
+    Menu_RefreshItems();
+    FeScreen_BeginFrame();
+    Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
+    Fe_DrawShapeMode(Mainmenu_OverlayPicture(), kDrawKeyedAtPos, 0, 0);
+    Menu_DrawItems(menu);
 }
 
 void Menu_DrawItems(FeMenu *menu) {

@@ -141,6 +141,9 @@ intptr_t Menu_GenericScreen(FeMenu *menu);
 // keys they do not handle.
 intptr_t Menu_HandleKey(FeMenu *menu, int32_t key);
 void Menu_DrawItems(FeMenu *menu);
+// A new frame with the screen's items refreshed: its panel, the overlay
+// picture and the items.
+void Menu_BeginScreenFrame(FeMenu *menu);
 // Re-applies the item enabling rules and value-list choices to every menu.
 void Menu_RefreshItems();
 // Per-screen start: pointer, selection, keys, background.

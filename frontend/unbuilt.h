@@ -26,8 +26,6 @@ int32_t Stattool_TournamentTracksDone();
 // main menu, the option lists and the results screens run the generic
 // screen (the main menu asks before it quits), and the others return at
 // once, so their items lead nowhere.
-intptr_t Mainmenu_MainMenu(FeMenu *menu);
-intptr_t Mainmenu_OptionScreen(FeMenu *menu);
 intptr_t Statdisp_RaceResults(FeMenu *menu);
 intptr_t Statdisp_LapResults(FeMenu *menu);
 intptr_t Statdisp_TournamentStandings(FeMenu *menu);
@@ -39,32 +37,10 @@ intptr_t Trkstat_TrackRecords(FeMenu *menu);
 intptr_t Trkstat_TrackInfo(FeMenu *menu);
 intptr_t Showroom_CarPictures(FeMenu *menu);
 intptr_t netmenu_netmenu(FeMenu *menu);
-intptr_t Mainmenu_AudioOptions(FeMenu *menu);
 intptr_t Statdisp_KnockoutResults(FeMenu *menu);
 intptr_t Statdisp_SingleRaceResults(FeMenu *menu);
-intptr_t Controls_Calibrate(FeMenu *menu);
-intptr_t Mainmenu_Credits(FeMenu *menu);
-intptr_t Controls_KeyScreen(FeMenu *menu);
-intptr_t Mainmenu_DeviceOptions(FeMenu *menu);
 intptr_t Prhstat_Screen(FeMenu *menu);
 intptr_t Trkstat_ViewRecords(FeMenu *menu);
-
-// The main menu and its animated background: its selected item (whose
-// icon pulses), the option screen's flag that shows the hidden per-player
-// option items, one step of the background (1 when a step was drawn), the
-// overlay picture drawn over a screen's panel (null: none), the start of a
-// screen loop, and the shape files the menus leave loaded.
-int32_t Mainmenu_SelectedItem();
-extern int32_t Mainmenu_gShowHiddenItem;
-int32_t Mainmenu_AnimateBackground(FeMenu *menu, int32_t force);
-const ShapeHeader *Mainmenu_OverlayPicture();
-void Mainmenu_StartAnew();
-void Mainmenu_FreeShapes();
-
-// Control bindings: the capture of a key item's binding, and its name drawn
-// after the label.
-void Controls_CaptureBinding(FeMenu *menu, const FeMenuItem *item);
-void Controls_DrawBinding(const FeMenuItem *item, int32_t x, int32_t highlighted);
 
 // Movies: plays a ".dct" movie; 1 when stopped by a key.
 int32_t SHOWDCT(const char *name, int32_t unused);
@@ -74,6 +50,12 @@ void Phonebook_Choose(int32_t action);
 
 // The race's force feedback start-up: 2 when available, else 0.
 int32_t Ffb_Init();
+// The force-feedback screen's device: actuators on or off, the gain
+// 0..100, and the preview effect.
+void Ffb_SetActuators(int32_t on);
+void Ffb_SetGain(int32_t gain);
+void Ffb_StartPreview();
+void Ffb_StopPreview();
 
 // The race's car copies after a race: the racers' car, time and place into
 // out (at most max), and the places written back; the number of racers.

@@ -17,6 +17,7 @@ void Packet_ResetState(int32_t clearReported) {
         Packet_gLinkLossReported = 0;
 }
 void Packet_Sync(int32_t, int32_t) {}
+void Chat_Draw(int32_t) {}
 void DropDeadPlayers() {}
 void NetSync_SendFrame(const InputFrame &) {}
 void NetSync_SendSetup() {}

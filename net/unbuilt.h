@@ -39,6 +39,9 @@ void Packet_ResetState(int32_t clearReported);
 void Packet_Sync(int32_t timeout, int32_t code);
 void DropDeadPlayers();
 
+// The chat lines of a linked game drawn over the pause screen (mode 1).
+void Chat_Draw(int32_t mode);
+
 // In-race synchronisation.
 void NetSync_SendFrame(const InputFrame &frame);
 void NetSync_SendSetup();

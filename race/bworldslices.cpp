@@ -122,7 +122,8 @@ ChunkFrame chunkFrame(const ChunkSlot &slot, int32_t chunk) {
     return frame;
 }
 
-// The four corners (x, z) of a polygon and the point, relative to the chunk.
+// The four corners (x, z) of a polygon and the point, relative to the chunk
+// centre in 16.16.
 struct PolygonTest {
     int64_t corner[4][3];
 
@@ -155,10 +156,16 @@ struct SliceSearch {
     const uint8_t *surfaces;  // its surface records, 0 none
     int64_t px, pz;
 
+    // The corners in 16.16 (the vertices' 1/256 units shifted up), so that
+    // the point keeps its whole precision: a point a hair ahead of a row of
+    // vertices is on the slice ahead of it.
     PolygonTest polygon(int32_t i) const {
         PolygonTest test;
-        for (int32_t k = 0; k < 4; ++k)
+        for (int32_t k = 0; k < 4; ++k) {
             frame.vertex(polygons[kPolygonSize * i + 4 + k], test.corner[k]);
+            for (int64_t &c : test.corner[k])
+                c *= 256;
+        }
         return test;
     }
     bool drivable(int32_t i) const { return !surfaces || surfaces[2 * i + 1] != kGroundNotDrivable; }
@@ -174,7 +181,7 @@ void storeFound(TrackPos &tp, const SliceSearch &search, const ChunkSlot &slot, 
     const Vec3 &centre = search.frame.centre;
     for (int32_t k = 0; k < 4; ++k)
         for (int32_t axis = 0; axis < 3; ++axis)
-            tp.corners[k][axis] = static_cast<Fix16>(centre[axis] + (corners.corner[k][axis] << 8));
+            tp.corners[k][axis] = static_cast<Fix16>(centre[axis] + corners.corner[k][axis]);
 }
 
 // Tests the slice's run from the remembered polygon up to its end, then
@@ -190,8 +197,8 @@ bool searchSlice(const Vec3 &point, TrackPos &tp, bool early) {
         return false;
     const ChunkFrame frame = chunkFrame(slot, tp.chunk);
     const SliceSearch search{frame, slot.polys[4] + kPolygonSize * first,
-                             slot.rec5 ? slot.rec5 + 8 + 2 * first : nullptr, (int64_t{point.x} - frame.centre.x) >> 8,
-                             (int64_t{point.z} - frame.centre.z) >> 8};
+                             slot.rec5 ? slot.rec5 + 8 + 2 * first : nullptr, int64_t{point.x} - frame.centre.x,
+                             int64_t{point.z} - frame.centre.z};
     const int32_t start = tp.polygonIndex < 0 ? 0 : tp.polygonIndex >= count ? count - 1 : tp.polygonIndex;
     for (int32_t direction : {1, -1}) {
         int64_t previous = direction > 0 ? INT64_MAX : search.polygon(start).manhattan(search.px, search.pz);

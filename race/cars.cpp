@@ -11,6 +11,7 @@
 #include <new>
 
 #include "bworld.h"
+#include "collide.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
 #include "input.h"
@@ -18,6 +19,7 @@
 #include "physics.h"
 #include "sim.h"
 #include "simqueue.h"
+#include "standings.h"
 #include "unbuilt.h"
 
 // Our own car and object tags.
@@ -167,6 +169,8 @@ void fillSlots(carObj *car) {
     slot[kSlotGround] = Newton_GroundContact;
     slot[kSlotPosition] = Newton_Integrate;
     slot[kSlotOrientation] = Newton_RotateCoarse;
+    slot[kSlotCollision] = Collide_CarTask;
+    slot[kSlotLaps] = Standings_CarLapTask;
     if (car->kindFlags & kCarTrackObject) {
         slot[kSlotPhysics] = Cars_gTrackObjectHooks.physics;
         slot[kSlotStatus] = Cars_gTrackObjectHooks.settle;
@@ -175,9 +179,11 @@ void fillSlots(carObj *car) {
     slot[kSlotStatus] = Cars_StatusTask;
     if (car->kindFlags & kCarComputer) {
         slot[kSlotDriver] = Driver_AITask;
+        slot[kSlotPhysics] = Ai_ControlCar;
         return;
     }
     slot[kSlotControls] = Replay_CarControls;
+    slot[kSlotPhysics] = Physics_CarTick;
     slot[kSlotDriver] = Driver_HumanTask;
     slot[kSlotOrientation] = Newton_Rotate;
     const GameSetupData &setup = GameSetup_gData;
@@ -396,6 +402,7 @@ void Cars_ResetObject(carObj *car, int32_t number) {
 }
 
 void Cars_ResetAll() {
+    Collide_gReversingHit = 0;
     for (int32_t i = 0; i < Cars_gObjects.count; ++i)
         Cars_gRaceOrder.cars[i] = Cars_gProgressOrder.cars[i] = Cars_gObjects.cars[i];
     Cars_gRaceOrder.count = Cars_gProgressOrder.count = Cars_gObjects.count;

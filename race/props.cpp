@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "bworld.h"
 #include "bworld_internal.h"
+#include "canim.h"
 #include "cars.h"
 #include "frontend/frontend.h"
 #include "trackcheck.h"
@@ -21,6 +24,11 @@ constexpr size_t kNameSize = 280;
 char Props_gName[kNameSize];
 
 constexpr int32_t kKnockableSize = 20;
+constexpr int32_t kKnockable = 2;
+constexpr uint8_t kAtRest = 255, kLying = 254;
+constexpr int32_t kKnockSpeed = 11, kFastKnockSpeed = 25;
+constexpr int32_t kSlowFallPath = 2, kFastFallPath = 3;
+constexpr int32_t kPlayOnce = 2;
 
 const uint8_t *knockablesOf(const TrackPos *trackPos) {
     const uint8_t *chunk = trackPos ? Stream_FindChunkRecord(BWorld_gState.stream, trackPos->chunk) : nullptr;
@@ -42,6 +50,31 @@ int32_t BWorld_KnockableEntry(const TrackPos *trackPos, int32_t i, Vec3 *posOut,
     *posOut = {loadles32(e), loadles32(e + 4), loadles32(e + 8)};
     *idOut = loadles16(e + 12);
     return 0;
+}
+
+int32_t BWorld_KnockObject(carObj *car, int32_t i) {
+    const uint8_t *record = knockablesOf(&car->trackPos);
+    if (!record || i < 0 || i >= Rec_Count(record))
+        return 0;
+    const uint8_t *e = record + 8 + kKnockableSize * i;
+    uint8_t *state = BWorld_gObjectStates[loadle16(e + 14) & (kObjectStates - 1)];
+    if (state[0] != kAtRest)
+        return 0;
+    const int32_t speed = (std::abs(car->velocity.x) + std::abs(car->velocity.z)) / kFixOne;
+    const int32_t least = car->kindFlags & kCarComputer ? 0 : kKnockSpeed;
+    if (e[19] != kKnockable || speed < least)
+        return 1;
+    const int32_t slot = CanAnim_Start(speed < kFastKnockSpeed ? kSlowFallPath : kFastFallPath);
+    if (slot < 0) {
+        state[0] = kLying;
+        return -1;
+    }
+    const int32_t heading = (fixatan2(car->velocity.x, car->velocity.z) / 4) & 0xFF;
+    state[0] = static_cast<uint8_t>(slot);
+    state[1] = static_cast<uint8_t>(heading);
+    state[2] = 0;
+    CanAnim_SetParams(slot, kPlayOnce, 0, heading);
+    return -1;
 }
 
 bool Props_ReadPlacement(const uint8_t *bytes, int64_t size, int32_t limit, PropPlacement *out, int32_t *count,

@@ -44,6 +44,12 @@ int32_t BWorld_KnockableCount(const TrackPos *trackPos);
 // -1 when i is not below the count; else 0, with entry i's position and
 // the int16 the collision code takes.
 int32_t BWorld_KnockableEntry(const TrackPos *trackPos, int32_t i, Vec3 *posOut, int16_t *idOut);
+// A car's hit on knockable entry i of its chunk: -1 when it knocks the
+// object over now (the object starts its fall, or lies at once when no
+// animation slot is free), 1 when the object stands and stays (solid), 0
+// when it is already down.
+struct carObj;
+int32_t BWorld_KnockObject(carObj *car, int32_t i);
 
 // "%sSm%02d.dat" with the keyframe-path folder and the set-up's track.
 const char *Props_FileName();

@@ -17,4 +17,6 @@
 #include "sim.h"
 #include "simhash.h"
 #include "simqueue.h"
+#include "ai.h"
+#include "standings.h"
 #include "trvx.h"

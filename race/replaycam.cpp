@@ -50,12 +50,10 @@ void setMode(int32_t view, int32_t mode) {
         Replay_gCameraOps.placeTrackside(view);
 }
 
-// The car a view follows in a replay: its player's car (view 0 the local
-// player's, in split screen view p player p's).
+// The car a view's camera follows.
 int32_t followedWrongWay(int32_t view) {
-    const int32_t player = GameSetup_gData.commMode == kCommSplitScreen ? view : GameSetup_gData.localPlayer;
-    const CarList &players = Cars_gPlayerCars;
-    return player >= 0 && player < players.count && players.cars[player] ? players.cars[player]->wrongWayCount : 0;
+    const carObj *car = Camera_GetTargetCar(view);
+    return car ? car->wrongWayCount : 0;
 }
 
 void applyPendingCamera() {

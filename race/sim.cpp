@@ -1,8 +1,10 @@
 // The race loop, the tick clock, the simulation tick and the pause flow.
 #include "sim.h"
 
+#include "ai.h"
 #include "audio/audio.h"
 #include "cars.h"
+#include "collide.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
@@ -14,6 +16,7 @@
 #include "replay.h"
 #include "simhash.h"
 #include "simqueue.h"
+#include "standings.h"
 #include "trvx.h"
 
 RaceClock Sim_gClock;
@@ -285,6 +288,8 @@ void Sim_RaceInit() {
     Sim_gSchedule64 = Schedule_Create("Sc64", kScheduleEntries);
     Schedule_Insert(Sim_gSchedule32, Cars_RacePass, nullptr, 8);
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
+    Ai_LoadRaceData();
+    Ai_RaceInit();
     R3DCar_Init();
     CarIO_AllocPixMap();
     Cars_Create();
@@ -301,6 +306,8 @@ void Sim_RaceStart() {
     GameSetup_SeedRandom(GameSetup_gData.randomSeed);
     R3DCar_ResetCounters();
     Cars_ResetAll();
+    Ai_RaceStart();
+    Standings_RaceStart();
     RaceView_ResetRace();
     Sim_gInputTick = Input_gTick.load(std::memory_order_acquire);
 }
@@ -368,6 +375,7 @@ void Sim_RaceLoop() {
         if (Packet_gLinkLost.load() || (Replay_gState == kReplayZeroControls && Sim_gTick > kReplayEndsAfterTick)) {
             if (live())
                 stopInput();
+            Standings_FinalResults(kResultsAbandoned);
             Sim_gQuit = 1;
         }
         if (!ticked && !Sim_gQuit && Sim_gClockSource && Sim_gClockSource->idle)
@@ -389,14 +397,18 @@ void Sim_Tick() {
         if (Sim_gTick == kStartTick)
             Sim_gStarted = 1;
     }
+    Collide_ResetList();
+    Standings_Reset();
     if (Sim_gTick % 2 == 0) {
         polltasks(0);
         Schedule_Run(Sim_gSchedule32);
+        Standings_FinishTest();
     }
     Schedule_Run(Sim_gSchedule64);
     ++Sim_gTick;
     if (Sim_gTick % 2 == 0)
         CarSnd_Update();
+    Standings_Update();
 }
 
 int32_t Sim_CheckPause(int32_t poll) {
@@ -437,6 +449,7 @@ void Sim_PauseActions() {
         Sim_gPaused = 0;
         Sim_gRestart = 0;
         Sim_gQuit = 1;
+        Standings_FinalResults(kResultsAbandoned);
         break;
     case kPauseQuitGame:
         Sfx_SilenceAll();
@@ -476,6 +489,7 @@ void Sim_RaceEnd() {
     SimQueue_Stop();
     Schedule_Remove(Sim_gSchedule64, cameraTask, nullptr);
     Schedule_Remove(Sim_gSchedule32, Cars_RacePass, nullptr);
+    Ai_RaceEnd();
     Cars_Free();
     R3DCar_FreeAll();
     CarIO_FreePixMap();

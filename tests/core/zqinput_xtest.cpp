@@ -29,8 +29,13 @@ public:
         warp_ = reinterpret_cast<decltype(warp_)>(SDL_LoadFunction(lib_, "XWarpPointer"));
         root_ = reinterpret_cast<decltype(root_)>(SDL_LoadFunction(lib_, "XDefaultRootWindow"));
         flush_ = reinterpret_cast<decltype(flush_)>(SDL_LoadFunction(lib_, "XFlush"));
-        if (open_ && close_ && warp_ && root_ && flush_)
+        // A loaded X server may refuse a connection for a moment: retry,
+        // bounded, before the test reports it has no pointer.
+        for (int i = 0; open_ && close_ && warp_ && root_ && flush_ && !display_ && i < 50; ++i) {
             display_ = open_(nullptr);
+            if (!display_)
+                SDL_Delay(100);
+        }
     }
     ~XPointer() {
         if (display_)

@@ -67,12 +67,21 @@ TEST_F(CarModels, EveryDemoCarParsesWithEachPartItsRoleNames) {
         CarGeoModel *model = R3DCar_ParseGeo(member.data.data(), member.data.size(), &fault);
         ASSERT_NE(model, nullptr) << fault;
         EXPECT_EQ(fault, nullptr);
-        const bool bus = member.name == "tbus.geo";
-        std::vector<int32_t> needed = {20, 21, 22, 23, 24, 25};
-        if (!bus)
+        int32_t row = 0;
+        while (row < kCarEndMarkerRow && member.name != std::string(Cars_gTagTable[row]) + ".geo")
+            ++row;
+        ASSERT_LT(row, kCarEndMarkerRow);
+        // Traffic draws its four-part model near, a track object one part.
+        const bool traffic = row >= writers::kDemoTrafficRow, object = row >= writers::kDemoModelRows;
+        std::vector<int32_t> needed = {20, 24};
+        if (!object)
+            needed.insert(needed.end(), {21, 22, 23, 25});
+        if (!traffic)
             needed.insert(needed.end(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
-        for (int32_t slot : needed)
+        for (int32_t slot : needed) {
+            ASSERT_NE(model->parts[slot], nullptr) << "part " << slot;
             EXPECT_GT(model->parts[slot]->polyCount, 0) << "part " << slot;
+        }
         for (int32_t slot = 26; slot < kCarGeoParts; ++slot)
             EXPECT_EQ(model->parts[slot]->vertexCount, 0);
         bool oddPart = false, twoFrames = false;
@@ -81,8 +90,8 @@ TEST_F(CarModels, EveryDemoCarParsesWithEachPartItsRoleNames) {
             for (int32_t i = 0; i < part->polyCount; ++i)
                 twoFrames |= CarGeo_FrameCount(part->polys[i]) == 2;
         }
-        EXPECT_TRUE(twoFrames);
-        if (!bus) {
+        EXPECT_EQ(twoFrames, !object);
+        if (!traffic) {
             EXPECT_TRUE(oddPart);
             // Wheels turn their first polygon's four frames.
             for (int32_t slot : kCarPartWheels)
@@ -288,12 +297,12 @@ TEST_F(CarModels, MassAndInertiaFollowTheKindTheOptionAndTheHeavyVehiclesName) {
         EXPECT_EQ(o.car.inertia, c.inertiaFactor * c.mass);
         EXPECT_EQ(o.car.mass, c.kind == kCarKindComputer ? fixmul(c.mass, 55705) : c.mass);
     }
-    // The bus is 11 long, 2.5 wide and 3.1 high.
+    // The bus is 11 long, 2.5 wide and 3 high.
     const CarDrawFields &bus = R3DCar_gObjects[0].car;
-    EXPECT_NEAR(bus.halfExtents.x / 65536.0, 1.28, 0.02);
-    EXPECT_NEAR(bus.halfExtents.y / 65536.0, 1.525, 0.01);
-    EXPECT_NEAR(bus.halfExtents.z / 65536.0, 5.57, 0.02);
-    EXPECT_NEAR(bus.radius / 65536.0, 5.9, 0.1);
+    EXPECT_NEAR(bus.halfExtents.x / 65536.0, 1.25, 0.005);
+    EXPECT_NEAR(bus.halfExtents.y / 65536.0, 1.5, 0.005);
+    EXPECT_NEAR(bus.halfExtents.z / 65536.0, 5.5, 0.005);
+    EXPECT_NEAR(bus.radius / 65536.0, 5.84, 0.06);
     EXPECT_EQ(R3DCar_TableMass(0), 743178);  // 11.34
 }
 

@@ -12,6 +12,7 @@
 
 #include "carfixture.h"
 #include "tools/testsupport/devicewindow.h"
+#include "tools/testsupport/testsupport.h"
 
 namespace {
 
@@ -100,6 +101,8 @@ protected:
                                  const char *tag = "") {
         R3DCar_FreeAll();
         Trnf_FreeAll();
+        CarIO_FreePixMap();
+        hw3dtexfreeall();  // the texture memory holds one car's at a time
         R3DCar_Init();
         CarIO_AllocPixMap();
         carfixture::holdDemoArchive();
@@ -117,10 +120,10 @@ protected:
         hw3dsetstate(4, kSky);
         hw3dclear();
         Render_DrawViewList(view, RaceView_BuildList(kViewMain));
-        if (const char *dump = std::getenv("TARVEX_CAR_SHOTS"))
-            writePpm(fs::path(dump) /
-                         (std::string(tag) + "car" + std::to_string(row) + "_" + std::to_string(colour) + ".ppm"),
-                     640, 480, window.pixels(0, 0, 640, 480));
+        // The car as drawn, for a look in the tests' output folder.
+        writePpm(fs::path(testsupport::testOutputFolder("cars")) /
+                     (std::string(tag) + "car" + std::to_string(row) + "_" + std::to_string(colour) + ".ppm"),
+                 kCropWidth, kCropHeight, window.pixels(kCropX, kCropY, kCropWidth, kCropHeight));
         return averaged(window.pixels(kCropX, kCropY, kCropWidth, kCropHeight));
     }
 
@@ -152,6 +155,27 @@ TEST_F(CarPixels, EachDemoColourPaintsTheCarAsItsReferencePicture) {
         }
         EXPECT_LT(double(total) / double(picture.size()), 4.0);
         EXPECT_LT(far, int32_t(picture.size() / 100));
+    }
+}
+
+// Every body design and what stands on its roof, traffic drawn from its
+// four-part near model: each fills the picture as a vehicle of its size,
+// seen from further off the longer it is (left in the output folder).
+TEST_F(CarPixels, EveryDesignIsDrawnNearAsAWholeVehicle) {
+    const int32_t rows[] = {1, 2, 12, 15, 17, 18, 19, 20, 21, 22, 27, 28, 30, 32, 37};
+    for (int32_t row : rows) {
+        SCOPED_TRACE(Cars_gTagTable[row]);
+        const double back = 1.6 * writers::demoCarBox(row).length;
+        const std::vector<uint8_t> picture =
+            drawCar(row, 30,
+                    carfixture::eyeLookingAt({-0.77f * float(back), 0.45f * float(back), -float(back)},
+                                             {0.0f, 0.0f, 0.0f}),
+                    "design_");
+        int32_t carBlocks = 0;
+        for (size_t i = 0; i < picture.size(); i += 3)
+            carBlocks +=
+                std::abs(picture[i] - 0x40) + std::abs(picture[i + 1] - 0x80) + std::abs(picture[i + 2] - 0xC0) > 24;
+        EXPECT_GT(carBlocks, kSmallWidth * kSmallHeight / 12);
     }
 }
 

@@ -131,7 +131,12 @@ void playTheGame() {
         .onFrame(settingsFact)
         // Race!
         .keys({kKeyDown, kKeyEnter})
-        .until([] { return gRaceOver && gFrames > gFramesAtRaceEnd; })
+        // The hand-over picture is presented before the post-race menu
+        // stands: wait for the menu itself.
+        .until([] {
+            return gRaceOver && gFrames > gFramesAtRaceEnd && Menu_gBackgroundName &&
+                   std::strcmp(Menu_gBackgroundName, "post") == 0;
+        })
         .then([] { screenFact("after the race"); }, kGap)
         .key(kKeyEscape)
         .onFrame([] { screenFact("then"); })
@@ -147,7 +152,7 @@ void playTheGame() {
 class GameMenus : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(testsupport::runProgram({TARVEX_DATABUILD, work.path()}, work.path(), {}).exitCode, 0);
+        ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, work.path()));
         std::string conf = writers::configTemplateText();
         for (auto [from, to] : {std::pair{"StartInFullScreen=1", "StartInFullScreen=0"}, {"VSync=1", "VSync=0"}}) {
             const size_t at = conf.find(from);

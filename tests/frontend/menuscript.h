@@ -143,6 +143,17 @@ private:
     // The poll count: one tick of the fake clock, or of the timer, which
     // never goes back.
     static uint32_t clock() { return Timer_gPollTicks.load(); }
+    // 1 while keys wait in the queue; they are put back in order.
+    static bool keysQueued() {
+        std::vector<KeyCode> held;
+        for (KeyCode k; (k = keyqueueget()) != 0;)
+            held.push_back(k);
+        for (KeyCode k : held) {
+            const int32_t code = int32_t(k & 0xFFFF);
+            keyqueueput(code, int32_t((k >> 16) & 0xFF), code > 0xFF ? 1 : 0);
+        }
+        return !held.empty();
+    }
     static Script *&current() {
         static Script *playing = nullptr;
         return playing;
@@ -152,6 +163,12 @@ private:
         const uint32_t now = clock();
         Step &step = steps_[next_];
         if (step.waitFrame && !frameSeen_) {
+            // Frames drawn while the last key still waits in the queue are
+            // the old screen's (the animated background redraws it).
+            if (keysQueued()) {
+                framesAtLast_ = frames_ ? frames_() : 0;
+                return false;
+            }
             if ((frames_ ? frames_() : 0) == framesAtLast_)
                 return false;
             frameSeen_ = true;

@@ -99,6 +99,7 @@ protected:
 
     // One simulation tick of the schedules, as Sim_Tick runs them.
     static void tick() {
+        Collide_ResetList();
         if (Sim_gTick % 2 == 0)
             Schedule_Run(Sim_gSchedule32);
         Schedule_Run(Sim_gSchedule64);

@@ -496,8 +496,9 @@ TEST(CarParams, EveryDemoCarPullsAndReachesItsTopSpeed) {
         const Fix16 drag = fixmul(whole * whole * whole, s.dragCoefficient);
         EXPECT_NEAR(carfixture::metres(drag), carfixture::metres(atTop), 0.05) << row;
         EXPECT_GT(carfixture::metres(atTop), 1.0) << row;
-        // No two cars alike in power and weight.
-        EXPECT_EQ((seen[{s.maxTorque, s.mass}]++), 0) << row;
+        // No two cars alike in power and top speed (the file's mass is the
+        // tyres' load per unit of weight, the same for every car).
+        EXPECT_EQ((seen[{s.maxTorque, s.topSpeed}]++), 0) << row;
     }
     GameSetup_gData = GameSetupData{};
 }

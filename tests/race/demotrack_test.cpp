@@ -101,7 +101,7 @@ TEST_F(DemoTrack, APointDrivenRoundTheLapStaysOnTheRoad) {
                          along(a.z, b.z) + slice.right[2] * 512};
             BWorld_FindSlice(p, &tp, 1);
             ASSERT_EQ(tp.locateState, kLocatePolygon) << "slice " << s << " step " << step;
-            EXPECT_EQ(BWorld_GroundKind(&tp, 1), 1) << s;
+            EXPECT_EQ(BWorld_GroundKind(&tp, 1) & 0x3f, 1) << s;
             const int advance = BWorld_WrapSlice(tp.slice - previous);
             EXPECT_TRUE(advance == 0 || advance == 1) << previous << " -> " << tp.slice;
             previous = tp.slice;
@@ -133,7 +133,7 @@ TEST_F(DemoTrack, EverySliceHasRoadThenRunOffThenAWall) {
             const Vec3 p{c.x + Fix16(int64_t(d) * slice.right[0] / 127), c.y + Fix16(int64_t(d) * slice.right[1] / 127),
                          c.z + Fix16(int64_t(d) * slice.right[2] / 127)};
             BWorld_FindSlice(p, &tp, 1);
-            return tp.locateState == kLocatePolygon ? BWorld_GroundKind(&tp, 1) : -1;
+            return tp.locateState == kLocatePolygon ? BWorld_GroundKind(&tp, 1) & 0x3f : -1;
         };
         for (int side : {-1, 1}) {
             const double half = (side < 0 ? slice.leftHalfWidth : slice.rightHalfWidth) / 256.0;
@@ -240,10 +240,13 @@ TEST(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
     Vec3 at;
     Mat3 m;
     ASSERT_EQ(CanAnim_LastFrame(0, &at, kCanFlagSwapRows, &m), 1);
-    EXPECT_LT(BWorld_Dist2(at, BWorld_SliceCentre(0)), 64 * 4) << "the fly-by ends near the start line";
+    // The camera adds the paths to the position of the car it follows.
+    EXPECT_LT(BWorld_Dist2(at, Vec3{0, 0, 0}), 64 * 4) << "the fly-by ends near the car";
     EXPECT_GT(m[1][1], 60000) << "the camera stands upright";
     EXPECT_GT(m[2][0] * BWorld_gSlices[0].forward[0] + m[2][2] * BWorld_gSlices[0].forward[2], 0)
         << "and looks along the track";
+    ASSERT_EQ(CanAnim_LastFrame(1, &at, kCanFlagSwapRows, &m), 1);
+    EXPECT_LT(BWorld_Dist2(at, Vec3{0, 0, 0}), 4 * 25 * 25) << "the finish circle rounds the car";
     // The movable objects on the hairpin's run-off, as many as the race asks for.
     GameSetup_gData.movableObjects = 3;
     Props_Load();

@@ -149,8 +149,8 @@ TEST_F(GameFolder, StartUpLeavesTheScreenOpenAndTheShutdownEndsWithZero) {
     // Forked as it stands (no thread runs yet), so the child writes into this
     // test's folders.
     GTEST_FLAG_SET(death_test_style, "fast");
-    // The screenshot stays beside the test for a look afterwards.
-    const std::string shot = (std::filesystem::current_path() / "startup_window.tga").string();
+    // The screenshot stays in the tests' output folder for a look afterwards.
+    const std::string shot = testsupport::testOutputFolder() + "/startup_window.tga";
     const std::string facts = work.file("facts.txt");
     testsupport::ScopedEnv appData("AppData", app.path().c_str());
     testsupport::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");

@@ -200,7 +200,7 @@ TEST_F(Bodies, InitKeepsTheMassAndMeasuresTheBox) {
     c->invMass = fixdiv(kFixOne, fix(11));
     Newton_InitBody(c, 7, fix(15), fix(15), fix(3), fix(4), fix(12));
     EXPECT_EQ(c->mass, fix(11));
-    EXPECT_EQ(c->inertia, fix(15));  // kept from the first set-up
+    EXPECT_EQ(c->inertia, 9 * fix(11.34));  // kept from the set-up: the model's, nine times the table mass
     EXPECT_EQ(c->bodyNumber, 7);
     EXPECT_NEAR(metres(c->radius), 13.0, 0.15);
     EXPECT_EQ(c->normalDotUp, kFixOne);

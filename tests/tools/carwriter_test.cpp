@@ -9,8 +9,8 @@
 
 #include "core/core.h"
 #include "race/race.h"
+#include "tools/writers/carmodelwriter.h"
 #include "tools/writers/carwriter.h"
-#include "tools/writers/geowriter.h"
 #include "tools/writers/texturewriter.h"
 
 namespace {
@@ -44,6 +44,9 @@ TEST(CarArchive, HoldsEveryMemberTheCarsOfEveryRowAskFor) {
     }
 }
 
+constexpr uint32_t kGeoHeaderBytes = 140, kGeoPartBytes = 52;
+constexpr int kGeoParts = 32;
+
 // The model's parts as the file lays them out.
 struct GeoPart {
     int32_t vertices, polygons;
@@ -53,15 +56,15 @@ struct GeoPart {
 
 std::vector<GeoPart> readGeo(const uint8_t *p, uint32_t size) {
     std::vector<GeoPart> parts;
-    uint32_t at = writers::kGeoHeaderBytes;
-    for (int i = 0; i < writers::kGeoParts; ++i) {
-        EXPECT_LE(at + writers::kGeoPartBytes, size);
+    uint32_t at = kGeoHeaderBytes;
+    for (int i = 0; i < kGeoParts; ++i) {
+        EXPECT_LE(at + kGeoPartBytes, size);
         GeoPart part;
         part.vertices = loadles32(p + at);
         part.polygons = loadles32(p + at + 4);
         const int32_t origin[3] = {loadles32(p + at + 8) / 256, loadles32(p + at + 12) / 256,
                                    loadles32(p + at + 16) / 256};
-        at += writers::kGeoPartBytes;
+        at += kGeoPartBytes;
         for (int v = 0; v < part.vertices; ++v)
             for (int k = 0; k < 3; ++k)
                 part.xyz.push_back(loadles16(p + at + 6 * v + 2 * k) + origin[k]);
@@ -78,18 +81,19 @@ std::vector<GeoPart> readGeo(const uint8_t *p, uint32_t size) {
     return parts;
 }
 
+// Every row of the tag table has its model; the cars' and the traffic's span
+// the box their physics was designed with, centred (the display measures the
+// car's size from the vertices), and name only art the car has.
 TEST(CarModels, EveryPartLiesInTheCarsBoxAndNamesItsArt) {
     std::set<std::string> art;
     for (const auto &entry : writers::carArtEntries(0))
         art.insert(entry.name);
-    for (int row = 0; row < 40; ++row) {
+    for (int row = 0; row < kCarEndMarkerRow; ++row) {
+        SCOPED_TRACE(Cars_gTagTable[row]);
         uint32_t size = 0;
         const uint8_t *geo = member(std::string(Cars_gTagTable[row]) + ".geo", &size);
         ASSERT_NE(geo, nullptr);
         const std::vector<GeoPart> parts = readGeo(geo, size);
-        const writers::CarShape shape = writers::demoCarShape(row);
-        // The vertices span the car's box, centred: the half-extents the
-        // display takes from them.
         int32_t low[3] = {1 << 30, 1 << 30, 1 << 30}, high[3] = {-(1 << 30), -(1 << 30), -(1 << 30)};
         for (const GeoPart &part : parts) {
             ASSERT_LE(part.vertices, 255);
@@ -103,25 +107,38 @@ TEST(CarModels, EveryPartLiesInTheCarsBoxAndNamesItsArt) {
                 for (int f = 0; f < frames; ++f) {
                     std::string frame = name;
                     frame[1] = char(frame[1] + f);
-                    EXPECT_TRUE(art.count(frame)) << row << " " << frame;
+                    EXPECT_TRUE(art.count(frame)) << frame;
                 }
             }
         }
-        const double extents[3] = {shape.width, shape.height, shape.length};
+        EXPECT_TRUE(parts[20].polygons > 0 && parts[24].polygons > 0);
+        if (row >= writers::kDemoModelRows)
+            continue;
+        const writers::CarBox box = writers::demoCarBox(row);
+        const double extents[3] = {box.width, box.height, box.length};
         for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR((high[k] - low[k]) / 256.0, extents[k], 0.03) << row << " axis " << k;
-            EXPECT_NEAR((high[k] + low[k]) / 256.0, 0, 0.03) << row << " axis " << k;
+            EXPECT_NEAR((high[k] - low[k]) / 256.0, extents[k], 0.01) << "axis " << k;
+            EXPECT_NEAR((high[k] + low[k]) / 256.0, 0, 0.01) << "axis " << k;
         }
-        // The wheels' first polygons carry the four wheel frames; the brake
-        // lights their two.
+        if (row >= writers::kDemoTrafficRow) {
+            // Traffic draws its four-part model near: body, cabin, wheels, lights.
+            for (int slot = 0; slot < 20; ++slot)
+                EXPECT_EQ(parts[size_t(slot)].polygons, 0) << slot;
+            for (int slot = 20; slot < 24; ++slot)
+                EXPECT_GT(parts[size_t(slot)].polygons, 0) << slot;
+            continue;
+        }
+        // The wheels' first polygons carry the four wheel frames, the brake
+        // lights their two; the cars whose hinged part moves have one.
         for (int wheel : {12, 14, 16, 18}) {
             ASSERT_GE(parts[size_t(wheel)].polygons, 1);
             EXPECT_EQ(parts[size_t(wheel)].polys[0][0] >> 5, 4);
         }
         ASSERT_EQ(parts[11].polygons, 2);
         EXPECT_EQ(parts[11].polys[0][0] >> 5, 2);
-        EXPECT_EQ(parts[20].polygons > 0 && parts[24].polygons > 0, true);
-        EXPECT_EQ(parts[9].polygons > 0, shape.wing) << row;
+        if (row == 0 || row == 3 || row == 11 || row == 12 || row == 16) {
+            EXPECT_GT(parts[9].polygons, 0);
+        }
     }
 }
 

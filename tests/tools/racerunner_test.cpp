@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ using testsupport::runProgram;
 
 // One data set for the suite, written by the data builder.
 class RaceRunner : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite() {
         data = new testsupport::TempDir;
         ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, data->path()));
@@ -93,36 +94,73 @@ TEST_F(RaceRunner, TwoPlayersAndOpponentsRaceAndEveryCarHasItsResult) {
     ProgramResult run = race({"--players", "2", "--opponents", "6", "--ticks", "64"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(linesStarting(run.out, "hash ").size(), 1u);
-    const std::vector<std::string> results = linesStarting(run.out, "result ");
+    const std::vector<std::string> results = linesStarting(run.out, "car ");
     ASSERT_EQ(results.size(), 8u) << run.out;
     // Creation order; the first car stands at the back of the grid.
-    EXPECT_EQ(results[0].substr(0, 14), "result 0 lyra ") << results[0];
+    EXPECT_EQ(results[0].substr(0, 11), "car 0 lyra ") << results[0];
     EXPECT_NE(results[0].find(" place 1 laps 0 "), std::string::npos) << results[0];
     EXPECT_NE(results[7].find(" place 8 laps 0 "), std::string::npos) << results[7];
 }
 
-// Ten seconds of a full field: the same hashes twice, and every car still
-// on its grid slice (the physics, not built yet, would move them).
-TEST_F(RaceRunner, AFullFieldStandsOnTheGridForTenSecondsAndRacesTheSameTwice) {
+// The racing-line driver laps the demo track from the start without a
+// crash, at a plausible pace, in one driving model (0: model B, 2: model
+// A); its frames, kept as a script and driven again, give the same lap and
+// hashes.
+void lapsAndDrivesItsScriptAgain(const char *physics) {
+    const std::string script = RaceRunner::data->file(std::string("line") + physics + ".txt");
+    const std::vector<std::string> args = {"--physics", physics, "--car",        "1",  "--laps", "1",
+                                           "--ticks",   "6600",  "--hash-every", "640"};
+    std::vector<std::string> line = args, scripted = args;
+    line.insert(line.end(), {"--driver", "line", "--script-out", script});
+    scripted.insert(scripted.end(), {"--driver", "script", script});
+    ProgramResult driven = RaceRunner::race(line);
+    ASSERT_EQ(driven.exitCode, 0) << driven.err;
+    const std::vector<std::string> laps = RaceRunner::linesStarting(driven.out, "lap 0 ");
+    ASSERT_EQ(laps.size(), 1u) << physics << "\n" << driven.out;
+    int car = -1, lap = 0, ticks = 0;
+    char tag[8] = {};
+    ASSERT_EQ(std::sscanf(laps[0].c_str(), "lap %d %7s %d %d", &car, tag, &lap, &ticks), 4) << laps[0];
+    EXPECT_EQ(lap, 1);
+    EXPECT_GT(ticks, 45 * 64) << physics;  // the demo track's lap from a standing start
+    EXPECT_LT(ticks, 100 * 64) << physics;
+    const std::vector<std::string> results = RaceRunner::linesStarting(driven.out, "car 0 ");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(results[0].find(" crashes 0 "), std::string::npos) << physics << ": " << results[0];
+    const std::vector<std::string> hashes = RaceRunner::linesStarting(driven.out, "hash ");
+    EXPECT_GE(hashes.size(), 8u);
+    ProgramResult again = RaceRunner::race(scripted);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(RaceRunner::linesStarting(again.out, "lap 0 "), laps) << physics;
+    EXPECT_EQ(RaceRunner::linesStarting(again.out, "hash "), hashes) << physics;
+}
+
+TEST_F(RaceRunner, TheLineDriverLapsInModelBAndItsScriptDrivesTheSameLap) { lapsAndDrivesItsScriptAgain("0"); }
+TEST_F(RaceRunner, TheLineDriverLapsInModelAAndItsScriptDrivesTheSameLap) { lapsAndDrivesItsScriptAgain("2"); }
+
+// Ten seconds of a full field: the same hashes twice; the player, given no
+// controls, still on the grid, the computer drivers off after the start.
+TEST_F(RaceRunner, AFullFieldStartsTheSameTwiceAndTheComputerDriversDriveOff) {
     const std::vector<std::string> args = {"--opponents", "7", "--ticks", "640", "--hash-every", "64"};
     ProgramResult first = race(args), second = race(args);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(linesStarting(first.out, "hash ").size(), 11u);
     EXPECT_EQ(linesStarting(first.out, "hash "), linesStarting(second.out, "hash "));
-    const std::vector<std::string> results = linesStarting(first.out, "result ");
+    const std::vector<std::string> results = linesStarting(first.out, "car ");
     ASSERT_EQ(results.size(), 8u) << first.out;
     for (int g = 0; g < 8; ++g) {
         int object = -1, place = -1, laps = -1, slice = -1;
         char tag[8] = {};
-        ASSERT_EQ(std::sscanf(results[size_t(g)].c_str(), "result %d %7s place %d laps %d slice %d", &object, tag,
-                              &place, &laps, &slice),
+        ASSERT_EQ(std::sscanf(results[size_t(g)].c_str(), "car %d %7s place %d laps %d slice %d", &object, tag, &place,
+                              &laps, &slice),
                   5)
             << results[size_t(g)];
         EXPECT_EQ(object, g);
-        EXPECT_EQ(place, g + 1);
         EXPECT_EQ(laps, 0);
         // A body at a slice's centre may be found on the slice before.
-        EXPECT_TRUE(slice == 5 * g + 2 || slice == 5 * g + 1) << results[size_t(g)];
+        if (g == 0)
+            EXPECT_TRUE(slice == 2 || slice == 1) << results[size_t(g)];
+        else
+            EXPECT_GT(slice, 5 * g + 2) << results[size_t(g)];
     }
 }
 
@@ -162,7 +200,8 @@ TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {
 TEST_F(RaceRunner, OptionsOfModulesNotBuiltYetAreReportedNotFaked) {
     ProgramResult run = race({"--ticks", "10", "--driver", "ai"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("--driver ai: the computer-driver model is not available yet"), std::string::npos);
+    EXPECT_NE(run.err.find("--driver ai: the computer-driver model does not drive the players' cars yet"),
+              std::string::npos);
 }
 
 // A race whose last input block is whole (its last tick 1279 after the
@@ -205,6 +244,44 @@ TEST_F(RaceRunner, ARaceAndItsReplayPrintTheSameHashLinesWhateverTheViewSettings
     std::vector<std::string> stillArgs = kRecordedRace;
     ProgramResult still = race(stillArgs);
     EXPECT_NE(linesStarting(still.out, "hash ")[5], hashes[5]);
+}
+
+TEST_F(RaceRunner, ComputerDriversRaceTheSameInTheRaceAndItsReplay) {
+    const std::string replay = data->file("field.rpy");
+    std::vector<std::string> raceArgs = kRecordedRace;
+    raceArgs.insert(raceArgs.end(), {"--driver", "line", "--opponents", "7", "--replay-out", replay});
+    ProgramResult raced = race(raceArgs);
+    ASSERT_EQ(raced.exitCode, 0) << raced.err;
+    ProgramResult replayed = race({"--replay-in", replay, "--hash-every", "64"});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(linesStarting(replayed.out, "hash "), linesStarting(raced.out, "hash "));
+    EXPECT_EQ(linesStarting(replayed.out, "result "), linesStarting(raced.out, "result "));
+}
+
+// A whole race: the player on the racing line and seven computer drivers,
+// three laps. Every racer has its place once, in order, with a race time;
+// the laps each closed are reported; the race ends by itself 320 ticks
+// after the player's finish.
+TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandings) {
+    for (const char *physics : {"0", "1"}) {
+        ProgramResult run = race({"--driver", "line", "--opponents", "7", "--laps", "3", "--physics", physics});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> results = linesStarting(run.out, "result ");
+        ASSERT_EQ(results.size(), 8u) << run.out;
+        std::set<int> objects;
+        for (size_t i = 0; i < results.size(); ++i) {
+            int position = 0, object = -1, raceTicks = 0, best = 0;
+            ASSERT_EQ(std::sscanf(results[i].c_str(), "result %d %d %d %d", &position, &object, &raceTicks, &best), 4);
+            EXPECT_EQ(position, int(i) + 1);
+            objects.insert(object);
+            EXPECT_GT(raceTicks, 3 * 3000) << results[i];  // three laps of over 3000 ticks each
+            EXPECT_GT(best, 3000) << results[i];
+        }
+        EXPECT_EQ(objects.size(), 8u);
+        // Each computer driver closed at least its first two laps.
+        for (int object = 1; object < 8; ++object)
+            EXPECT_GE(linesStarting(run.out, "lap " + std::to_string(object) + " ").size(), 2u) << object;
+    }
 }
 
 TEST_F(RaceRunner, ADamagedReplayIsRefusedWithItsReason) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "tools/writers/aiwriter.h"
 #include "tools/writers/carwriter.h"
 #include "tools/writers/conftemplate.h"
 #include "tools/writers/demomusic.h"
@@ -12,6 +13,7 @@
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/hudwriter.h"
 #include "tools/writers/installwin.h"
+#include "tools/writers/loadingart.h"
 #include "tools/writers/racesounds.h"
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/screenart.h"
@@ -74,6 +76,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: cannot write the tracks in %s\n", argv[0], root.c_str());
         return 1;
     }
+    if (!writers::writeDemoDriverFiles(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the computer drivers' files in %s\n", argv[0], root.c_str());
+        return 1;
+    }
     if (!writers::writeDemoSkies(root.string())) {
         std::fprintf(stderr, "%s: cannot write the skies in %s\n", argv[0], root.c_str());
         return 1;
@@ -95,6 +101,11 @@ int main(int argc, char **argv) {
     std::string artError;
     if (!writers::writeDemoScreenArt(root.string(), writers::kDejaVuFolder, artError)) {
         std::fprintf(stderr, "%s: screens: %s\n", argv[0], artError.c_str());
+        return 1;
+    }
+    std::string loadingError;
+    if (!writers::writeDemoLoadingArt(root.string(), writers::kDejaVuFolder, loadingError)) {
+        std::fprintf(stderr, "%s: loading pictures: %s\n", argv[0], loadingError.c_str());
         return 1;
     }
     std::string textError;

@@ -2,6 +2,7 @@
 #include "raceoptions.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -32,7 +33,14 @@ std::string usage() {
            "  --seed N            race seed 0..65535\n"
            "  --driver ai         the human cars driven by the computer-driver model\n"
            "  --driver script F   the human cars driven by the control frames in file F\n"
+           "  --driver line       the human cars driven round the racing line by the runner\n"
+           "  --script-out FILE   keep the frames the human cars were given as a control script\n"
+           "  --car N             the first player's car (row 0..14)\n"
+           "  --car2 N            the second player's car (row 0..14)\n"
+           "  --line-grip A       the line driver corners at A m/s^2 (default by the physics model)\n"
+           "  --line-brake A      the line driver brakes at A m/s^2 (default by the physics model)\n"
            "  --hash-every N      print the state hash every N ticks\n"
+           "  --trace N           print each racer's driving state every N ticks\n"
            "  --ticks N           quit the race at tick N (counted as its end)\n"
            "  --max-ticks N       give up when the race has not ended at tick N\n"
            "  --replay-out FILE   save the race's replay\n"
@@ -53,11 +61,19 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
         {"--seed", &o.seed, 0, 65535},        {"--hash-every", &o.hashEvery, 1, INT32_MAX},
         {"--ticks", &o.ticks, 1, INT32_MAX},  {"--max-ticks", &o.maxTicks, 1, INT32_MAX},
         {"--detail", &o.detail, 0, 2},        {"--view-size", &o.viewSize, 0, 2},
+        {"--trace", &o.traceEvery, 1, INT32_MAX}, {"--car", &o.car, 0, 14},             {"--car2", &o.car2, 0, 14},
     };
+    struct RealOption {
+        const char *name;
+        double *value;
+    } const reals[] = {{"--line-grip", &o.lineGrip}, {"--line-brake", &o.lineBraking}};
     struct TextOption {
         const char *name;
         std::string *value;
-    } const texts[] = {{"--data", &o.data}, {"--replay-out", &o.replayOut}, {"--replay-in", &o.replayIn}};
+    } const texts[] = {{"--data", &o.data},
+                       {"--replay-out", &o.replayOut},
+                       {"--replay-in", &o.replayIn},
+                       {"--script-out", &o.scriptOut}};
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -77,6 +93,17 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
                 return false;
             }
         }
+        for (const RealOption &r : reals) {
+            if (arg != r.name)
+                continue;
+            known = true;
+            char *end = nullptr;
+            *r.value = std::strtod(value.c_str(), &end);
+            if (end == value.c_str() || *end || *r.value < 0 || *r.value > 100) {
+                error = arg + ": " + value + " is not a number in 0..100";
+                return false;
+            }
+        }
         for (const TextOption &t : texts) {
             if (arg == t.name) {
                 known = true;
@@ -92,8 +119,8 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
                     return false;
                 }
                 o.script = argv[++i];
-            } else if (value != "ai") {
-                error = "--driver takes ai or script FILE";
+            } else if (value != "ai" && value != "line") {
+                error = "--driver takes ai, line or script FILE";
                 return false;
             }
         }

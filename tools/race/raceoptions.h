@@ -18,9 +18,15 @@ struct Options {
     int32_t players = 1;
     int32_t physics = 1;
     int32_t seed = 1;
-    std::string driver = "none";  // none, ai or script
+    std::string driver = "none";  // none, ai, script or line
     std::string script;
+    std::string scriptOut;  // the frames given, kept as a control script
+    int32_t car = -1;  // the first player's car row (-1: the settings')
+    int32_t car2 = -1;  // the second player's
+    double lineGrip = 0;  // the line driver's cornering (m/s^2; 0: by the model)
+    double lineBraking = 0;  // its braking (m/s^2; 0: by the model)
     int32_t hashEvery = 0;
+    int32_t traceEvery = 0;  // a line of each player car's state every N ticks
     int32_t ticks = 0;  // quit the race at this tick; 0: wait for its end
     int32_t maxTicks = 64 * 60 * 15;
     std::string replayOut;

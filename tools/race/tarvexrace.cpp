@@ -5,6 +5,7 @@
 // ticks asked for and at the end, a result line per car and the simulated
 // and wall time. Every run has a per-user folder of its own, so runs on one
 // data set never share their replay or track copy.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
+#include "linedriver.h"
 #include "platform/platform.h"
 #include "race/race.h"
 #include "raceoptions.h"
@@ -31,6 +33,10 @@ constexpr double kTicksPerSecond = 64.0;
 
 Options gOptions;
 racerunner::Script gScript;
+racerunner::LineDriver *gLineDriver;
+std::FILE *gScriptOut;
+// Per racer (by object number): the laps whose times were printed.
+int32_t gLapsSeen[kCarObjectSlots];
 size_t gInputTicks;
 int64_t gTicksSimulated;
 int32_t gLastHashTick = -1;
@@ -57,13 +63,54 @@ void advance() {
         Sim_ClockTick();
 }
 
+// The frames of the local players' cars from the racing-line driver.
+void driveTheLine() {
+    for (int32_t p = 0; p < kInputLocalPlayers; ++p) {
+        Input_gFrames[p] = InputFrame{};
+        if (p < Cars_gPlayerCars.count && !gReplaying)
+            Input_gFrames[p] = gLineDriver->frameFor(*Cars_gPlayerCars.cars[p]);
+    }
+}
+
+void keepFrames() {
+    for (int32_t p = 0; p < gOptions.players; ++p) {
+        const InputFrame &f = Input_gFrames[p];
+        std::fprintf(gScriptOut, "%s%d %d %d %d", p ? "  " : "", f.steer, f.throttle, f.brake, f.flags);
+    }
+    std::fputc('\n', gScriptOut);
+}
+
 void sampleInput() {
     Input_Sample();
     if (gOptions.driver == "script")
         for (int32_t p = 0; p < kInputLocalPlayers; ++p)
             Input_gFrames[p] = gScript.at(gInputTicks, p);
+    else if (gLineDriver)
+        driveTheLine();
+    if (gScriptOut)
+        keepFrames();
     ++gInputTicks;
     Input_PutTick();
+}
+
+// A lap line each time a racer's lap record closes a lap: its number and
+// its ticks (the first from the start signal).
+void noteLaps() {
+    for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
+        const carObj &car = *Cars_gObjects.cars[i];
+        if (!(car.kindFlags & kCarRacer))
+            continue;
+        for (; gLapsSeen[i] < car.lapIndex && gLapsSeen[i] < kCarLapRecords; ++gLapsSeen[i])
+            std::printf("lap %d %s %d %d\n", car.objectNumber, car.tag, gLapsSeen[i] + 1, car.lapTimes[gLapsSeen[i]]);
+    }
+}
+
+int32_t bestLap(const carObj &car) {
+    int32_t best = 0;
+    for (int32_t k = 0; k < std::min(car.lapIndex, kCarLapRecords); ++k)
+        if (car.lapTimes[k] > 0 && (best == 0 || car.lapTimes[k] < best))
+            best = car.lapTimes[k];
+    return best;
 }
 
 void quitRace() {
@@ -71,8 +118,29 @@ void quitRace() {
     Sim_gRestart = 0;
 }
 
+// What the driver and the car are doing, for tuning the cars.
+void trace() {
+    for (int32_t p = 0; p < Cars_gRacers.count; ++p) {
+        const carObj &c = *Cars_gRacers.cars[p];
+        auto m = [](Fix16 v) { return v / 65536.0; };
+        std::printf("trace %d car %d slice %d offset %.2f speed %.2f lateral %.2f gear %d rpm %d throttle %d brake %d "
+                    "steer %d yaw %.3f slide %d slip %.2f skid %.1f/%.1f up %.2f air %d crash %d lock %d\n",
+                    Sim_gTick, c.objectNumber, c.trackPos.slice, m(c.ai.lateralOffset), m(c.localVelocity.z),
+                    m(c.localVelocity.x), c.gear, c.engineSpeed, c.throttle, c.brake, c.steering,
+                    m(c.angularVelocity.y), c.slideState, m(c.lateralSlip), m(c.frontSkid), m(c.rearSkid),
+                    m(c.normalDotUp), c.airborneCount, c.crashRespawn, c.lockedWheels);
+        if (c.kindFlags & kCarComputer)
+            std::printf("  ai %d target %.2f track %.2f offset %.2f/%.2f lane %d dir %d err %d scale %.3f\n",
+                        c.objectNumber, m(c.ai.targetSpeed), m(c.ai.trackSpeed), m(c.ai.targetOffset),
+                        m(c.ai.smoothedOffset), c.ai.lane, c.ai.driveDirection, c.ai.headingError, m(c.ai.speedScale));
+    }
+}
+
 void afterTick() {
     ++gTicksSimulated;
+    noteLaps();
+    if (gOptions.traceEvery && Sim_gTick % gOptions.traceEvery == 0)
+        trace();
     if (gOptions.hashEvery && Sim_gTick % gOptions.hashEvery == 0)
         printHash();
     if (Sim_gQuit)
@@ -92,11 +160,22 @@ void afterTick() {
 void raceEnd() {
     if (gLastHashTick != Sim_gTick)
         printHash();
+    // A race the runner stopped ends as one the player quits, once the
+    // simulation is over (so that a race and its replay hash alike): the
+    // cars that did not finish get their extrapolated times.
+    if (gStoppedAtLimit || gReplaying || gGaveUp)
+        Standings_FinalResults(kResultsAbandoned);
     for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
         const carObj &car = *Cars_gObjects.cars[i];
-        std::printf("result %d %s place %d laps %d slice %d finish %d crashes %d\n", car.objectNumber, car.tag,
-                    car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount);
+        std::printf("car %d %s place %d laps %d slice %d finish %d crashes %d best %d\n", car.objectNumber, car.tag,
+                    car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount, bestLap(car));
     }
+    // The standings: the racers by race position, with their race times
+    // (finished, or extrapolated from how far they got) and best laps.
+    for (int32_t pos = 1; pos <= kStandingsEntries; ++pos)
+        for (int32_t i = 0; i < Cars_gRacers.count; ++i)
+            if (const carObj &car = *Cars_gRacers.cars[i]; car.racePosition == pos)
+                std::printf("result %d %d %d %d\n", pos, car.objectNumber, car.lapStart, bestLap(car));
 }
 
 const SimClockSource kFakeClock = {advance, sampleInput, afterTick, raceEnd};
@@ -170,6 +249,10 @@ void applyOptions() {
     s.physicsMode = static_cast<uint8_t>(o.physics);
     s.raceSeed = static_cast<int16_t>(o.seed);
     s.trafficOff = o.traffic ? 0 : 1;
+    if (o.car >= 0)
+        s.p1Car = static_cast<uint8_t>(o.car);
+    if (o.car2 >= 0)
+        s.p2Car = static_cast<uint8_t>(o.car2);
     s.detailLevel = static_cast<uint8_t>(o.detail);
     s.viewSize = static_cast<uint8_t>(o.viewSize);
     int32_t fullField = o.players == 2 ? 6 : 8 - o.players;
@@ -186,8 +269,7 @@ void applyOptions() {
 // Options that ask for modules not built yet.
 void noteWhatIsNotBuilt() {
     if (gOptions.driver == "ai")
-        note("--driver ai: the computer-driver model is not available yet");
-    note("the cars' physics and the computer drivers are not available yet: the cars stand on the grid");
+        note("--driver ai: the computer-driver model does not drive the players' cars yet");
 }
 
 }  // namespace
@@ -206,8 +288,11 @@ int main(int argc, char **argv) {
     }
     if (gOptions.driver == "script" && !racerunner::loadScript(gOptions.script, gScript, error))
         fail(error);
+    racerunner::LineDriver lineDriver({gOptions.lineGrip, gOptions.lineBraking});
+    if (gOptions.driver == "line")
+        gLineDriver = &lineDriver;
     // Files named on the command line are taken from where the runner starts.
-    for (std::string *file : {&gOptions.replayIn, &gOptions.replayOut})
+    for (std::string *file : {&gOptions.replayIn, &gOptions.replayOut, &gOptions.scriptOut})
         if (!file->empty())
             *file = fs::absolute(*file).string();
     const std::string data = gOptions.data.empty() ? demoData() : gOptions.data;
@@ -233,6 +318,12 @@ int main(int argc, char **argv) {
         gReplaying = true;
     }
 
+    if (!gOptions.scriptOut.empty()) {
+        gScriptOut = std::fopen(gOptions.scriptOut.c_str(), "w");
+        if (!gScriptOut)
+            fail("cannot write the script " + gOptions.scriptOut);
+        std::fprintf(gScriptOut, "# steer throttle brake flags per player, one line per input tick\n");
+    }
     Trvx_ConnectRaceView();
     RaceView_InstallOps();
     Sim_gClockSource = &kFakeClock;
@@ -243,6 +334,8 @@ int main(int argc, char **argv) {
         fail(std::string("the race set-up was refused: ") + GameSetup_LastRefusal());
     }
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    if (gScriptOut && std::fclose(gScriptOut) != 0)
+        fail("cannot write the script " + gOptions.scriptOut);
     if (!gOptions.replayOut.empty())
         copyFile(replayFile(), gOptions.replayOut, "the replay");
     std::printf("simulated %.3f wall %.3f\n", static_cast<double>(gTicksSimulated) / kTicksPerSecond, wall.count());

@@ -76,6 +76,16 @@ std::string readFile(const std::string &path) {
 bool fileExists(const std::string &path) { return std::filesystem::is_regular_file(path); }
 bool dirExists(const std::string &path) { return std::filesystem::is_directory(path); }
 
+std::string testOutputFolder(const std::string &sub) {
+    const char *set = std::getenv("TARVEX_TEST_OUTPUT");
+    std::filesystem::path folder = set && *set ? set : TARVEX_TEST_OUTPUT_DEFAULT;
+    if (!sub.empty())
+        folder /= sub;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder.string();
+}
+
 namespace {
 
 // Forks and runs the program with its output going to the two files; -1

@@ -56,6 +56,11 @@ std::string readFile(const std::string &path);
 bool fileExists(const std::string &path);
 bool dirExists(const std::string &path);
 
+// The tests' output folder, where tests leave screenshots and pictures for a
+// person to look at: the environment's TARVEX_TEST_OUTPUT when set, else
+// "<build folder>/test-output". Made when missing; sub names a folder in it.
+std::string testOutputFolder(const std::string &sub = "");
+
 // A copy of the demo data set in folder: what the data builder at `builder`
 // writes, written once per build and copied from there. Fails the calling
 // test (and returns false) when it cannot be made.

@@ -1,6 +1,7 @@
 // Writer of car models and the demo cars' models.
 #include "carmodelwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -412,7 +413,7 @@ Design designOf(const Proportions &p, double s) {
     return d;
 }
 
-Hinge hingeOfRow(int row, CarDesign design) {
+Hinge hingeOfRow(int row, CarBody design) {
     switch (row) {
     case 0: return Hinge::Wing;
     case 3:
@@ -421,7 +422,7 @@ Hinge hingeOfRow(int row, CarDesign design) {
     case 12: return Hinge::Scoop;
     default: break;
     }
-    return design == CarDesign::Coupe || design == CarDesign::Saloon ? Hinge::Lip : Hinge::None;
+    return design == CarBody::Coupe || design == CarBody::Saloon ? Hinge::Lip : Hinge::None;
 }
 
 GeoModel carModel(const Design &d, Hinge hinge) {
@@ -478,57 +479,296 @@ GeoModel busModel() {
     return m;
 }
 
+// A box of six outward faces, x0 < x1, y0 < y1, z0 < z1; null names skip a face.
+void box(PartBuilder &p, double x0, double x1, double y0, double y1, double z0, double z1, const char *sides,
+         const char *top, const char *front, const char *rear) {
+    if (sides) {
+        p.side(x1, z0, z1, y0, y1, sides, true);
+        p.side(x0, z0, z1, y0, y1, sides, false);
+    }
+    if (top)
+        p.quad({x1, y1, z0}, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, top, {0, 1, 0});
+    if (front)
+        p.front(x0, x1, y0, y1, z1, front);
+    if (rear)
+        p.rear(x0, x1, y0, y1, z0, rear);
+}
+
+enum class RoofSign { None, LightBar, TaxiSign, Beacon };
+
+// What stands on a roof: a police light bar (red and white lamps), a taxi's
+// lit sign, or an ambulance's and fire engine's beacon.
+void roofSign(const Cabin &c, RoofSign sign, PartBuilder &p) {
+    const double z = (c.roofRear + c.roofFront) / 2, y = c.roof;
+    switch (sign) {
+    case RoofSign::None: return;
+    case RoofSign::LightBar:
+        box(p, -0.5, -0.02, y, y + 0.1, z - 0.1, z + 0.1, "b1rk", "b1rk", "b1rk", "b1rk");
+        box(p, 0.02, 0.5, y, y + 0.1, z - 0.1, z + 0.1, "hlit", "hlit", "hlit", "hlit");
+        return;
+    case RoofSign::TaxiSign: box(p, -0.3, 0.3, y, y + 0.16, z - 0.08, z + 0.08, "hlit", "grll", "hlit", "hlit"); return;
+    case RoofSign::Beacon:
+        for (double s : {-1.0, 1.0})
+            box(p, s * 0.55 - 0.12, s * 0.55 + 0.12, y, y + 0.14, c.roofFront - 0.3, c.roofFront - 0.1, "b1rk", "b1rk",
+                "b1rk", "b1rk");
+        return;
+    }
+}
+
+// A truck: a cab over a short bonnet and, behind it, a cargo box (a bed when
+// low), on a flat chassis. Heights in shares of the truck's.
+struct TruckShape {
+    double length, width, height;
+    double cabShare;  // of the length
+    double cargoShare;  // the cargo's top as a share of the height; below the cab's roof for a bed
+    double wheelRadius;
+};
+
+Design truckDesign(const TruckShape &t) {
+    const double L = t.length, hl = L / 2, half = t.width / 2, H = t.height;
+    const double chassis = t.wheelRadius * 1.5, floor = chassis + 0.5;
+    const double cabRear = hl - L * t.cabShare, bonnet = hl - std::min(0.9, L * t.cabShare * 0.35);
+    Design d{L, t.width, H, {}, 3, {}, t.wheelRadius, 0.32, hl - 1.1, -hl + 1.4};
+    const double low = 0.45 * t.wheelRadius;
+    d.stations = {{-hl, low, chassis, half},
+                  {-hl + 0.2, low, chassis, half},
+                  {cabRear - 0.1, low, chassis, half},
+                  {cabRear, low, floor, half},
+                  {bonnet, low, floor + 0.05, half},
+                  {hl - 0.15, low, floor, half},
+                  {hl, low + 0.05, floor - 0.15, half * 0.97}};
+    d.cabin = {cabRear + 0.05, bonnet, cabRear + 0.1, bonnet - 0.35, floor, H * 0.86, half * 0.97, half * 0.92, false};
+    return d;
+}
+
+GeoModel truckModel(const TruckShape &t, Hinge hinge, RoofSign sign) {
+    const Design d = truckDesign(t);
+    GeoModel m = carModel(d, hinge);
+    const std::vector<Station> &st = d.stations;
+    const P origin = {0, d.height / 2, 0};
+    PartBuilder cargo(m.parts[0], origin);
+    const double half = t.width / 2, z0 = st[0].z + 0.05, z1 = st[2].z - 0.02;
+    const double y0 = st[0].top, y1 = std::max(y0 + 0.3, t.height * t.cargoShare);
+    const bool bed = y1 < d.cabin.roof - 0.3;
+    if (bed) {
+        // An open bed: sides and tailgate, the floor inside.
+        PartBuilder inside(m.parts[8], origin);
+        box(cargo, -half, half, y0, y1, z0, z1, "bdy0", nullptr, "bdy2", "bdy3");
+        inside.quad({half - 0.05, y0 + 0.05, z0}, {-half + 0.05, y0 + 0.05, z0}, {-half + 0.05, y0 + 0.05, z1},
+                    {half - 0.05, y0 + 0.05, z1}, "undr", {0, 1, 0});
+    } else {
+        box(cargo, -half, half, y0, y1, z0, z1, "bdy0", "bdy1", "bdy2", "bdy3");
+    }
+    PartBuilder cab(m.parts[1], origin);
+    roofSign(d.cabin, sign, cab);
+    // The far models see the cargo too.
+    PartBuilder far1(m.parts[21], origin), far2(m.parts[25], origin);
+    box(far1, -half, half, y0, y1, z0, z1, "bdy0", bed ? nullptr : "bdy1", nullptr, "bdy3");
+    box(far2, -half, half, y0, y1, z0, z1, "bdy0", bed ? nullptr : "bdy1", nullptr, "bdy3");
+    return m;
+}
+
+// A van: a tall cabin running from a short bonnet back to the tail.
+constexpr Proportions kVan = {4.9,  1.95, 2.1, 0.34, 0.23, 0.95, 0.9, 0.35, 1.0, 0.97, 0.12, 1.02, 0.22, 0.25,
+                              1.02, 1.3,  1.0, 0.7,  0.92, 0.3,  0.8, 0.95, 0,   0.75, 0.3,  0.97, 0.94, false};
+
+// Traffic draws its four-part model near: the body (lower body, bumpers,
+// floor), the cabin with what stands on it, the wheels, and the lights. The
+// parts of the near model move there, each vertex kept where it stands.
+void mergeInto(GeoPart &to, const GeoPart &from) {
+    for (const GeoPoly &poly : from.polys) {
+        GeoPoly p = poly;
+        const int n = (poly.flags & kTriangle) ? 3 : 4;
+        for (int k = 0; k < n; ++k) {
+            const GeoVertex &v = from.vertices[poly.v[k]];
+            GeoVertex w;
+            w.x = int16_t(v.x + (from.origin[0] - to.origin[0]) / 256);
+            w.y = int16_t(v.y + (from.origin[1] - to.origin[1]) / 256);
+            w.z = int16_t(v.z + (from.origin[2] - to.origin[2]) / 256);
+            size_t i = 0;
+            while (i < to.vertices.size() &&
+                   (to.vertices[i].x != w.x || to.vertices[i].y != w.y || to.vertices[i].z != w.z))
+                ++i;
+            if (i == to.vertices.size()) {
+                if (i >= 255)
+                    throw std::logic_error("car model: a traffic part with more than 255 vertices");
+                to.vertices.push_back(w);
+            }
+            p.v[k] = uint8_t(i);
+        }
+        if (n == 3)
+            p.v[3] = p.v[2];
+        to.polys.push_back(p);
+    }
+}
+
+GeoModel asTraffic(const GeoModel &car) {
+    GeoModel m;
+    const int groups[4][8] = {{0, 2, 3, 4, 5, 6, 7, 8}, {1, 9, -1}, {12, 13, 14, 15, 16, 17, 18, 19}, {10, 11, -1}};
+    for (int g = 0; g < 4; ++g) {
+        GeoPart &to = m.parts[size_t(20 + g)];
+        std::copy(std::begin(car.parts[0].origin), std::end(car.parts[0].origin), to.origin);
+        for (int slot : groups[g])
+            if (slot >= 0)
+                mergeInto(to, car.parts[size_t(slot)]);
+    }
+    m.parts[24] = car.parts[24];
+    m.parts[25] = car.parts[25];
+    return m;
+}
+
+// A movable track object: a small block on the road.
+GeoModel trackObjectModel(double width, double height, double length) {
+    GeoModel m;
+    const P origin = {0, height / 2, 0};
+    PartBuilder near(m.parts[20], origin), far(m.parts[24], origin);
+    const double x = width / 2, z = length / 2;
+    box(near, -x, x, 0, height, -z, z, "bdy0", "bdy1", "bdy2", "bdy3");
+    box(far, -x, x, 0, height, -z, z, "bdy0", "bdy1", nullptr, nullptr);
+    return m;
+}
+
+// The box every car was designed with (metres): the display measures the
+// car's physical size from its model's vertices, so the model is fitted to
+// it exactly, centred on the model's origin.
+using RowBox = CarBox;
+constexpr RowBox kRowBoxes[kDemoModelRows] = {
+    {1.80, 1.15, 4.25}, {1.86, 1.25, 4.40}, {1.86, 1.30, 4.35}, {1.95, 1.25, 4.55}, {1.72, 1.20, 4.10},
+    {1.90, 1.35, 4.40}, {1.96, 1.25, 4.60}, {1.78, 1.15, 4.20}, {1.80, 1.35, 4.30}, {1.84, 1.25, 4.35},
+    {1.80, 1.35, 4.30}, {1.95, 1.25, 4.55}, {2.45, 3.00, 6.90}, {1.86, 1.20, 4.40}, {1.98, 1.10, 4.45},
+    {1.86, 1.30, 4.50}, {1.86, 1.25, 4.40}, {1.78, 1.45, 4.50}, {2.50, 3.00, 11.0}, {2.00, 2.20, 5.20},
+    {2.50, 3.20, 9.00}, {1.80, 1.50, 4.70}, {1.82, 1.50, 4.80}, {1.80, 1.50, 4.80}, {1.78, 1.45, 4.50},
+    {1.72, 1.45, 4.00}, {2.50, 3.40, 10.0}, {2.10, 2.60, 5.60}, {2.50, 3.20, 8.50}, {2.40, 3.20, 7.00},
+    {1.95, 1.80, 5.30}, {1.70, 1.45, 3.80}, {1.90, 1.75, 4.80}, {1.80, 1.35, 4.40}, {2.00, 1.80, 4.80},
+    {1.80, 1.50, 4.70}, {2.00, 2.30, 5.40}, {2.30, 2.60, 6.50}, {1.85, 1.90, 4.20}, {1.78, 1.45, 4.40},
+};
+
+// Scales every part about the model's centre so that the vertices span the
+// row's box exactly.
+void fitToBox(GeoModel &m, const RowBox &target) {
+    double low[3] = {1e9, 1e9, 1e9}, high[3] = {-1e9, -1e9, -1e9};
+    for (const GeoPart &part : m.parts)
+        for (const GeoVertex &v : part.vertices) {
+            const double p[3] = {v.x + part.origin[0] / 256.0, v.y + part.origin[1] / 256.0,
+                                 v.z + part.origin[2] / 256.0};
+            for (int k = 0; k < 3; ++k)
+                low[k] = std::min(low[k], p[k]), high[k] = std::max(high[k], p[k]);
+        }
+    const double want[3] = {target.width * 256, target.height * 256, target.length * 256};
+    double scale[3], centre[3];
+    for (int k = 0; k < 3; ++k) {
+        scale[k] = high[k] > low[k] ? want[k] / (high[k] - low[k]) : 1.0;
+        centre[k] = (high[k] + low[k]) / 2;
+    }
+    for (GeoPart &part : m.parts) {
+        if (part.vertices.empty())
+            continue;
+        for (int k = 0; k < 3; ++k)
+            part.origin[k] = int32_t(std::lround((part.origin[k] / 256.0 - centre[k]) * scale[k] * 256.0));
+        for (GeoVertex &v : part.vertices) {
+            int16_t *c[3] = {&v.x, &v.y, &v.z};
+            for (int k = 0; k < 3; ++k)
+                *c[k] = int16_t(std::lround(*c[k] * scale[k]));
+        }
+    }
+}
+
+RoofSign roofSignOf(int row) {
+    switch (row) {
+    case 22: return RoofSign::LightBar;  // "tpol"
+    case 21:
+    case 35: return RoofSign::TaxiSign;  // "tcab", "ttax"
+    case 27:
+    case 28: return RoofSign::Beacon;  // "tamb", "tfir"
+    default: return RoofSign::None;
+    }
+}
+
+// The body as designed, before it is fitted to the row's box.
+GeoModel designedModel(int row, CarBody design) {
+    const double scale = 1.0 + 0.015 * ((row * 7) % 5 - 2);
+    const Hinge hinge = hingeOfRow(row, design);
+    switch (design) {
+    case CarBody::Coupe: return carModel(designOf(kCoupe, scale), hinge);
+    case CarBody::Roadster: return carModel(designOf(kRoadster, scale), hinge);
+    case CarBody::Saloon:
+    case CarBody::Hatch:
+    case CarBody::Van: {
+        const Proportions &p = design == CarBody::Saloon ? kSaloon : design == CarBody::Hatch ? kHatch : kVan;
+        const Design d = designOf(p, scale);
+        GeoModel m = carModel(d, hinge);
+        PartBuilder cab(m.parts[1], {0, d.height / 2, 0});
+        roofSign(d.cabin, roofSignOf(row), cab);
+        return m;
+    }
+    case CarBody::Truck: {
+        const RowBox &b = kRowBoxes[size_t(row)];
+        const bool bed = row == 30 || row == 37;  // "tpkp", "ttow"
+        return truckModel({b.length, b.width, b.height, row == 12 ? 0.45 : 0.3, bed ? 0.5 : 0.97,
+                           b.height > 3 ? 0.5 : 0.42},
+                          hinge, roofSignOf(row));
+    }
+    case CarBody::Bus: break;
+    }
+    return busModel();
+}
+
 }  // namespace
 
-CarDesign demoCarDesign(int row) {
+CarBody demoCarBody(int row) {
     switch (row) {
     case 0:
     case 3:
     case 6:
     case 9:
     case 13:
-    case 16: return CarDesign::Coupe;
+    case 16:
+    case 33: return CarBody::Coupe;
     case 1:
     case 4:
     case 7:
     case 10:
-    case 14: return CarDesign::Roadster;
+    case 14: return CarBody::Roadster;
+    case 15:
+    case 23:
+    case 25:
+    case 31: return CarBody::Hatch;
+    case 19:
+    case 27:
+    case 32:
+    case 34:
+    case 36:
+    case 38: return CarBody::Van;
     case 12:
-    case 15: return CarDesign::Hatch;
-    case kDemoBusRow: return CarDesign::Bus;
-    default: return CarDesign::Saloon;
+    case 20:
+    case 26:
+    case 28:
+    case 29:
+    case 30:
+    case 37: return CarBody::Truck;
+    case kDemoBusRow: return CarBody::Bus;
+    default: return CarBody::Saloon;
     }
 }
 
+CarBox demoCarBox(int row) { return kRowBoxes[size_t(std::clamp(row, 0, kDemoModelRows - 1))]; }
+
 GeoModel demoCarModel(int row) {
-    const CarDesign design = demoCarDesign(row);
-    const double scale = 1.0 + 0.015 * ((row * 7) % 5 - 2);
-    switch (design) {
-    case CarDesign::Coupe: return carModel(designOf(kCoupe, scale), hingeOfRow(row, design));
-    case CarDesign::Roadster: return carModel(designOf(kRoadster, scale), hingeOfRow(row, design));
-    case CarDesign::Saloon: return carModel(designOf(kSaloon, scale), hingeOfRow(row, design));
-    case CarDesign::Hatch: return carModel(designOf(kHatch, scale), hingeOfRow(row, design));
-    case CarDesign::Bus: break;
-    }
-    return busModel();
+    if (row >= kDemoModelRows)
+        return trackObjectModel(0.5, 0.75, 0.5);
+    const CarBody design = demoCarBody(row);
+    GeoModel m = designedModel(row, design);
+    if (row >= kDemoTrafficRow && design != CarBody::Bus)
+        m = asTraffic(m);
+    fitToBox(m, kRowBoxes[size_t(row)]);
+    return m;
 }
 
 std::vector<PackMember> demoCarGeoMembers() {
     std::vector<PackMember> members;
-    for (int row = 0; row < int(kDemoCarTags.size()); ++row)
-        members.push_back({kDemoCarTags[size_t(row)] + ".geo", writeGeo(demoCarModel(row))});
-    members.push_back({std::string(kDemoBusTag) + ".geo", writeGeo(demoCarModel(kDemoBusRow))});
+    for (int row = 0; row < kCarEndMarkerRow; ++row)
+        members.push_back({std::string(Cars_gTagTable[row]) + ".geo", writeGeo(demoCarModel(row))});
     return members;
-}
-
-bool writeDemoCarModels(const std::string &folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return false;
-    const Bytes art = writeShapeFilePacked(carArtEntries(int(kDemoCarTags.size())), 0x10);
-    return saveBytes(folder + "/cardata.viv", writeBigf(demoCarGeoMembers())) &&
-           saveBytes(folder + "/" + kDemoBusTag + ".qfs", art);
 }
 
 }  // namespace writers

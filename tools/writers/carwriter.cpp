@@ -6,8 +6,9 @@
 #include <cstdio>
 
 #include "race/race.h"
+#include "tools/writers/aiwriter.h"
 #include "tools/writers/bytebuffer.h"
-#include "tools/writers/geowriter.h"
+#include "tools/writers/carmodelwriter.h"
 
 namespace writers {
 
@@ -236,10 +237,10 @@ Bytes carParamsFile(const CarDesign &d) {
     w.i32(static_cast<int32_t>(std::lround(d.steerLockDegrees / 360.0 * 16777216.0)));
     w.i32(d.steerRate);
     w.i32(d.centringRate);
-    w.i32(fix(d.mass));
+    w.i32(fix(1.0));
     w.i32(fix(d.axleGain));
     w.i32(fix(d.engineBraking));
-    w.i32(fix(0.18 * d.mass));  // load moved by the acceleration: a centre of gravity at 0.18 of the wheelbase
+    w.i32(fix(0.25));
     w.i32(fix(d.slide));
     w.i32(fix(d.spinLimit));
     w.i32(fix(d.slideRule));
@@ -313,6 +314,7 @@ Bytes simTuneFile() {
 std::vector<PackMember> carArchiveMembers() {
     std::vector<PackMember> members;
     members.push_back({"SimTune.dat", simTuneFile()});
+    members.push_back({"trafcfg.dat", trafficConfigFile()});
     const std::vector<CarDesign> &cars = demoCarDesigns();
     for (size_t row = 0; row < cars.size(); ++row) {
         const std::string tag = Cars_gTagTable[row];
@@ -320,9 +322,9 @@ std::vector<PackMember> carArchiveMembers() {
         members.push_back({"p" + tag + ".dat", carParamsFile(cars[row])});
     }
     members.push_back({"STRD.dat", carDataFile(trafficDesign())});
-    // The models of the cars and of the traffic.
-    for (int row = 0; row < kCarEndMarkerRow && row < 40; ++row)
-        members.push_back({std::string(Cars_gTagTable[row]) + ".geo", carGeoFile(demoCarShape(row))});
+    // The models of the cars, the traffic and the movable track objects.
+    for (PackMember &model : demoCarGeoMembers())
+        members.push_back(std::move(model));
     for (int row = kSelectableCarRows; row <= kLastTrafficPhysicsRow; ++row) {
         char name[16];
         std::snprintf(name, sizeof name, "ptr%02d.dat", row);

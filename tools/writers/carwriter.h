@@ -1,8 +1,8 @@
 // The car archive "cardata.viv": the simulation tuning "SimTune.dat", and
 // for every car its data file (the computer drivers' head, "<tag>.dat", or
 // "STRD.dat" for the cars beyond the selectable ones) and its parameter
-// file ("p<tag>.dat", "ptr<row>.dat" for traffic), and the cars' and the
-// traffic's models ("<tag>.geo", tools/writers/geowriter.h). The cars are described
+// file ("p<tag>.dat", "ptr<row>.dat" for traffic), and the models of every
+// row ("<tag>.geo", tools/writers/carmodelwriter.h). The cars are described
 // by what a designer decides (top speed, engine, gears, weight, grip,
 // steering) and the files' values are worked out from that.
 #pragma once

@@ -5,6 +5,7 @@
 #include "tools/writers/compress.h"
 #include "tools/writers/fontwriter.h"
 #include "tools/writers/hudwriter.h"
+#include "tools/writers/loadingart.h"
 #include "tools/writers/texturewriter.h"
 
 #include <cstdio>
@@ -225,6 +226,8 @@ bool writeDemoShapeFiles(const std::string &root) {
         return false;
     }
     for (ShapeEntrySpec &e : raceTextureEntries())
+        race.push_back(std::move(e));
+    for (ShapeEntrySpec &e : pauseArtEntries(kDejaVuFolder))
         race.push_back(std::move(e));
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(root) / "gamedata/art", error);

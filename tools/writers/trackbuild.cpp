@@ -23,6 +23,11 @@ constexpr double kCurveSmoothing = 16.0;  // metres of the transition into and o
 constexpr double kApron = 24.0;  // ground beyond the barriers
 constexpr double kWallApron = 4.0;  // the least ground behind a barrier or tunnel wall: it stops cars
 constexpr double kKerbWidth = 1.5, kShoulderWidth = 1.0;
+// How far from a barrier a car's corners may reach it (its corner and the
+// wall test's look-ahead at speed), and a cone from the car's centre: the
+// ground that near is marked for the collision tests.
+constexpr double kWallReach = 4.0, kObjectReach = 4.5;
+constexpr uint8_t kNearWall = 0x80, kNearObjects = 0x40;
 constexpr double kTunnelWalkway = 0.8, kTunnelHeight = 7.0;
 constexpr double kArmcoHeight = 0.9, kTyreHeight = 1.1;
 constexpr int kChunksPerBlock = 4;
@@ -369,6 +374,7 @@ struct SliceGeo {
     int lanesLeft, lanesRight;
     bool covered, kerbs;
     int chunk;
+    uint8_t conesNear = 0;  // bit 0 left, bit 1 right: a cone stands by this slice
 };
 
 // Lateral offsets of the cross-section's ground columns: lanes (a lane
@@ -404,7 +410,10 @@ SliceGeo makeSlice(const Lap &lap, double distance) {
     SliceGeo s;
     s.segment = &lap.segmentAt(distance);
     s.profile = lap.profile(distance);
-    s.centre = lap.centre(distance);
+    // The centre lies on the grid of the chunks' vertices, so that a point
+    // at a slice's centre is exactly on its road polygons' back edge.
+    const V3 exact = lap.centre(distance);
+    s.centre = {std::round(exact.x * 256) / 256, std::round(exact.y * 256) / 256, std::round(exact.z * 256) / 256};
     const double heading = lap.heading(distance);
     const double slope = (lap.height(distance + 1) - lap.height(distance - 1)) / 2;
     s.forward = V3{std::sin(heading), slope, std::cos(heading)}.unit();
@@ -418,8 +427,11 @@ SliceGeo makeSlice(const Lap &lap, double distance) {
     s.lanesRight = int(std::lround(s.profile.lanesRight));
     double laterals[kColumns] = {};
     crossSection(s.profile, laterals);
+    // Across the road along the right axis of the slice's bytes: a point
+    // placed off the centre along that axis lies on the row of vertices.
+    const V3 across = V3{double(unitByte(s.right.x)), double(unitByte(s.right.y)), double(unitByte(s.right.z))}.unit();
     for (int c = 0; c <= kApronR; ++c)
-        s.points[c] = s.centre + s.right * laterals[c];
+        s.points[c] = s.centre + across * laterals[c];
     const double height = s.covered ? kTunnelHeight : 0;
     const double heightL = height ? height : s.segment->barrierLeft == Barrier::Tyres ? kTyreHeight : kArmcoHeight;
     const double heightR = height ? height : s.segment->barrierRight == Barrier::Tyres ? kTyreHeight : kArmcoHeight;
@@ -446,7 +458,9 @@ SliceSpec sliceSpec(const SliceGeo &s) {
     spec.leftHalfWidth = uint16_t(std::lround((s.profile.lanesLeft * s.profile.laneWidth + s.profile.kerbLeft) * 256));
     spec.rightHalfWidth =
         uint16_t(std::lround((s.profile.lanesRight * s.profile.laneWidth + s.profile.kerbRight) * 256));
-    spec.sideFlags = s.covered ? 0x22 : 0x11;
+    // Walls at the road's edge stand only in the tunnel; the open road's
+    // barriers stand beyond the run-off, where the ground ends (kind 0).
+    spec.sideFlags = s.covered ? 0x22 : 0x00;
     spec.laneCounts = uint8_t(s.lanesLeft << 4 | s.lanesRight);
     // While a lane opens or closes, the lanes share the road's width.
     spec.leftLaneWidth = uint8_t(std::lround(s.profile.lanesLeft * s.profile.laneWidth / std::max(1, s.lanesLeft) * 2));
@@ -556,7 +570,7 @@ private:
     void placeVertices(ChunkSpec &spec) {
         const SliceGeo &seam = row(kTrackSlicesPerChunk);
         for (int c = 0; c < kColumns; ++c)
-            spec.vertices.push_back(vertex(seam.points[c], next_));
+            spec.vertices.push_back(rowVertex(seam, c, next_));
         spec.baseVertices = kColumns;
         int count = 0;
         for (int level = 0; level < 3; ++level) {
@@ -564,7 +578,7 @@ private:
                 for (int c = 0; c < kColumns; ++c)
                     if (vertexLevel(r, c) == level) {
                         index_[r][c] = uint8_t(kColumns + count++);
-                        spec.vertices.push_back(vertex(row(r).points[c], centre_));
+                        spec.vertices.push_back(rowVertex(row(r), c, centre_));
                     }
             spec.levelVertices[level] = uint16_t(count);
         }
@@ -573,8 +587,19 @@ private:
         if (spec.vertices.size() > 256)
             throw std::invalid_argument("track: too many vertices in a chunk");
     }
-    Vertex16 vertex(const V3 &p, const V3 &origin) const {
-        return {fine(p.x - origin.x), fine(p.y - origin.y), fine(p.z - origin.z)};
+    // A vertex of a slice's row, rounded on the ground plane towards the
+    // slice's back: a point on the row line (the slice's centre, or off it
+    // along its right axis) is never behind the edge of its own polygons.
+    static Vertex16 rowVertex(const SliceGeo &s, int column, const V3 &origin) {
+        const V3 d = s.points[column] - origin;
+        auto back = [](double v, double forward) {
+            const double units = v * 256.0;
+            const double nearest = std::round(units);
+            if (std::abs(units - nearest) < 1e-6)
+                return nearest / 256.0;
+            return (forward > 0 ? std::floor(units) : std::ceil(units)) / 256.0;
+        };
+        return {fine(back(d.x, s.forward.x)), fine(d.y), fine(back(d.z, s.forward.z))};
     }
     const V3 &point(int r, int c) const { return row(r).points[c]; }
 
@@ -608,7 +633,7 @@ private:
                 ground.push_back(face(index_[front][from], index_[front][to], index_[back][to], index_[back][from],
                                       piece.texture, polygonLight(light)));
                 if (level == 2)
-                    addSurface(piece.kind, normal, back, front, from, to);
+                    addSurface(uint8_t(piece.kind | collisionFlags(s, from, to)), normal, back, front, from, to);
             }
             if (level == 2)
                 sliceRecords_.push_back({uint16_t(firstGround), uint8_t(ground.size() - firstGround),
@@ -616,6 +641,23 @@ private:
                                          -1});
             addRaised(raised, s, back, front);
         }
+    }
+
+    // The collision tests a car on the polygon from column from to to needs:
+    // the walls when a corner may reach its side's barrier, the objects when
+    // a cone stands near on that side.
+    static uint8_t collisionFlags(const SliceGeo &s, int from, int to) {
+        double laterals[kColumns] = {};
+        crossSection(s.profile, laterals);
+        const bool left = from < kCentre;
+        const double fromBarrier =
+            left ? std::max(0.0, laterals[from] - laterals[kBarrierL]) : std::max(0.0, laterals[kBarrierR] - laterals[to]);
+        uint8_t flags = 0;
+        if (fromBarrier < kWallReach)
+            flags |= kNearWall;
+        if ((s.conesNear & (left ? 1 : 2)) && fromBarrier < kObjectReach)
+            flags |= kNearObjects;
+        return flags;
     }
 
     V3 groundNormal(int back, int front, int from, int to) const {
@@ -834,6 +876,31 @@ void addCone(Objects &objects, const V3 &base, uint16_t object) {
     objects.knockables.push_back(k);
 }
 
+// The slice a distance along the lap (from its start line) falls on.
+int sliceAtDistance(const TrackDescription &track, const Lap &lap, int slices, double distance) {
+    const double spacing = lap.length() / slices;
+    return int(std::lround(lap.wrap(distance - track.startLine) / spacing)) % slices;
+}
+
+// The slice of every cone, in the order the cones are numbered.
+std::vector<std::pair<int, bool>> coneSlices(const TrackDescription &track, const Lap &lap, int slices) {
+    std::vector<std::pair<int, bool>> cones;
+    for (const TrackCones &row : track.cones)
+        for (int i = 0; i < row.count && cones.size() < 256; ++i)
+            cones.push_back({sliceAtDistance(track, lap, slices,
+                                             lap.segmentStart(row.segment) + row.offset + row.spacing * i),
+                             row.left});
+    return cones;
+}
+
+// The slices by a cone, and their neighbours, on the cone's side.
+void markCones(const TrackDescription &track, const Lap &lap, std::vector<SliceGeo> &slices) {
+    const int n = int(slices.size());
+    for (const auto &[slice, left] : coneSlices(track, lap, n))
+        for (int d = -1; d <= 1; ++d)
+            slices[size_t((slice + d + n) % n)].conesNear |= left ? 1 : 2;
+}
+
 // Trees, stands, boards, the gantry, cones and sounds, by the chunk they
 // stand in.
 std::vector<Objects> placeObjects(const TrackDescription &track, const Lap &lap, const std::vector<SliceGeo> &slices,
@@ -841,9 +908,7 @@ std::vector<Objects> placeObjects(const TrackDescription &track, const Lap &lap,
     std::vector<Objects> objects(chunks);
     const int n = int(slices.size());
     const double spacing = lap.length() / n;
-    auto sliceAt = [&](double distance) {
-        return int(std::lround(lap.wrap(distance - track.startLine) / spacing)) % n;
-    };
+    auto sliceAt = [&](double distance) { return sliceAtDistance(track, lap, n, distance); };
     uint32_t random = track.seed * 2654435761u + 1;
     for (int i = 0; i < n; i += std::max(1, int(track.treeSpacing / spacing))) {
         for (bool left : {true, false}) {
@@ -886,12 +951,10 @@ std::vector<Objects> placeObjects(const TrackDescription &track, const Lap &lap,
     }
     addGantry(objects[0], slices[0]);
     uint16_t cone = 0;
-    for (const TrackCones &row : track.cones) {
-        for (int i = 0; i < row.count && cone < 256; ++i) {
-            const SliceGeo &s = slices[sliceAt(lap.segmentStart(row.segment) + row.offset + row.spacing * i)];
-            const V3 out = s.right * (row.left ? -1.0 : 1.0);
-            addCone(objects[s.chunk], s.points[row.left ? kBarrierL : kBarrierR] - out * 1.5, cone++);
-        }
+    for (const auto &[slice, left] : coneSlices(track, lap, n)) {
+        const SliceGeo &s = slices[size_t(slice)];
+        const V3 out = s.right * (left ? -1.0 : 1.0);
+        addCone(objects[s.chunk], s.points[left ? kBarrierL : kBarrierR] - out * 1.5, cone++);
     }
     for (const TrackSound &sound : track.sounds) {
         const SliceGeo &s = slices[sliceAt(lap.segmentStart(sound.segment) + sound.offset)];
@@ -956,21 +1019,23 @@ CanFrameSpec lookingFrame(const V3 &at, const V3 &forward) {
     return frame;
 }
 
-// Path 0 flies in along the main straight to the start, path 1 circles the
-// line at the finish; paths 2 and 3 tip a knocked cone over, slowly (a
+// The camera flies the opening and finish paths as offsets from the car it
+// follows (in world axes): path 0 flies in along the main straight to the
+// car on the grid, as though the car stood on the line; path 1 circles the
+// car where it finished. Paths 2 and 3 tip a knocked cone over, slowly (a
 // slow hit) or with a bounce (a fast one), as offsets from where it stood.
 std::vector<Bytes> keyframePaths(const std::vector<SliceGeo> &slices) {
     const int n = int(slices.size());
     std::vector<CanFrameSpec> flyBy, finish;
+    const V3 line = slices[0].centre;
     for (int k = 0; k <= 10; ++k) {
         const SliceGeo &s = slices[(n - 60 + 6 * k) % n];
-        flyBy.push_back(lookingFrame(s.centre + kUp * (14.0 - k) + s.right * (6.0 - 0.6 * k), s.forward));
+        flyBy.push_back(lookingFrame(s.centre - line + kUp * (14.0 - k) + s.right * (6.0 - 0.6 * k), s.forward));
     }
-    const V3 line = slices[0].centre;
     for (int k = 0; k <= 12; ++k) {
         const double a = 2 * kPi * k / 12;
-        const V3 at = line + V3{std::sin(a) * 18.0, 6.0, std::cos(a) * 18.0};
-        finish.push_back(lookingFrame(at, line - at));
+        const V3 at = {std::sin(a) * 18.0, 6.0, std::cos(a) * 18.0};
+        finish.push_back(lookingFrame(at, V3{0, 0.5, 0} - at));
     }
     std::vector<CanFrameSpec> slow, fast;
     for (int k = 0; k <= 5; ++k)
@@ -1031,7 +1096,9 @@ TrackFiles buildTrack(const TrackDescription &track) {
     for (int i = 0; i < n; ++i) {
         slices.push_back(makeSlice(lap, track.startLine + lap.length() * i / n));
         slices.back().chunk = i / kTrackSlicesPerChunk;
+        files.sliceCurvature.push_back(lap.profile(track.startLine + lap.length() * i / n).curvature);
     }
+    markCones(track, lap, slices);
     std::vector<V3> centres(chunks);
     for (int c = 0; c < chunks; ++c) {
         V3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};

@@ -99,6 +99,7 @@ struct TrackFiles {
     int slices = 0, chunks = 0;
     double lapLength = 0;
     std::vector<double> adjustedLengths;  // of the adjustable straights, in order
+    std::vector<double> sliceCurvature;  // of the centre line at each slice, 1/m, positive to the right
 };
 
 constexpr int kTrackSlicesPerChunk = 12;
