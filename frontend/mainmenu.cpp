@@ -140,6 +140,18 @@ void playAttract(const char *name) {
     Front_TitleScreen();
 }
 
+// A chosen track (picks 1..16) plays its plain stream at once; any other
+// choice restarts the front-end music.
+void playMusicPick(int32_t pick) {
+    Audio_StopMusic();
+    if (pick >= 1 && pick <= 16) {
+        Audio_PlayMusicStream(Audio_PickMusicTrack(0), Sfx_gMusicVolume);
+        Audio_gPlainStream = 1;
+    } else {
+        Audio_StartFrontEndMusic(kMenuMusic, Sfx_gMusicVolume);
+    }
+}
+
 void createMusicFile() {
     if (!Audio_CreateTempMusic()) {
         Dialog_MessageBox(kTextMusicFileFailed);
@@ -462,7 +474,7 @@ intptr_t Mainmenu_AudioOptions(FeMenu *menu) {
             redraw = true;
         const int32_t sel = menu->selection;
         // The music follows the slider being set.
-        Audio_FadeMusic(sel == 1 || sel == 2 ? Sfx_gRaceMusicVolume : Sfx_gMusicVolume, 50);
+        fadestreamvolume(50, sel == 1 || sel == 2 ? Sfx_gRaceMusicVolume : Sfx_gMusicVolume);
         const int32_t key = keys.next();
         if (!key)
             continue;
@@ -476,7 +488,7 @@ intptr_t Mainmenu_AudioOptions(FeMenu *menu) {
         result = Menu_HandleKey(menu, key);
         if (s.musicPick != pick) {
             pick = s.musicPick;
-            Audio_PlayMusicPick(pick);
+            playMusicPick(pick);
         }
         if (s.musicOn != musicOn) {
             musicOn = s.musicOn;
@@ -490,13 +502,13 @@ intptr_t Mainmenu_AudioOptions(FeMenu *menu) {
             *volumeGlobal(i) = Mainmenu_SliderVolume(entry[i]);
     Audio_gSurround = 0;
     Audio_gStereo = s.audioOptionA == 1 ? 0 : 1;
-    Audio_SetLevelBias(s.audioOptionB == 0 ? -50 : 0);
-    Audio_SetMusicVolume(Sfx_gMusicVolume);
+    setlevelbias(s.audioOptionB == 0 ? -50 : 0);
+    setstreamvolume(Sfx_gMusicVolume);
     if (s.audioOptionA != entryOutput || s.audioOptionC != entryQuality) {
         Audio_StopMusic();
         Dialog_MessageBox(kTextSoundRestart);
         Audio_ShutdownSound();
-        Audio_RestartSound();
+        Audio_RestartSound(s.audioOptionC, s.audioOptionA);
         Sfx_LoadFrontEndBank();
     }
     (void)entryPick;

@@ -203,7 +203,9 @@ Fix16 carLaunchGrip(const carObj *car) { return launchGrip(GameSetup_gData.simLe
 
 Vec3 row(const Mat3 &m, int r) { return Vec3{m[r][0], m[r][1], m[r][2]}; }
 
-Vec3 toFrame(const Mat3 &m, const Vec3 &v) { return Vec3{Vec_Dot(v, row(m, 0)), Vec_Dot(v, row(m, 1)), Vec_Dot(v, row(m, 2))}; }
+Vec3 toFrame(const Mat3 &m, const Vec3 &v) {
+    return Vec3{Vec_Dot(v, row(m, 0)), Vec_Dot(v, row(m, 1)), Vec_Dot(v, row(m, 2))};
+}
 
 Vec3 fromFrame(const Mat3 &m, const Vec3 &v) {
     return Vec_Add(Vec_Add(Vec_Scale(row(m, 0), v.x), Vec_Scale(row(m, 1), v.y)), Vec_Scale(row(m, 2), v.z));
@@ -234,11 +236,13 @@ void changeGear(carObj *car, int32_t gear) {
     const GameSetupData &setup = GameSetup_gData;
     if (setup.commMode >= kCommSerial && car->playerNumber != setup.localPlayer)
         return;
-    // Split screen pans the sound to the player's half.
-    Fix16 pan = 0;
+    // The gear-change click: the effects' one-shot patch 7 at full level,
+    // panned to the player's half in split screen (pans 0 left .. 127 right).
+    int32_t pan = 64;
     if (setup.commMode == kCommSplitScreen)
-        pan = car->playerNumber == 0 ? -kOne : car->playerNumber == 1 ? kOne : 0;
-    Sfx_PlayImpact(-1, 7, 0, 0, &pan);
+        pan = car->playerNumber == 0 ? 0 : car->playerNumber == 1 ? 127 : 64;
+    if (Audio_gEffectsOn && Sfx_gEffectsVolume != 0)
+        Sfx_PlaySlot(20, 7, 64, 127, pan);
 }
 
 void localMotion(carObj *car) {

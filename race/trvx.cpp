@@ -152,6 +152,7 @@ void Trvx_ConnectRaceView() {
     b.endWorldFrame = BWorld_EndFrame;
     b.setDetailLevel = BWorld_SetDetailLevel;
     b.buildSplineTables = Replay_BuildSplineTables;
+    Weather_gPlaySound = CarSnd_WeatherSound;
 }
 
 int32_t Trvx_PlayRace() {

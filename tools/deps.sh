@@ -5,7 +5,7 @@
 tarvex_install_deps() {
     local pkgs="cmake g++ make pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri
                 libglx-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
-                libfreetype-dev fonts-dejavu-core zlib1g-dev xvfb xauth $*"
+                libfreetype-dev fonts-dejavu-core zlib1g-dev xvfb xauth espeak-ng $*"
     local missing=""
     for p in $pkgs; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \

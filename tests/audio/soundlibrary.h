@@ -68,12 +68,12 @@ protected:
         audioUp_ = false;
     }
     // Starts the library on an SDL audio driver: "dummy", "disk" (with the
-    // file), or one that does not exist (the background task then pulls the
-    // blocks itself).
-    void start(const char *driver, int32_t format = -1, const std::string &file = "") {
+    // file, writing a block every `diskDelay` ms), or one that does not exist
+    // (the background task then pulls the blocks itself).
+    void start(const char *driver, int32_t format = -1, const std::string &file = "", const char *diskDelay = "1") {
         testsupport::ScopedEnv env("SDL_AUDIODRIVER", driver);
         testsupport::ScopedEnv out("SDL_DISKAUDIOFILE", file.c_str());
-        testsupport::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
+        testsupport::ScopedEnv delay("SDL_DISKAUDIODELAY", diskDelay);
         if (!audioUp_)
             audioUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         ASSERT_EQ(startsound(format, 0), 0);

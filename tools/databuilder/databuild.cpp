@@ -14,12 +14,14 @@
 #include "tools/writers/hudwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/loadingart.h"
+#include "tools/writers/racesounds.h"
 #include "tools/writers/recordtemplate.h"
 #include "tools/writers/screenart.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
 #include "tools/writers/skywriter.h"
 #include "tools/writers/soundbank.h"
+#include "tools/writers/speech.h"
 #include "tools/writers/texttable.h"
 #include "tools/writers/texturewriter.h"
 
@@ -87,7 +89,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: fonts: %s\n", argv[0], fontError.c_str());
         return 1;
     }
-    if (!writers::writeDemoSoundBanks(root.string())) {
+    if (!writers::writeDemoSoundBanks(root.string()) || !writers::writeDemoRaceSounds(root.string()) ||
+        !writers::writeDemoSpeech(root.string())) {
         std::fprintf(stderr, "%s: cannot write the sound banks in %s\n", argv[0], root.c_str());
         return 1;
     }

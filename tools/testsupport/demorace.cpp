@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "audio/audio.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
@@ -23,6 +24,7 @@ DemoRace::DemoRace(const std::string &builder) {
 }
 
 DemoRace::~DemoRace() {
+    Audio_CloseMusicStream();
     Sim_gClockSource = nullptr;
     Platform_gUserFolder = nullptr;
     RaceView_gBuilders = kRaceViewNoBuilders;
@@ -33,6 +35,9 @@ bool DemoRace::play(const SimClockSource &clock, uint8_t gameMode, int32_t (*mir
         return false;
     ScopedCwd cwd(data_.path());
     ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    // The music stream the last race reopened lives in the arena and owns a
+    // reader thread: closed before the arena goes.
+    Audio_CloseMusicStream();
     releasememory();
     Trvx_gPassStats = nullptr;  // the results block went with the arena
     if (initmemory(1000, 10485760) <= 0 || !InstallText_Load())

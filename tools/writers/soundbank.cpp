@@ -147,21 +147,11 @@ Built buildpt(const PtPatch &p, std::vector<std::vector<uint8_t>> &samples) {
     return b;
 }
 
+}  // namespace
+
 double noise(uint32_t &state) {
     state = state * 1664525u + 1013904223u;
     return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
-}
-
-// A mono 16-bit sound at 22050 Hz from a function of time in seconds.
-template <typename F>
-std::vector<int16_t> synthesise(double seconds, F f) {
-    const int n = static_cast<int>(seconds * 22050);
-    std::vector<int16_t> out(n);
-    for (int i = 0; i < n; ++i) {
-        const double v = f(i / 22050.0) * 20000.0;
-        out[i] = static_cast<int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, v))));
-    }
-    return out;
 }
 
 PatlPatch oneshot(const std::vector<int16_t> &samples) {
@@ -171,8 +161,6 @@ PatlPatch oneshot(const std::vector<int16_t> &samples) {
     p.regions.push_back(r);
     return p;
 }
-
-}  // namespace
 
 int32_t SoundSample::frameCount() const {
     if (frames >= 0)

@@ -4,6 +4,7 @@
 // little-endian except the tag values, which are big-endian.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -101,6 +102,24 @@ BankFile bankBytes(const Bank &bank);
 // are streamed ones.
 std::vector<uint8_t> ptPatchBytes(const PtPatch &patch);
 bool writeBank(const std::string &path, const Bank &bank);
+
+// A uniform value in -1..1 from a linear congruential state.
+double noise(uint32_t &state);
+
+// A mono 16-bit sound at 22050 Hz from a function of time in seconds.
+template <typename F>
+std::vector<int16_t> synthesise(double seconds, F f) {
+    const int n = static_cast<int>(seconds * 22050);
+    std::vector<int16_t> out(n);
+    for (int i = 0; i < n; ++i) {
+        const double v = f(i / 22050.0) * 20000.0;
+        out[i] = static_cast<int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, v))));
+    }
+    return out;
+}
+
+// A one-region patch of the samples, played once.
+PatlPatch oneshot(const std::vector<int16_t> &samples);
 
 // The demo data's front-end effects bank: short synthesised clicks, a chime
 // and a whoosh (PATl patches, 16-bit mono at 22050 Hz).
