@@ -167,6 +167,11 @@ protected:
 };
 
 TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAndBackToThePostRaceMenu) {
+#if defined(__SANITIZE_THREAD__)
+    // The scripted player runs on the real clock; under the thread
+    // sanitizer the race's software-drawn frames outlast the script's time.
+    GTEST_SKIP() << "too slow under the thread sanitizer; runs in the other builds";
+#endif
     GTEST_FLAG_SET(death_test_style, "fast");
     testsupport::ScopedEnv appData("AppData", app.path().c_str());
     testsupport::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");

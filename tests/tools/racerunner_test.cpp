@@ -31,7 +31,7 @@ public:
     static ProgramResult race(std::vector<std::string> args) {
         std::vector<std::string> argv = {TARVEX_RACE, "--data", data->path()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return runProgram(argv, data->path(), {}, 60);
+        return runProgram(argv, data->path(), {}, 110);  // a 3-lap race is long under the thread sanitizer
     }
     static std::vector<std::string> linesStarting(const std::string &text, const std::string &prefix) {
         std::vector<std::string> lines;
@@ -262,11 +262,13 @@ TEST_F(RaceRunner, ComputerDriversRaceTheSameInTheRaceAndItsReplay) {
 // three laps. Every racer has its place once, in order, with a race time;
 // the laps each closed are reported; the race ends by itself 320 ticks
 // after the player's finish.
-TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandings) {
-    for (const char *physics : {"0", "1"}) {
-        ProgramResult run = race({"--driver", "line", "--opponents", "7", "--laps", "3", "--physics", physics});
+// One physics model a test: each race is long under the thread sanitizer.
+void fullFieldRacesToTheStandings(const char *physics) {
+    {
+        ProgramResult run =
+            RaceRunner::race({"--driver", "line", "--opponents", "7", "--laps", "3", "--physics", physics});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        const std::vector<std::string> results = linesStarting(run.out, "result ");
+        const std::vector<std::string> results = RaceRunner::linesStarting(run.out, "result ");
         ASSERT_EQ(results.size(), 8u) << run.out;
         std::set<int> objects;
         for (size_t i = 0; i < results.size(); ++i) {
@@ -280,9 +282,11 @@ TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandings) {
         EXPECT_EQ(objects.size(), 8u);
         // Each computer driver closed at least its first two laps.
         for (int object = 1; object < 8; ++object)
-            EXPECT_GE(linesStarting(run.out, "lap " + std::to_string(object) + " ").size(), 2u) << object;
+            EXPECT_GE(RaceRunner::linesStarting(run.out, "lap " + std::to_string(object) + " ").size(), 2u) << object;
     }
 }
+TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandingsInModelB) { fullFieldRacesToTheStandings("0"); }
+TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandingsInModelA) { fullFieldRacesToTheStandings("1"); }
 
 TEST_F(RaceRunner, ADamagedReplayIsRefusedWithItsReason) {
     const std::string replay = data->file("damaged.rpy");
