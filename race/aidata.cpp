@@ -41,10 +41,10 @@ struct BehaviourRow {
 // Track 0's traffic count has no value of its own: six cars keep its roads
 // busy without crowding the racers.
 constexpr BehaviourRow kBehaviourRows[] = {
-    {0, {6, 500, 1, 1, kOne, kOne, 400}},          {2, {4, 1300, 1, -1, kOne, kOne, 400}},
-    {3, {12, 400, 1, 1, kOne, fx(1.04), 400}},     {4, {8, 800, 1, 1, kOne, kOne, 400}},
-    {5, {12, 400, 1, 1, fx(0.94), fx(0.98), 400}}, {6, {3, 4500, 1, 1, kOne, kOne, 400}},
-    {7, {3, 4500, 1, 1, fx(0.95), fx(0.97), 400}}, {8, {3, 4500, 1, 1, kOne, kOne, 400}},
+    {0, {6, 500, 1, 1, {kOne, kOne}, 400}},          {2, {4, 1300, 1, -1, {kOne, kOne}, 400}},
+    {3, {12, 400, 1, 1, {kOne, fx(1.04)}, 400}},     {4, {8, 800, 1, 1, {kOne, kOne}, 400}},
+    {5, {12, 400, 1, 1, {fx(0.94), fx(0.98)}, 400}}, {6, {3, 4500, 1, 1, {kOne, kOne}, 400}},
+    {7, {3, 4500, 1, 1, {fx(0.95), fx(0.97)}, 400}}, {8, {3, 4500, 1, 1, {kOne, kOne}, 400}},
 };
 
 int32_t physicsModel() { return GameSetup_gData.simLevel != 0 ? 1 : 0; }

@@ -191,7 +191,7 @@ void Standings_FinalResults(int32_t mode) {
     const GameSetupData &setup = GameSetup_gData;
     const int64_t full = int64_t{BWorld_gSliceCount} * setup.laps;
     bool allDone = true;
-    auto isLocal = [&setup](const carObj *car) { return car->playerNumber == setup.localPlayer; };
+    auto isLocal = [&](const carObj *car) { return car->playerNumber == setup.localPlayer; };
     for (int32_t i = 0; i < Cars_gPlayerCars.count; ++i) {
         carObj *car = Cars_gPlayerCars.cars[i];
         if (Standings_IsSpecial(car)) {

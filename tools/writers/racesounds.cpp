@@ -11,7 +11,6 @@ namespace writers {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kRate = 22050;
 // Loops last a whole number of periods of every partial: 0.5 s holds whole
 // periods of any multiple of 2 Hz.
 constexpr double kLoopSeconds = 0.5;
