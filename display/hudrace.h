@@ -31,7 +31,7 @@ struct HudCarFields {
     int32_t gear;  // gear code: 0 reverse, 1 neutral, 2 and up the forward gears
     Fix16 speed;  // signed speed along the car
     int32_t dashExtra[3];  // the cockpit dashboard's further values
-    int32_t rpmScale;  // the first engine-speed value of its specification: the top of the rev bar
+    int32_t rpmScale;  // the first engine-speed value of its car specs: the top of the rev bar
     Fix16 rpmLimit;  // the second one
     int32_t colour;  // car colour 0..88
     int32_t kindFlags;  // kHudKindPlayer for a human player's car

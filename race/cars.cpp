@@ -209,7 +209,7 @@ void readSpecs(carObj *car, udffhandle *handle, const char *name) {
     DEBUG_SOURCE();
     car->specs = static_cast<carSpecs *>(allocmem("carSpecs", sizeof(carSpecs), 0));
     if (!car->specs)
-        FATALERROR("Cars_Setup: no memory for the specification of %s", car->tag);
+        FATALERROR("Cars_Setup: no memory for the specs of %s", car->tag);
     *car->specs = carSpecs{};
     Physics_ReadCarParams(car->specs, handle);
     const char *problem = Physics_CheckCarParams(*car->specs);

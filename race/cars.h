@@ -64,7 +64,7 @@ enum : int32_t {
 inline constexpr int32_t kCarGears = 8;  // gear positions a car file has room for
 inline constexpr int32_t kTorquePoints = 41;  // engine speeds 0, 256, .. 10240
 
-// The car's specification: its parameter file ("p<tag>.dat", 356 bytes)
+// The car's specs: its parameter file ("p<tag>.dat", 356 bytes)
 // and the values derived from it. In memory only.
 struct carSpecs {
     int32_t driveDivisor;  // per-gear drive = ratio / divisor / 10.0 x efficiency

@@ -1,4 +1,4 @@
-// Car physics: the parameter file, the derived specification, the physics
+// Car physics: the parameter file, the derived car specs, the physics
 // slot, the controls, the gearbox and torque curve shared by both models,
 // the road heading and the bump action, the drivetrain reset and the wall
 // responses.

@@ -1,4 +1,4 @@
-// Car physics: the car parameter file and the specification derived from
+// Car physics: the car parameter file and the car specs derived from
 // it; once per physics step of a player car, its controls, gearbox and
 // engine and one of the two driving models (model A keeps the velocity on
 // the heading with a lateral slip, model B computes tyre forces on two
@@ -71,7 +71,7 @@ bool Physics_ParseCarParams(const uint8_t *bytes, int32_t size, carSpecs *specs)
 const char *Physics_CheckCarParams(const carSpecs &specs);
 // The derived values of a player car (the player's record gives the model
 // B tuning); the problem as text when a derived value would divide by
-// zero, else null (the specification is then complete).
+// zero, else null (the car specs are then complete).
 const char *Physics_DeriveCarSpecs(carSpecs *specs, const GameSetupPlayer &record);
 
 // Drivetrain reset when a car is (re)placed: gear 2, increments, local

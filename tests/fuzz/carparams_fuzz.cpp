@@ -1,6 +1,6 @@
 // seeds: gamedata/cars/cardata.viv
-// A car parameter file, any bytes: a file the load check passes derives a
-// whole specification without dividing by zero, whatever the player's
+// A car parameter file, any bytes: a file the load check passes derives
+// complete car specs without dividing by zero, whatever the player's
 // tuning and the option bit; the first eight bytes choose those.
 #include <cstdint>
 

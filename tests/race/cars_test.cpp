@@ -54,7 +54,7 @@ TEST_F(Cars, TheSetUpsRacersBecomeObjectsInItsOrderWithTheirKindsAndTables) {
     EXPECT_EQ(Cars_gAiCars.count, 3);
     EXPECT_EQ(Cars_gOpponents.count, 3);
     EXPECT_EQ(Cars_gSecondAi.count + Cars_gThirdAi.count + Cars_gTrackObjects.count, 0);
-    // The player's specification is derived; the tuning of level 1 is active.
+    // The player's car specs are derived; the tuning of level 1 is active.
     EXPECT_EQ(car(0)->specs->redlineScale, 65536 / car(0)->specs->redline);
     EXPECT_EQ(&Cars_Tune(), &Cars_gSimTune[1]);
 }
