@@ -7,6 +7,8 @@
 
 // Signed 16.16 fixed point, 1.0 = 0x10000. Sums and differences wrap.
 using Fix16 = int32_t;
+// A 16.16 constant written as a decimal, rounded to nearest.
+constexpr Fix16 fixconst(double v) { return static_cast<Fix16>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
 // 1024 steps to the turn; functions use the low 10 bits.
 using Angle1024 = int32_t;
 // 65536 steps to the turn; functions use the low 16 bits.

@@ -27,20 +27,18 @@ CameraZoomSave Camera_gZoomSave;
 
 namespace {
 
-constexpr Fix16 fix(double v) { return static_cast<Fix16>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
-
 constexpr uint8_t kNormalNext[kCameraModeCount] = {1, 2, 3, 0, 5, 6, 7, 0, 0, 0, 0, 0, 6};
 constexpr uint8_t kSplitFinishedNext[kCameraModeCount] = {1, 2, 3, 4, 5, 6, 7, 1, 4, 4, 4, 4, 4};
 
 // The module's constants.
-constexpr Vec3 kTumbleOffset = {0, fix(3.0), fix(-10.0)};
+constexpr Vec3 kTumbleOffset = {0, fixconst(3.0), fixconst(-10.0)};
 constexpr Fix16 kInCarHeight = 0x9999;  // 0.6
-constexpr Vec3 kNearChase = {0, fix(1.05), fix(-4.85)};
-constexpr Vec3 kFarChase = {0, fix(2.0), fix(-6.0)};
-constexpr Vec3 kSideChase = {fix(3.0), fix(1.3), fix(-3.9)};
-constexpr Vec3 kOverhead = {0, fix(15.0), fix(-2.0)};
-constexpr Fix16 kSpeedBands[8] = {fix(4.0),  fix(10.0), fix(20.0),  fix(40.0),
-                                  fix(60.0), fix(80.0), fix(112.0), fix(140.0)};
+constexpr Vec3 kNearChase = {0, fixconst(1.05), fixconst(-4.85)};
+constexpr Vec3 kFarChase = {0, fixconst(2.0), fixconst(-6.0)};
+constexpr Vec3 kSideChase = {fixconst(3.0), fixconst(1.3), fixconst(-3.9)};
+constexpr Vec3 kOverhead = {0, fixconst(15.0), fixconst(-2.0)};
+constexpr Fix16 kSpeedBands[8] = {fixconst(4.0),  fixconst(10.0), fixconst(20.0),  fixconst(40.0),
+                                  fixconst(60.0), fixconst(80.0), fixconst(112.0), fixconst(140.0)};
 constexpr int32_t kRailSteps[8] = {64, 32, 16, 8, 6, 4, 3, 2};
 
 constexpr int32_t kTransitionTicks = 50;
@@ -50,29 +48,29 @@ constexpr Fix16 kTumbleEase = 0x51e;  // 0.02
 constexpr Fix16 kEaseFast = 0x3333;  // 0.2
 constexpr Fix16 kEaseSlow = 0x1999;  // 0.1
 constexpr Fix16 kCrashEase = 0xccc;  // 0.05
-constexpr Fix16 kCrashLift = fix(4.0);
-constexpr Fix16 kNearLimit = fix(150.0);  // crash step and aiming
-constexpr Fix16 kOrbitRadius = fix(6.0);
-constexpr Fix16 kOrbitHeight = fix(2.0);
+constexpr Fix16 kCrashLift = fixconst(4.0);
+constexpr Fix16 kNearLimit = fixconst(150.0);  // crash step and aiming
+constexpr Fix16 kOrbitRadius = fixconst(6.0);
+constexpr Fix16 kOrbitHeight = fixconst(2.0);
 constexpr int32_t kChaseTilt = 42;  // 1024 steps a turn
 constexpr int32_t kInCarTilt = -910;  // 16-bit angle
-constexpr Fix16 kPullBackMax = fix(6.0);
+constexpr Fix16 kPullBackMax = fixconst(6.0);
 constexpr int32_t kLargeModel = 15;
 constexpr int32_t kNoCockpitModel = 12;
 constexpr int32_t kResetStart = 48;
-constexpr Fix16 kSwaySpeed = fix(60.0);
-constexpr Fix16 kPostNear = fix(6.0);
+constexpr Fix16 kSwaySpeed = fixconst(60.0);
+constexpr Fix16 kPostNear = fixconst(6.0);
 constexpr double kPostAspect = 1.34834;
 constexpr Fix16 kPostAspectFix = 88364;  // 1.34833, a rounded 16.16 product
-constexpr Fix16 kRailTop = fix(5.0);
-constexpr Fix16 kRailDip = fix(3.5);
-constexpr Fix16 kWallReach = fix(6.0);
-constexpr Fix16 kWallMargin = fix(2.5);
-constexpr Fix16 kWallNarrow = fix(3.5);
-constexpr Fix16 kWallInset = fix(1.5);
-constexpr Fix16 kWallRise = fix(3.0);
+constexpr Fix16 kRailTop = fixconst(5.0);
+constexpr Fix16 kRailDip = fixconst(3.5);
+constexpr Fix16 kWallReach = fixconst(6.0);
+constexpr Fix16 kWallMargin = fixconst(2.5);
+constexpr Fix16 kWallNarrow = fixconst(3.5);
+constexpr Fix16 kWallInset = fixconst(1.5);
+constexpr Fix16 kWallRise = fixconst(3.0);
 constexpr Fix16 kEyeOverGround = kFixOne;
-constexpr Fix16 kBisectLift = fix(3.0);
+constexpr Fix16 kBisectLift = fixconst(3.0);
 constexpr Fix16 kBisectClose = 0x290;  // 0.01
 constexpr int32_t kBisectSteps = 10;
 constexpr Fix16 kAimParallel = 0xfd70;  // 0.99
@@ -355,9 +353,9 @@ void placeRail(int32_t view, bool ahead) {
     const int32_t slice = c.targetCar->trackPos.slice;
     int32_t step;
     if (ahead)
-        step = excess < fix(3.0) ? 3 : excess < fix(15.0) ? 5 : 7;
+        step = excess < fixconst(3.0) ? 3 : excess < fixconst(15.0) ? 5 : 7;
     else
-        step = excess <= fix(-8.0) ? -5 : -3;
+        step = excess <= fixconst(-8.0) ? -5 : -3;
     t.slice = BWorld_WrapSlice(slice + step);
     t.band = band;
 }
@@ -394,8 +392,8 @@ void stepRail(int32_t view, CameraView &c) {
         t.slice = BWorld_WrapSlice(t.slice + 1);
         const int32_t d = signedGap(car->trackPos.slice, t.slice);
         const Fix16 excess = car->ai.trackSpeed - kSpeedBands[std::clamp(t.band, 0, 7)];
-        const bool ahead = d >= 8 || (d >= 5 && d <= 7 && excess > 0 && excess < fix(5.0));
-        const bool behind = d <= -7 || (d >= -6 && d <= -5 && excess > fix(-5.0) && excess < 0);
+        const bool ahead = d >= 8 || (d >= 5 && d <= 7 && excess > 0 && excess < fixconst(5.0));
+        const bool behind = d <= -7 || (d >= -6 && d <= -5 && excess > fixconst(-5.0) && excess < 0);
         if (ahead || behind) {
             placeRail(view, ahead);
             c.sideFactor = -c.sideFactor;
@@ -778,7 +776,7 @@ void Camera_Init() {
         } else {
             Fix_MatIdentity(c.orientation);
         }
-        c.offset = {0, 0, fix(-3.0)};
+        c.offset = {0, 0, fixconst(-3.0)};
         c.trackPos.slice = 2;
         c.trackPos.chunkSlot = -1;
         c.lastPost = -1;
@@ -867,7 +865,7 @@ void Camera_PlaceTrackside(int32_t view) {
             break;
         }
     const Fix16 excess = speed - kSpeedBands[band];
-    const int32_t ahead = excess < 0 ? -3 : excess < fix(3.0) ? 3 : excess < fix(20.0) ? 5 : 7;
+    const int32_t ahead = excess < 0 ? -3 : excess < fixconst(3.0) ? 3 : excess < fixconst(20.0) ? 5 : 7;
     t.slice = BWorld_WrapSlice(c.targetCar->trackPos.slice + ahead);
     t.band = band;
 }

@@ -29,8 +29,6 @@ const RaceViewRec *R3DCar_gDrawingView = nullptr;
 
 namespace {
 
-constexpr Fix16 fix(double v) { return static_cast<Fix16>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
-
 // Part sets.
 
 constexpr int32_t kOpen[4] = {1, 0, 1, 0};
@@ -148,13 +146,16 @@ constexpr PartSet kPartSets[kCarPartSets] = {set0(), set1(), set2(), set3(), set
 
 // The per-model table: masses by row, the last row the end marker's.
 constexpr Fix16 kMasses[kCarModelRows] = {
-    fix(11.34), fix(13.96), fix(13.96), fix(14.54), fix(10.43), fix(14.54),  fix(14.7), fix(10.5),   fix(13.8),
-    fix(13.0),  fix(13.0),  fix(14.8),  fix(40.0),  fix(13.0),  fix(13.0),   fix(0.5),  fix(11.0),   fix(10.0),
-    fix(6.0),   fix(15.0),  fix(50.0),  fix(50.0),  fix(13.0),  fix(15.0),   fix(15.0), fix(13.63),  fix(15.04),
-    fix(11.0),  fix(9.0),   fix(8.0),   fix(15.0),  fix(50.0),  fix(12.134), fix(70.0), fix(30.134), fix(20.134),
-    fix(10.0),  fix(2.134), fix(2.134), fix(2.134), fix(0.5),   fix(0.5),    fix(3.0),  fix(100.0),  fix(7.0),
-    fix(3.0),   fix(3.0),   fix(3.0),   fix(2.0),   fix(3.0),   fix(0.1),    fix(20.0), fix(1.0),    fix(1.0),
-    fix(1.0),   fix(1.0),   fix(1.0),
+    fixconst(11.34), fixconst(13.96), fixconst(13.96),  fixconst(14.54), fixconst(10.43),  fixconst(14.54),
+    fixconst(14.7),  fixconst(10.5),  fixconst(13.8),   fixconst(13.0),  fixconst(13.0),   fixconst(14.8),
+    fixconst(40.0),  fixconst(13.0),  fixconst(13.0),   fixconst(0.5),   fixconst(11.0),   fixconst(10.0),
+    fixconst(6.0),   fixconst(15.0),  fixconst(50.0),   fixconst(50.0),  fixconst(13.0),   fixconst(15.0),
+    fixconst(15.0),  fixconst(13.63), fixconst(15.04),  fixconst(11.0),  fixconst(9.0),    fixconst(8.0),
+    fixconst(15.0),  fixconst(50.0),  fixconst(12.134), fixconst(70.0),  fixconst(30.134), fixconst(20.134),
+    fixconst(10.0),  fixconst(2.134), fixconst(2.134),  fixconst(2.134), fixconst(0.5),    fixconst(0.5),
+    fixconst(3.0),   fixconst(100.0), fixconst(7.0),    fixconst(3.0),   fixconst(3.0),    fixconst(3.0),
+    fixconst(2.0),   fixconst(3.0),   fixconst(0.1),    fixconst(20.0),  fixconst(1.0),    fixconst(1.0),
+    fixconst(1.0),   fixconst(1.0),   fixconst(1.0),
 };
 
 constexpr int32_t kModelTraffic = 17;  // from here on the level-1 model is the detailed one
@@ -172,10 +173,10 @@ constexpr Fix16 kAiMassScale = 55705;  // 0.85
 constexpr int16_t kWheelNudge = 5;
 
 // Levels of detail.
-constexpr Fix16 kFarLimit = fix(200.0);
-constexpr Fix16 kBehindLimit = fix(2.0);
-constexpr Fix16 kNearDepth = fix(10.0);
-constexpr Fix16 kNearSide = fix(30.0);
+constexpr Fix16 kFarLimit = fixconst(200.0);
+constexpr Fix16 kBehindLimit = fixconst(2.0);
+constexpr Fix16 kNearDepth = fixconst(10.0);
+constexpr Fix16 kNearSide = fixconst(30.0);
 constexpr Fix16 kSlowDetail = 0xCCCC;  // 0.8
 constexpr int32_t kFarGap = 50;
 constexpr int32_t kOffTrackGap = 100;
@@ -188,7 +189,7 @@ constexpr int32_t kCameraTrackside = 5;
 
 // Drawing.
 constexpr Fix16 kCarLift = 0x2000;
-constexpr Fix16 kSortBase = fix(10.0);
+constexpr Fix16 kSortBase = fixconst(10.0);
 constexpr int32_t kOpRenderState = 27;
 constexpr int32_t kStateChromaMode = 8;
 constexpr int32_t kStateChromaColour = 11;
@@ -571,24 +572,24 @@ void R3DCar_AssignLods(const RaceViewRec &view, Fix16 r0, Fix16 r1, Fix16 litRad
 }
 
 void R3DCar_SelectLods(const RaceViewRec &view) {
-    Fix16 r0 = fix(25.0), r1 = fix(40.0), far = kFarLimit, lit = fix(40.0);
+    Fix16 r0 = fixconst(25.0), r1 = fixconst(40.0), far = kFarLimit, lit = fixconst(40.0);
     if (RaceView_gBuilders.effectiveMode(view.player) == kCameraTrackside)
         lit = 7588896;  // 115.797
     if (GameSetup_gData.commMode == kCommSplitScreen) {
-        r0 = fix(18.75);
-        r1 = fix(30.0);
-        far = fix(150.0);
+        r0 = fixconst(18.75);
+        r1 = fixconst(30.0);
+        far = fixconst(150.0);
     }
     if (view.kind == kViewMirror) {
         r0 = 0;
-        r1 = fix(80.0 / 3.0);
-        far = fix(150.0);
+        r1 = fixconst(80.0 / 3.0);
+        far = fixconst(150.0);
     }
     const int32_t reference = referenceCar(view);
     for (int32_t i = 0; i < R3DCar_gObjectCount; ++i)
         selectOne(view, R3DCar_gObjects[i].car, reference, far, R3DCar_gLods[i]);
     R3DCar_AssignLods(view, r0, r1, lit);
-    constexpr Fix16 kRetries[3][2] = {{fix(10.0), fix(20.0)}, {fix(5.0), fix(10.0)}, {0, 0}};
+    constexpr Fix16 kRetries[3][2] = {{fixconst(10.0), fixconst(20.0)}, {fixconst(5.0), fixconst(10.0)}, {0, 0}};
     for (const auto &radii : kRetries) {
         if (R3DCar_gLevelCounts.cost < kCarLevelBudget)
             break;

@@ -12,11 +12,9 @@
 
 namespace {
 
-constexpr Fix16 fix(double v) { return static_cast<Fix16>(v * 65536.0 + 0.5); }
-
 constexpr int32_t kPitchLimit = 16384;
 constexpr int32_t kRollLimit = 19660;
-constexpr Fix16 kStoppedSpeed = fix(2.0);
+constexpr Fix16 kStoppedSpeed = fixconst(2.0);
 constexpr int32_t kLockBoth = 3;
 constexpr int32_t kFrameSpinning = 3;
 
@@ -30,11 +28,11 @@ constexpr int32_t kModelQuarterSteer = 7;
 constexpr int32_t kModelFixedSteer = 4;
 
 // Wheel bounce.
-constexpr Fix16 kShakeFast = fix(44.0);
-constexpr Fix16 kShakeFastAmplitude = fix(0.15);
-constexpr Fix16 kBounceLimit = fix(0.01);
-constexpr Fix16 kBounceOffsetMax = fix(0.04);
-constexpr Fix16 kSpinAmplitude = fix(0.7);
+constexpr Fix16 kShakeFast = fixconst(44.0);
+constexpr Fix16 kShakeFastAmplitude = fixconst(0.15);
+constexpr Fix16 kBounceLimit = fixconst(0.01);
+constexpr Fix16 kBounceOffsetMax = fixconst(0.04);
+constexpr Fix16 kSpinAmplitude = fixconst(0.7);
 
 // Hinges.
 constexpr int32_t kHingeBand = 327;
@@ -63,13 +61,13 @@ void setFrame(CarGeoPoly *poly, int32_t frame) {
 
 int32_t speedFrame(Fix16 speed, int32_t counter) {
     const Fix16 s = std::abs(speed);
-    if (s > fix(20.0))
+    if (s > fixconst(20.0))
         return kFrameSpinning;
-    if (s > fix(7.0))
+    if (s > fixconst(7.0))
         return 1 + (counter & 1);
-    if (s > fix(2.5))
+    if (s > fixconst(2.5))
         return 1 + ((counter >> 1) & 1);
-    if (s > fix(0.2))
+    if (s > fixconst(0.2))
         return 1 + ((counter >> 2) & 1);
     return 0;
 }
@@ -167,7 +165,7 @@ void R3DCar_AnimRolling(void *node, void *object) { bounce(nodeOf(node), objectO
 void R3DCar_AnimHingeRise(void *node, void *object) {
     R3DCarObject &o = objectOf(object);
     int32_t &angle = o.render.hingeAngle;
-    if (o.car.speed > fix(44.0)) {
+    if (o.car.speed > fixconst(44.0)) {
         if (angle < kRiseTop)
             angle += kRiseStep;
     } else if (angle > 0) {
@@ -179,10 +177,10 @@ void R3DCar_AnimHingeRise(void *node, void *object) {
 void R3DCar_AnimHingeWing(void *node, void *object) {
     R3DCarObject &o = objectOf(object);
     int32_t target = 0;
-    if (o.car.speed > fix(10.0)) {
+    if (o.car.speed > fixconst(10.0)) {
         if (o.car.brake > kBrakeHard)
             target = 5242;
-        else if (o.car.speed > fix(67.0))
+        else if (o.car.speed > fixconst(67.0))
             target = 2621;
     }
     o.render.hingeAngle = towards(o.render.hingeAngle, target, 1310, 655);
@@ -192,7 +190,7 @@ void R3DCar_AnimHingeWing(void *node, void *object) {
 void R3DCar_AnimHingeFlap(void *node, void *object) {
     R3DCarObject &o = objectOf(object);
     int32_t target = 0;
-    if (o.car.speed > fix(14.0))
+    if (o.car.speed > fixconst(14.0))
         target = o.car.brake > kBrakeHard ? 10485 : 3932;
     o.render.hingeAngle = towards(o.render.hingeAngle, target, 1310, 1310);
     rotatex(nodeOf(node).local, o.render.hingeAngle);

@@ -20,7 +20,6 @@ AiBehaviour Ai_gBehaviours[kBehaviourTracks];
 namespace {
 
 constexpr Fix16 kOne = kFixOne;
-constexpr Fix16 fx(double v) { return static_cast<Fix16>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
 
 constexpr int32_t kInstallPersonalityFolder = 2;
 constexpr int32_t kInstallSpeedFolder = 10;
@@ -41,10 +40,14 @@ struct BehaviourRow {
 // Track 0's traffic count has no value of its own: six cars keep its roads
 // busy without crowding the racers.
 constexpr BehaviourRow kBehaviourRows[] = {
-    {0, {6, 500, 1, 1, {kOne, kOne}, 400}},          {2, {4, 1300, 1, -1, {kOne, kOne}, 400}},
-    {3, {12, 400, 1, 1, {kOne, fx(1.04)}, 400}},     {4, {8, 800, 1, 1, {kOne, kOne}, 400}},
-    {5, {12, 400, 1, 1, {fx(0.94), fx(0.98)}, 400}}, {6, {3, 4500, 1, 1, {kOne, kOne}, 400}},
-    {7, {3, 4500, 1, 1, {fx(0.95), fx(0.97)}, 400}}, {8, {3, 4500, 1, 1, {kOne, kOne}, 400}},
+    {0, {6, 500, 1, 1, {kOne, kOne}, 400}},
+    {2, {4, 1300, 1, -1, {kOne, kOne}, 400}},
+    {3, {12, 400, 1, 1, {kOne, fixconst(1.04)}, 400}},
+    {4, {8, 800, 1, 1, {kOne, kOne}, 400}},
+    {5, {12, 400, 1, 1, {fixconst(0.94), fixconst(0.98)}, 400}},
+    {6, {3, 4500, 1, 1, {kOne, kOne}, 400}},
+    {7, {3, 4500, 1, 1, {fixconst(0.95), fixconst(0.97)}, 400}},
+    {8, {3, 4500, 1, 1, {kOne, kOne}, 400}},
 };
 
 int32_t physicsModel() { return GameSetup_gData.simLevel != 0 ? 1 : 0; }
@@ -143,23 +146,30 @@ uint8_t *allocTable(const char *tag, int32_t size, const char *fileName) {
 }  // namespace
 
 const Fix16 Ai_gAccelScale[kAiCarModels][2] = {
-    {fx(1.06), fx(1.045)}, {fx(1.06), fx(1.045)}, {fx(1.06), fx(1.02)},  {fx(1.07), fx(1.045)}, {fx(1.06), fx(1.045)},
-    {fx(1.06), fx(1.02)},  {fx(0.98), fx(0.98)},  {fx(1.07), fx(1.045)}, {fx(1.04), fx(1.0)},   {fx(1.0), fx(1.02)},
-    {fx(1.08), fx(1.02)},  {fx(0.99), fx(0.96)},  {fx(0.99), fx(0.96)},  {fx(0.99), fx(0.96)},  {fx(1.06), fx(1.045)},
+    {fixconst(1.06), fixconst(1.045)}, {fixconst(1.06), fixconst(1.045)}, {fixconst(1.06), fixconst(1.02)},
+    {fixconst(1.07), fixconst(1.045)}, {fixconst(1.06), fixconst(1.045)}, {fixconst(1.06), fixconst(1.02)},
+    {fixconst(0.98), fixconst(0.98)},  {fixconst(1.07), fixconst(1.045)}, {fixconst(1.04), fixconst(1.0)},
+    {fixconst(1.0), fixconst(1.02)},   {fixconst(1.08), fixconst(1.02)},  {fixconst(0.99), fixconst(0.96)},
+    {fixconst(0.99), fixconst(0.96)},  {fixconst(0.99), fixconst(0.96)},  {fixconst(1.06), fixconst(1.045)},
 };
 const Fix16 Ai_gRowSpeedFactor[14][2] = {
-    {fx(1.0), fx(1.0)},   {fx(0.97), fx(0.98)}, {fx(0.94), fx(0.96)}, {fx(0.91), fx(0.94)}, {fx(0.88), fx(0.92)},
-    {fx(0.85), fx(0.9)},  {fx(0.82), fx(0.9)},  {fx(0.79), fx(0.88)}, {fx(0.76), fx(0.88)}, {fx(0.73), fx(0.88)},
-    {fx(0.71), fx(0.88)}, {fx(0.71), fx(0.88)}, {fx(1.0), fx(1.0)},   {fx(1.0), fx(1.0)},
+    {fixconst(1.0), fixconst(1.0)},   {fixconst(0.97), fixconst(0.98)}, {fixconst(0.94), fixconst(0.96)},
+    {fixconst(0.91), fixconst(0.94)}, {fixconst(0.88), fixconst(0.92)}, {fixconst(0.85), fixconst(0.9)},
+    {fixconst(0.82), fixconst(0.9)},  {fixconst(0.79), fixconst(0.88)}, {fixconst(0.76), fixconst(0.88)},
+    {fixconst(0.73), fixconst(0.88)}, {fixconst(0.71), fixconst(0.88)}, {fixconst(0.71), fixconst(0.88)},
+    {fixconst(1.0), fixconst(1.0)},   {fixconst(1.0), fixconst(1.0)},
 };
 const Fix16 Ai_gRowAccelFactor[14][2] = {
-    {fx(1.0), fx(1.0)},  {fx(0.98), fx(0.99)}, {fx(0.96), fx(0.98)}, {fx(0.94), fx(0.97)}, {fx(0.92), fx(0.96)},
-    {fx(0.9), fx(0.95)}, {fx(0.88), fx(0.94)}, {fx(0.86), fx(0.93)}, {fx(0.84), fx(0.92)}, {fx(0.82), fx(0.91)},
-    {fx(0.8), fx(0.9)},  {fx(0.78), fx(0.89)}, {fx(1.0), fx(1.0)},   {fx(1.0), fx(1.0)},
+    {fixconst(1.0), fixconst(1.0)},   {fixconst(0.98), fixconst(0.99)}, {fixconst(0.96), fixconst(0.98)},
+    {fixconst(0.94), fixconst(0.97)}, {fixconst(0.92), fixconst(0.96)}, {fixconst(0.9), fixconst(0.95)},
+    {fixconst(0.88), fixconst(0.94)}, {fixconst(0.86), fixconst(0.93)}, {fixconst(0.84), fixconst(0.92)},
+    {fixconst(0.82), fixconst(0.91)}, {fixconst(0.8), fixconst(0.9)},   {fixconst(0.78), fixconst(0.89)},
+    {fixconst(1.0), fixconst(1.0)},   {fixconst(1.0), fixconst(1.0)},
 };
 const Fix16 Ai_gTrackFactor[kBehaviourTracks][2] = {
-    {fx(0.92), fx(0.98)}, {fx(1.0), fx(1.0)}, {fx(0.85), fx(1.0)}, {fx(0.8), fx(1.0)},  {fx(0.87), fx(1.0)},
-    {fx(0.8), fx(1.0)},   {fx(0.8), fx(1.0)}, {fx(0.8), fx(1.0)},  {fx(0.85), fx(1.0)},
+    {fixconst(0.92), fixconst(0.98)}, {fixconst(1.0), fixconst(1.0)},  {fixconst(0.85), fixconst(1.0)},
+    {fixconst(0.8), fixconst(1.0)},   {fixconst(0.87), fixconst(1.0)}, {fixconst(0.8), fixconst(1.0)},
+    {fixconst(0.8), fixconst(1.0)},   {fixconst(0.8), fixconst(1.0)},  {fixconst(0.85), fixconst(1.0)},
 };
 const int32_t Ai_gRampThresholds[3][4] = {{300, 500, 650, 800}, {500, 750, 800, 1000}, {750, 1000, 1250, 1500}};
 
@@ -211,16 +221,16 @@ void Personality_BuiltIn(PersonalityFile *out) {
         // of him it eases off as much; the later records ease off sooner.
         for (int32_t b = 0; b < kCatchUpBuckets; ++b) {
             const int32_t gap = b - 10;
-            p.catchUp[b] = kOne - gap * fx(gap < 0 ? 0.01 : 0.01 + 0.001 * i);
-            p.accelCatchUp[b] = kOne - gap * fx(0.008);
+            p.catchUp[b] = kOne - gap * fixconst(gap < 0 ? 0.01 : 0.01 + 0.001 * i);
+            p.accelCatchUp[b] = kOne - gap * fixconst(0.008);
         }
         p.cornerWeight = kOne;
         p.overtakeReach = 10;
-        p.minimumGap = fx(6.0);
-        p.maxLateralSpeed = fx(6.0);
-        p.lateralSpeedFactor = fx(0.12);
+        p.minimumGap = fixconst(6.0);
+        p.maxLateralSpeed = fixconst(6.0);
+        p.lateralSpeedFactor = fixconst(0.12);
         p.oncomingLookAhead = 60;
-        const Fix16 offsets[4] = {fx(-0.6), fx(-0.2), fx(0.2), fx(0.6)};
+        const Fix16 offsets[4] = {fixconst(-0.6), fixconst(-0.2), fixconst(0.2), fixconst(0.6)};
         std::copy(offsets, offsets + 4, p.wobbleOffsets);
         p.wobbleDivisor = 8;
         p.patience = 3;

@@ -21,7 +21,6 @@ const int8_t Cars_gWobble[kWobblePhases] = {0,   0,   -3,  -6, -8, -9, -8, -6, -
 namespace {
 
 constexpr Fix16 kOne = kFixOne;
-constexpr Fix16 fix(double v) { return static_cast<Fix16>(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
 
 // Surface tables by surface kind 0..15.
 constexpr int8_t kScrape[16] = {0, 0, 3, 9, 0, 3, 0, 0, 8, 8, 0, 0, 0, 3, 3, 8};
@@ -152,7 +151,7 @@ void impactEffects(carObj *car) {
     int32_t u = group >= 0 && group < 7 ? kImpactSound[group] : 1;
     if (k == kImpactSurface) {
         CarFx_Smoke(car->impactPoint);
-        if (car->normalDotUp < fix(0.9))
+        if (car->normalDotUp < fixconst(0.9))
             u = 1;
     }
     const int32_t b = wall ? kWallSound[low & 7] : k <= kImpactSurface ? Cars_ScrapeValue(low) : low;
@@ -178,10 +177,10 @@ void crash(carObj *car) {
 void respawnCountdown(carObj *car) {
     const SimTune &tune = Cars_Tune();
     const bool crash = crashing(car);
-    if (car->normalDotUp < fix(0.1) || crash || !isPlayer(car))
+    if (car->normalDotUp < fixconst(0.1) || crash || !isPlayer(car))
         car->crashRespawn -= 1;
     Vec3 &w = car->angularVelocity;
-    if (car->clearance < fix(0.3) && car->normalDotUp > fix(0.5)) {
+    if (car->clearance < fixconst(0.3) && car->normalDotUp > fixconst(0.5)) {
         if (std::abs(w.x) + std::abs(w.z) < tune.restSpinLimit && !crash) {
             w.x -= w.x / 4;
             w.z -= w.z / 4;
@@ -203,15 +202,15 @@ void respawnCountdown(carObj *car) {
 }
 
 void bodyMotion(carObj *car) {
-    car->smoothPitch = towards(car->smoothPitch, car->localForce.z, fix(0.5));
-    car->smoothRoll = towards(car->smoothRoll, car->localForce.x, fix(1.5));
+    car->smoothPitch = towards(car->smoothPitch, car->localForce.z, fixconst(0.5));
+    car->smoothRoll = towards(car->smoothRoll, car->localForce.x, fixconst(1.5));
     const Fix16 roll = car->smoothRoll + car->rollWobble * Cars_gWobble[car->rollPhase] / 32;
     const Fix16 pitch = car->pitchWobble * Cars_gWobble[car->pitchPhase] / 32 - car->smoothPitch;
     car->drawnRoll = fixmul(roll, car->motionScale);
     car->drawnPitch = fixmul(pitch, car->motionScale);
     Cars_EffectScale(car);
     if (car->slideState || car->wheelspin)
-        car->effectIntensity = std::max(car->effectIntensity, level1() ? fix(0.9) : fix(0.3));
+        car->effectIntensity = std::max(car->effectIntensity, level1() ? fixconst(0.9) : fixconst(0.3));
     car->drawnPitch += (GameSetup_Random() >> 12) * car->effectIntensity / 4096;
     car->drawnRoll += (GameSetup_Random() >> 12) * car->effectIntensity / 4096;
 }
@@ -242,7 +241,7 @@ void Cars_StatusTask(carObj *car, ScheduleEntry *) {
     if (d < (100 << 16))
         Cars_LandingDust(car);
     Cars_CrashEffects(car);
-    if (d < fix(123.11))
+    if (d < fixconst(123.11))
         Cars_WheelEffects(car);
     if (d <= (60 << 16) && car->airborneCount == 0) {
         bodyMotion(car);
@@ -274,12 +273,12 @@ void Cars_CrashEffects(carObj *car) {
         --car->rollPhase;
     if (car->crashRespawn != 0)
         return;
-    if (uprightness(car) >= fix(0.75) && drivable(car->surfaceKind) && !crashing(car))
+    if (uprightness(car) >= fixconst(0.75) && drivable(car->surfaceKind) && !crashing(car))
         return;
     car->crashRespawn = crashCountdown(car);
     if (car->airborneCount) {
-        car->angularVelocity.z += fix(0.02);
-        car->angularVelocity.x += fix(0.01);
+        car->angularVelocity.z += fixconst(0.02);
+        car->angularVelocity.x += fixconst(0.01);
     }
 }
 
@@ -317,11 +316,11 @@ void Cars_DampSpin(carObj *car) {
 void Cars_SlopeSlide(carObj *car) {
     if (car->kindFlags & kCarSecondAi)
         return;
-    if (!tableAt(kSlippery, car->surfaceKind) || car->roadNormal.y >= fix(0.8) || car->clearance > fix(0.03))
+    if (!tableAt(kSlippery, car->surfaceKind) || car->roadNormal.y >= fixconst(0.8) || car->clearance > fixconst(0.03))
         return;
     car->velocity.x += car->roadNormal.x;
     car->velocity.z += car->roadNormal.z;
-    car->velocity.y -= fix(1.3);
+    car->velocity.y -= fixconst(1.3);
 }
 
 void Cars_EffectScale(carObj *car) {
@@ -345,7 +344,7 @@ void Cars_ResetToRoad(carObj *car) {
 
 void Cars_Respawn(carObj *car, int32_t force) {
     const Vec3 &w = car->angularVelocity;
-    if (!force && uprightness(car) > fix(0.75) && std::abs(w.x) < kOne && std::abs(w.z) < kOne &&
+    if (!force && uprightness(car) > fixconst(0.75) && std::abs(w.x) < kOne && std::abs(w.z) < kOne &&
         drivable(car->surfaceKind) && !crashing(car) && car->airborneCount <= 5 && car->clearance < kAirborneClearance)
         return;
     const SimTune &tune = Cars_Tune();
@@ -395,7 +394,7 @@ void Cars_PitchStep(carObj *car, int32_t damp) {
     const Fix16 check = fixmul(step, car->localForce.z);
     if (check > Cars_gPitchLimit || !level1())
         car->localForce.z += step;
-    else if (check < -fix(0.1))
+    else if (check < -fixconst(0.1))
         car->localForce.z += step / 4;
 }
 
@@ -403,12 +402,12 @@ void Cars_PitchStep(carObj *car, int32_t damp) {
 
 void Cars_WheelEffects(carObj *car) {
     const int32_t s = Cars_ScrapeValue(car->surfaceKind);
-    if (car->normalDotUp >= fix(0.2)) {
+    if (car->normalDotUp >= fixconst(0.2)) {
         endSound(car, 4, 5, 8, 1, 0);
         Cars_SkidEffects(car);
         return;
     }
-    if (car->clearance >= fix(0.2) || car->horizSpeed <= (2 << 16)) {
+    if (car->clearance >= fixconst(0.2) || car->horizSpeed <= (2 << 16)) {
         endSound(car, 4, 5, 8, 1, 0);
         return;
     }
@@ -420,9 +419,9 @@ void Cars_WheelEffects(carObj *car) {
 
 void Cars_SkidEffects(carObj *car) {
     Fix16 f = 0, r = 0, t = 0;
-    if (car->lodDistance < (60 << 16) && car->clearance < fix(0.4) && !crashing(car)) {
-        f = car->frontSkid - fix(0.3);
-        r = car->rearSkid / 4 - fix(0.3);
+    if (car->lodDistance < (60 << 16) && car->clearance < fixconst(0.4) && !crashing(car)) {
+        f = car->frontSkid - fixconst(0.3);
+        r = car->rearSkid / 4 - fixconst(0.3);
         t = f - std::abs(car->localVelocity.z / 8);
     }
     const Fix16 rearBefore = r;
@@ -543,10 +542,10 @@ void Cars_AdjustGroundNormal(carObj *car, Vec3 *normal) {
     const uint8_t *desc = probe.surfaceDesc;
     const Vec3 n{2 * loadles16(desc), 2 * loadles16(desc + 2), 2 * loadles16(desc + 4)};
     const Fix16 d = Vec_Dot(n, *normal);
-    if (d >= fix(0.98))
+    if (d >= fixconst(0.98))
         return;
-    if (d < fix(0.87) && Vec_Dot(n, car->velocity) < 0 && n.y < normal->y && car->localVelocity.z >= 0 &&
-        (car->horizSpeed < (27 << 16) || d < fix(0.7))) {
+    if (d < fixconst(0.87) && Vec_Dot(n, car->velocity) < 0 && n.y < normal->y && car->localVelocity.z >= 0 &&
+        (car->horizSpeed < (27 << 16) || d < fixconst(0.7))) {
         pushOff(n);
         return;
     }
