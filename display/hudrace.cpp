@@ -71,20 +71,11 @@ int32_t racerAt(int32_t index) {
     return index >= 0 && index < Cars_gRacers.count ? numberOf(Cars_gRacers.cars[index]) : kHudNoCar;
 }
 
-int32_t rankedCount() {
-    const CarList &racers = Cars_gRacers;
-    return static_cast<int32_t>(std::count_if(racers.cars, racers.cars + racers.count,
-                                              [](const carObj *car) { return car->racePosition > 0; }));
-}
+int32_t rankedCount() { return Standings_CountEntries(); }
 
 int32_t carAheadOf(int32_t position) {
-    const CarList &racers = Cars_gRacers;
-    if (position <= 1)
-        return kHudNoCar;
-    for (int32_t i = 0; i < racers.count; ++i)
-        if (racers.cars[i]->racePosition == position - 1)
-            return numberOf(racers.cars[i]);
-    return kHudNoCar;
+    const carObj *car = Standings_CarAheadOf(position);
+    return car ? numberOf(car) : kHudNoCar;
 }
 
 int32_t lookBackHeld(int32_t view) { return Camera_gButtonHeld[view & 1] != 0; }

@@ -121,16 +121,24 @@ TEST_F(HudRace, ACarsFieldsComeFromItsObject) {
     EXPECT_EQ(kHudRaceGame.carFields(kHudNoCar, &f), 0);
 }
 
-TEST_F(HudRace, StandingsComeFromTheRacersPositions) {
+TEST_F(HudRace, StandingsComeFromTheRaceTable) {
     const HudRaceSource &r = kHudRaceGame;
+    for (StandingsEntry &e : Standings_gTable)
+        e = {kStandingsEmptyCar, 0, 0, 0};
+    Standings_gCount = 0;
     EXPECT_EQ(r.rankedCount(), 0);
-    cars[0]->racePosition = 2;
-    cars[1]->racePosition = 1;
+    // Car 1 leads car 0.
+    Standings_gTable[0].car = cars[1]->objectNumber;
+    Standings_gTable[1].car = cars[0]->objectNumber;
+    Standings_gCount = 2;
     EXPECT_EQ(r.rankedCount(), 2);
     EXPECT_EQ(r.carAheadOf(2), 1);
     EXPECT_EQ(r.carAheadOf(3), 0);
     EXPECT_EQ(r.carAheadOf(1), kHudNoCar);
     EXPECT_EQ(r.carAheadOf(4), kHudNoCar);
+    for (StandingsEntry &e : Standings_gTable)
+        e = {kStandingsEmptyCar, 0, 0, 0};
+    Standings_gCount = 0;
 }
 
 TEST_F(HudRace, TheReplayPanelAndTheLightsFollowTheRace) {
