@@ -218,3 +218,36 @@ TEST_F(MovableObjects, AHardHitTumblesThemAndTheCountdownSeatsThemBackOnTheGroun
 }
 
 }  // namespace
+
+namespace {
+
+// The player car runs into the first object: it is thrown off, comes to
+// rest and, once its countdown has run out, is seated on the ground again.
+TEST_F(MovableObjects, ACarRunningIntoOneThrowsItOffAndItComesToRestOnTheGround) {
+    carObj *o = object();
+    Cars_ResetAll();
+    const int32_t slice = Props_gPlacements[0].slice - 3;
+    Vec3 right = Newton_SliceRight(slice);
+    Fix_Normalize(right);
+    const Fix16 across = Vec_Dot(Vec_Sub(o->position, BWorld_SliceCentre(slice)), right);
+    Newton_PlaceOnTrack(car(0), 0, slice, Vec3{across, 0, 0});
+    car(0)->velocity = Vec_Scale(car(0)->roadForward, 15 * kFixOne);
+    Sim_gTick = kStartTick + 64;
+    Sim_gStarted = 1;
+    for (int t = 0; t < 60; ++t)
+        tick();
+    EXPECT_EQ(o->frozen, 0) << "the player is near";
+    const Vec3 before = o->position;
+    int32_t longest = 0;
+    for (int t = 0; t < 1200; ++t) {
+        tick();
+        longest = std::max(longest, o->crashRespawn);
+    }
+    EXPECT_GT(Vec_GroundLength(o->position.x - before.x, o->position.z - before.z), 5 * kFixOne);
+    EXPECT_EQ(longest, kPropsSettleTicks - 1) << "the hit tumbled it";
+    EXPECT_EQ(o->crashRespawn, 0);
+    EXPECT_EQ(o->velocity.x | o->velocity.y | o->velocity.z, 0);
+    EXPECT_EQ(o->clearance, 0);
+}
+
+}  // namespace
