@@ -125,6 +125,53 @@ TEST_F(TrackObjects, ACarKnocksAConeOverAndItsReplayHashesAlikeWhateverSlotsTheC
     EXPECT_NE(std::find(replayedStates.begin(), replayedStates.end(), 1), replayedStates.end());
 }
 
+TEST_F(TrackObjects, AKnockNeedsKnockingSpeedFromAPlayerAndFallsFastOrSlowOrLiesAtOnce) {
+    const Cone cone = firstCone();
+    uint8_t *state = stateOf(cone);
+    carObj hitter{};
+    hitter.trackPos = cone.at;
+    struct Case {
+        int32_t kinds;
+        Fix16 vx, vz;
+        int32_t result;
+        int32_t path;  // -1: not falling
+        uint8_t heading;
+    } cases[] = {
+        {kCarPlayer, 0, 10 * kFixOne, 1, -1, 0},  // 10 units: it stands, solid
+        {kCarComputer, 0, kFixOne, -1, 2, 0},  // a computer car knocks it at any speed
+        {kCarPlayer, 6 * kFixOne, 6 * kFixOne, -1, 2, 32},  // 12 units: the slow fall
+        {kCarPlayer, 25 * kFixOne, 0, -1, 3, 64},  // 25 units: the fast fall
+        {kCarPlayer, -26 * kFixOne, 0, -1, 3, 192},
+    };
+    for (const Case &c : cases) {
+        BWorld_ResetObjectStates();
+        CanAnim_ResetSlots();
+        hitter.kindFlags = c.kinds;
+        hitter.velocity = {c.vx, 0, c.vz};
+        EXPECT_EQ(BWorld_KnockObject(&hitter, cone.entry), c.result) << c.vx << " " << c.vz;
+        if (c.path < 0) {
+            EXPECT_EQ(state[0], 255);
+            continue;
+        }
+        ASSERT_LT(state[0], kCanSlots);
+        const CanAnimSlot &slot = CanAnim_gSlots[state[0]];
+        EXPECT_EQ(slot.path, c.path) << c.vx << " " << c.vz;
+        EXPECT_EQ(slot.mode, kCanModeOnce);
+        EXPECT_EQ(slot.flags, 0) << "a fall keeps its rows";
+        EXPECT_EQ(state[1], c.heading);
+        EXPECT_EQ(slot.extra, c.heading);
+        EXPECT_EQ(BWorld_KnockObject(&hitter, cone.entry), 0) << "already down";
+    }
+    // With every slot playing, a knock lays the object down at once.
+    BWorld_ResetObjectStates();
+    CanAnim_ResetSlots();
+    for (int32_t i = 0; i < kCanSlots; ++i)
+        ASSERT_EQ(CanAnim_Start(0), i);
+    hitter.velocity = {0, 0, 20 * kFixOne};
+    EXPECT_EQ(BWorld_KnockObject(&hitter, cone.entry), -1);
+    EXPECT_EQ(state[0], 254);
+}
+
 // Movable objects from the track's placement file.
 class MovableObjects : public TrackObjects {
 protected:
