@@ -174,7 +174,9 @@ TEST_F(ForceFeedback, TheRumbleFollowsSpeedAndSurface) {
         driveAt(c.speed);
         car_.surfaceKind = c.surface;
         Ffb_Rumble(&car_);
-        EXPECT_EQ(Ffb_gSurface, c.surface);
+        if (c.speed >= 1) {  // slower, the rumble stops before the surface is looked at
+            EXPECT_EQ(Ffb_gSurface, c.surface);
+        }
         if (c.magnitude == 0) {
             EXPECT_EQ(Ffb_gRumbleOn, 0) << c.speed << " on " << c.surface;
             EXPECT_EQ(rumble().playing, 0);
