@@ -20,7 +20,7 @@ constexpr uint8_t kDrawAltOp = 0x20;
 constexpr uint8_t kDrawBlend0 = 0x40;
 constexpr uint32_t kNoLight = 0xFFFFFFFFu;
 constexpr int32_t kBudgetSlack = 500;
-constexpr uint8_t kStateAtRest = 255, kStateLying = 254;
+constexpr uint8_t kStateAtRest = 255;
 constexpr int32_t kInstanceStatic = 1, kInstancePath = 3, kInstanceMovable = 4;
 constexpr int32_t kInstanceHeader = 16, kDefinitionHeader = 8, kKnockableSize = 20;
 constexpr int32_t kStripEntrySize = 4;
