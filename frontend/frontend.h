@@ -14,6 +14,7 @@
 #include "mainmenu.h"
 #include "menu.h"
 #include "mouse.h"
+#include "showdct.h"
 #include "stattool.h"
 #include "texttable.h"
 #include "unbuilt.h"

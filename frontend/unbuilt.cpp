@@ -44,7 +44,6 @@ intptr_t Trkstat_ViewRecords(FeMenu *) { return kMenuBack; }
 
 
 
-int32_t SHOWDCT(const char *, int32_t) { return 0; }
 void Phonebook_Choose(int32_t) {}
 int32_t Ffb_Init() { return 0; }
 void Ffb_SetActuators(int32_t) {}
