@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls.h"
+#include "dct.h"
 #include "dialog.h"
 #include "fefont.h"
 #include "fekeys.h"
