@@ -153,7 +153,7 @@ enum : uint8_t { kEntryNone = 0, kEntryToken, kEntryEscape, kEntrySecond };
 
 struct CodeEntry {
     uint8_t kind;
-    uint8_t length;  // bits the code takes, its sign included
+    uint8_t length;  // bits the code takes, its sign included (after the leading zeros in the second table)
     uint16_t token;
 };
 
@@ -170,12 +170,13 @@ void fill(CodeEntry *table, int32_t tableBits, uint32_t code, int32_t length, Co
 }
 
 void addCode(CodeTables &t, uint32_t code, int32_t length, uint16_t token) {
-    const CodeEntry entry{kEntryToken, uint8_t(length), token};
-    if (length <= kFirstBits)
-        fill(t.first.data(), kFirstBits, code, length, entry);
-    else
-        fill(t.second.data(), kSecondBits, code & ((1u << (length - kLeadingZeros)) - 1), length - kLeadingZeros,
-             entry);
+    if (length <= kFirstBits) {
+        fill(t.first.data(), kFirstBits, code, length, {kEntryToken, uint8_t(length), token});
+        return;
+    }
+    // The second table holds the bits after the leading zeros.
+    const int32_t rest = length - kLeadingZeros;
+    fill(t.second.data(), kSecondBits, code & ((1u << rest) - 1), rest, {kEntryToken, uint8_t(rest), token});
 }
 
 CodeTables buildTables() {
@@ -207,7 +208,7 @@ public:
 
     uint32_t peek(int32_t n) {
         refill();
-        return uint32_t(window_ >> (32 - n));
+        return uint32_t(window_ >> (64 - n));
     }
     void skip(int32_t n) {
         window_ <<= n;
@@ -235,7 +236,7 @@ private:
     const uint8_t *coded_;
     int32_t words_;
     int32_t next_ = 0;
-    uint64_t window_ = 0;  // the next bits from bit 63 down; 32 of them are used
+    uint64_t window_ = 0;  // the next bits from bit 63 down
     int32_t have_ = 0;
     int64_t consumed_ = 0;
 };

@@ -168,18 +168,20 @@ TEST(DctPicture, AWrittenPictureDecodesBackCloseToItsSamples) {
         SCOPED_TRACE(quality);
         const Decoded d = decode(writers::dctCodedPicture(p, quality), 48, 32, quality);
         ASSERT_EQ(d.macroblocks, 6);
-        double error = 0;
+        double lumaError = 0, chromaError = 0;
         for (int32_t y = 0; y < 32; ++y)
             for (int32_t x = 0; x < 48; ++x) {
                 const uint32_t pair = d.picture[size_t(y * 24 + x / 2)];
-                error += std::abs(int32_t(x % 2 ? pair >> 16 & 0xFF : pair >> 24) - 64 - p.luma[size_t(y * 48 + x)]);
+                lumaError +=
+                    std::abs(int32_t(x % 2 ? pair >> 16 & 0xFF : pair >> 24) - 64 - p.luma[size_t(y * 48 + x)]);
                 if (x % 2 == 0 && y % 2 == 0) {
                     const size_t c = size_t(y / 2 * 24 + x / 2);
-                    EXPECT_NEAR(int32_t(pair & 0xFF) - 64, p.cr[c], 6);
-                    EXPECT_NEAR(int32_t(pair >> 8 & 0xFF) - 64, p.cb[c], 6);
+                    chromaError += std::abs(int32_t(pair & 0xFF) - 64 - p.cr[c]);
+                    chromaError += std::abs(int32_t(pair >> 8 & 0xFF) - 64 - p.cb[c]);
                 }
             }
-        EXPECT_LT(error / (48 * 32), quality == 1 ? 0.8 : 2.0);
+        EXPECT_LT(lumaError / (48 * 32), quality == 1 ? 0.8 : 2.0);
+        EXPECT_LT(chromaError / (24 * 16 * 2), quality == 1 ? 0.8 : 2.0);
     }
 }
 
@@ -261,6 +263,7 @@ TEST(DctPicture, BlitConvertsPairsIntoTheClipRectangle) {
     // picture's 6..9, across the boundary of its left and right blocks,
     // and its rows 4..7 the bottom blocks' first rows.
     EXPECT_EQ(dctblit(d.picture.data(), 16, 16, -6, -4), 0);
+    setclip(0, 0, 8, 8);
     EXPECT_EQ(readpixel(0, 0), 0x1234u);  // outside the clip rectangle
     EXPECT_EQ(readpixel(1, 0), 0x8410u);  // top-left block, a right pixel
     EXPECT_EQ(readpixel(2, 0), 0x83F0u);  // top-right block, a left pixel

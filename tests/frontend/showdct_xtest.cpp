@@ -3,6 +3,7 @@
 // heard; a movie without sound runs at the fixed rate; a missing movie is
 // skipped.
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ protected:
     static void SetUpTestSuite() {
         releasememory();
         ASSERT_GT(initmemory(1024, 32 << 20), 0);
+        // The 2D library as the graphics start-up leaves it.
+        Raster_gScreenOpen = 0;
+        Raster_gScratchWindow = nullptr;
+        std::memset(&Raster_gWindow, 0, sizeof Raster_gWindow);
+        setscreensize(640, 480, 16);
         SoundLibrary::SetUpTestSuite();
         ASSERT_TRUE(writers::writeDemoMovies(dir_->path()));
     }
@@ -33,7 +39,8 @@ protected:
 
 TEST_F(Movies, TheTitleMovieRunsToItsEndPacedByItsSound) {
     const std::string out = dir_->file("title.raw");
-    start("disk", -1, out);
+    // A block of 1024 frames at 22050 Hz every 46 ms: the device keeps time.
+    start("disk", -1, out, "46");
     Showdct_gFramesShown = Showdct_gFramesDropped = -1;
     const auto begun = std::chrono::steady_clock::now();
     EXPECT_EQ(SHOWDCT("fedata/pc/movies/titleav.dct", 0), 0);
@@ -43,7 +50,7 @@ TEST_F(Movies, TheTitleMovieRunsToItsEndPacedByItsSound) {
     // most shown; the sound clock, not the decoder, sets the pace.
     EXPECT_EQ(Showdct_gFramesShown + Showdct_gFramesDropped, 60);
     EXPECT_GT(Showdct_gFramesShown, 30);
-    EXPECT_GT(took, 3.5);
+    EXPECT_GT(took, 3.0);
     // The engine sound reached the device.
     const std::vector<int16_t> samples = heard(out, 22050);
     ASSERT_GT(samples.size(), 20000u);

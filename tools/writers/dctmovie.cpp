@@ -118,11 +118,6 @@ int8_t sample(double eight) { return int8_t(std::clamp(int32_t(std::floor((eight
 
 // ---- the demo scenes ----
 
-uint32_t rgb(int32_t r, int32_t g, int32_t b) {
-    return 0xFF000000u | uint32_t(std::clamp(r, 0, 255)) << 16 | uint32_t(std::clamp(g, 0, 255)) << 8 |
-           uint32_t(std::clamp(b, 0, 255));
-}
-
 struct SceneStyle {
     uint32_t skyTop, skyLow, hills, grass, grassDark, road, roadDark;
     double bend;  // how far the road curves
