@@ -19,6 +19,7 @@
 #include "menu.h"
 #include "mouse.h"
 #include "race/race.h"
+#include "showdct.h"
 #include "stattool.h"
 #include "texttable.h"
 #include "unbuilt.h"
