@@ -18,6 +18,7 @@
 #include "mainmenu_internal.h"
 #include "menu.h"
 #include "mouse.h"
+#include "race/race.h"
 #include "showdct.h"
 #include "stattool.h"
 #include "texttable.h"
@@ -521,9 +522,9 @@ intptr_t Mainmenu_AudioOptions(FeMenu *menu) {
 intptr_t Mainmenu_DeviceOptions(FeMenu *menu) {
     FeSettings &s = settings();
     const uint8_t entryGain = s.forceFeedbackGain;
-    Ffb_SetActuators(1);
+    Ffb_ActuatorsOn();
     Ffb_SetGain(s.forceFeedbackGain);
-    Ffb_StartPreview();
+    Ffb_StartTestEffect();
     int32_t position = std::min<int32_t>(kSliderMax, s.forceFeedbackGain * kSliderMax / 100);
     Menu_EnterScreen(menu);
     KeyGate keys;
@@ -548,7 +549,7 @@ intptr_t Mainmenu_DeviceOptions(FeMenu *menu) {
             if (p != position) {
                 position = p;
                 s.forceFeedbackGain = uint8_t(Mainmenu_GainOf(position));
-                Ffb_SetGain(s.forceFeedbackGain);
+                Ffb_SetTestGain(s.forceFeedbackGain);
             }
             continue;
         }
@@ -557,8 +558,8 @@ intptr_t Mainmenu_DeviceOptions(FeMenu *menu) {
     if (result == kMenuBackRestore)
         s.forceFeedbackGain = entryGain;
     Ffb_SetGain(s.forceFeedbackGain);
-    Ffb_StopPreview();
-    Ffb_SetActuators(0);
+    Ffb_StopTestEffect();
+    Ffb_ActuatorsOff();
     return result;
 }
 

@@ -21,6 +21,7 @@
 #include "language.h"
 #include "mouse.h"
 #include "net/net.h"
+#include "race/race.h"
 #include "stattool.h"
 #include "texttable.h"
 #include "unbuilt.h"

@@ -43,10 +43,5 @@ intptr_t Prhstat_Screen(FeMenu *) { return kMenuBack; }
 intptr_t Trkstat_ViewRecords(FeMenu *) { return kMenuBack; }
 
 void Phonebook_Choose(int32_t) {}
-int32_t Ffb_Init() { return 0; }
-void Ffb_SetActuators(int32_t) {}
-void Ffb_SetGain(int32_t) {}
-void Ffb_StartPreview() {}
-void Ffb_StopPreview() {}
 int32_t Trvx_ReadRaceResults(FrontRacerResult *, int32_t) { return 0; }
 void Trvx_WriteRacePlaces(const FrontRacerResult *, int32_t) {}

@@ -45,15 +45,6 @@ intptr_t Trkstat_ViewRecords(FeMenu *menu);
 // The phone book of the modem link menus, by menu action.
 void Phonebook_Choose(int32_t action);
 
-// The race's force feedback start-up: 2 when available, else 0.
-int32_t Ffb_Init();
-// The force-feedback screen's device: actuators on or off, the gain
-// 0..100, and the preview effect.
-void Ffb_SetActuators(int32_t on);
-void Ffb_SetGain(int32_t gain);
-void Ffb_StartPreview();
-void Ffb_StopPreview();
-
 // The race's car copies after a race: the racers' car, time and place into
 // out (at most max), and the places written back; the number of racers.
 int32_t Trvx_ReadRaceResults(FrontRacerResult *out, int32_t max);

@@ -562,6 +562,24 @@ void freeLanes(const carObj *car, Vote &vote) {
             vote.add(kRowFreeLanes, c, 5 * kOne);
 }
 
+// Row 7: a movable track object ahead weighs on the lane it stands in, the
+// more the nearer it is.
+void trackObjects(const carObj *car, Vote &vote) {
+    const Fix16 speed = std::abs(car->ai.trackSpeed);
+    const int32_t reach = Ai_Whole(speed);
+    for (int32_t i = 0; i < Cars_gTrackObjects.count; ++i) {
+        const carObj *object = Cars_gTrackObjects.cars[i];
+        const int32_t slices = Ai_SliceDelta(object->trackPos.slice, car->trackPos.slice) * Ai_TravelSign(car);
+        if (slices < 0 || slices > reach)
+            continue;
+        const Fix16 p = std::max(0, speed - slices * Ai_Fix(1.7167)) / 2;
+        const int32_t lane = Ai_LaneOf(Newton_LateralOffset(object), object->trackPos.slice);
+        const int32_t c = lane - car->ai.lane + 1;
+        if (c >= kLeft && c <= kRight)
+            vote.add(kRowObjects, c, -p);
+    }
+}
+
 // Row 14: the line the speed files prefer.
 void speedLine(const carObj *car, Vote &vote) {
     const int32_t ahead = Ai_Whole(fixmul(Ai_Fix(0.3), std::abs(car->ai.trackSpeed)));
@@ -750,6 +768,7 @@ void Ai_ChooseLane(carObj *car) {
     }
     if (isOpponent(car))
         freeLanes(car, vote);
+    trackObjects(car, vote);
     if (!car->frozen && isOpponent(car))
         speedLine(car, vote);
     if (!car->frozen)

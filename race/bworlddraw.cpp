@@ -20,7 +20,7 @@ constexpr uint8_t kDrawAltOp = 0x20;
 constexpr uint8_t kDrawBlend0 = 0x40;
 constexpr uint32_t kNoLight = 0xFFFFFFFFu;
 constexpr int32_t kBudgetSlack = 500;
-constexpr uint8_t kStateAtRest = 255, kStateLying = 254;
+constexpr uint8_t kStateAtRest = 255;
 constexpr int32_t kInstanceStatic = 1, kInstancePath = 3, kInstanceMovable = 4;
 constexpr int32_t kInstanceHeader = 16, kDefinitionHeader = 8, kKnockableSize = 20;
 constexpr int32_t kStripEntrySize = 4;
@@ -106,7 +106,8 @@ bool definitionAt(const uint8_t *definitions, int32_t number, Definition &out) {
     const uint8_t *d = definitions + 8;
     for (int32_t i = 0; i < number; ++i)
         d += loadles32(d);
-    out = {loadle16(d + 4), loadle16(d + 6), d + kDefinitionHeader, d + kDefinitionHeader + kVertexSize * loadle16(d + 4)};
+    out = {loadle16(d + 4), loadle16(d + 6), d + kDefinitionHeader,
+           d + kDefinitionHeader + kVertexSize * loadle16(d + 4)};
     return true;
 }
 
@@ -126,35 +127,28 @@ struct Pose {
 };
 
 // A knocked object: at rest where it stands, falling along its slot's path
-// turning towards the hit, then lying on its side. False when it is not
-// drawn this frame (its fall has just ended).
+// turning towards the hit, then lying on its side. The race tick ends the
+// fall; the drawing only reads the state, so the race never depends on
+// what was drawn.
 bool movablePose(const uint8_t *instance, const uint8_t *knockables, const Definition &def, Pose &pose) {
     if (!knockables || instance[16] >= Rec_Count(knockables))
         return true;
     const uint8_t *entry = knockables + 8 + kKnockableSize * instance[16];
-    uint8_t *state = BWorld_gObjectStates[loadle16(entry + 14) & 0xFF];
+    const uint8_t *state = BWorld_gObjectStates[loadle16(entry + 14) & 0xFF];
     if (state[0] == kStateAtRest)
         return true;
     const Angle16 turn = static_cast<Angle16>((state[1] - ownHeading(def)) << 8);
-    if (state[0] < kCanSlots) {
-        Vec3 offset;
-        Mat3 m;
-        int32_t frame = 0, last = 0;
-        CanAnim_Progress(state[0], &frame, &last);
-        const int32_t playing = CanAnim_Evaluate(state[0], &offset, &m);
-        if (playing == 1) {
-            pose.position = {pose.position.x + offset.x, pose.position.y + offset.y, pose.position.z + offset.z};
-            Mat3 turning;
-            rotatey(turning, last > 0 ? static_cast<Angle16>(int64_t{turn} * frame / last) : 0);
-            matmul3(m, turning, pose.orientation);
-            pose.turned = true;
-            return true;
-        }
-        // The fall has ended: the object lies from the next frame on.
-        CanAnim_Stop(state[0]);
-        state[0] = kStateLying;
-        if (playing == 0)
-            return false;
+    Vec3 offset;
+    Mat3 m;
+    int32_t frame = 0, last = 0;
+    if (state[0] < kCanSlots && CanAnim_Progress(state[0], &frame, &last) == 1 &&
+        CanAnim_Peek(state[0], &offset, &m) == 1) {
+        pose.position = {pose.position.x + offset.x, pose.position.y + offset.y, pose.position.z + offset.z};
+        Mat3 turning;
+        rotatey(turning, last > 0 ? static_cast<Angle16>(int64_t{turn} * frame / last) : 0);
+        matmul3(m, turning, pose.orientation);
+        pose.turned = true;
+        return true;
     }
     Mat3 side, turning;
     rotatez(side, kQuarterTurn);

@@ -132,17 +132,22 @@ int32_t CanAnim_EvaluatePath(const CanPath &path, int32_t mode, Vec3 *posOut, Ma
     return 1;
 }
 
-int32_t CanAnim_Evaluate(int32_t slot, Vec3 *posOut, Mat3 *matOut) {
+int32_t CanAnim_Peek(int32_t slot, Vec3 *posOut, Mat3 *matOut) {
     if (!activeSlot(slot))
         return -1;
-    CanAnimSlot &s = CanAnim_gSlots[slot];
-    if (!loadedPath(s.path) || !CanAnim_EvaluatePath(CanAnim_gPaths[s.path], s.mode, posOut, matOut, ticksPlayed(s))) {
-        freeSlot(s);
+    const CanAnimSlot &s = CanAnim_gSlots[slot];
+    if (!loadedPath(s.path) || !CanAnim_EvaluatePath(CanAnim_gPaths[s.path], s.mode, posOut, matOut, ticksPlayed(s)))
         return 0;
-    }
     if (s.flags & kCanFlagSwapRows)
         CanAnim_SwapRows(*matOut);
     return 1;
+}
+
+int32_t CanAnim_Evaluate(int32_t slot, Vec3 *posOut, Mat3 *matOut) {
+    const int32_t playing = CanAnim_Peek(slot, posOut, matOut);
+    if (playing == 0)
+        freeSlot(CanAnim_gSlots[slot]);
+    return playing;
 }
 
 int32_t CanAnim_LastFrame(int32_t path, Vec3 *posOut, int32_t flags, Mat3 *matOut) {

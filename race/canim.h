@@ -57,6 +57,9 @@ int32_t CanAnim_IsActive(int32_t slot);
 // -1 for a free slot; 0 when its path has ended (the slot is then freed);
 // else 1 with the pose at the current tick.
 int32_t CanAnim_Evaluate(int32_t slot, Vec3 *posOut, Mat3 *matOut);
+// As CanAnim_Evaluate, but an ended slot stays as it is: for readers that
+// must not change the simulation (the drawing).
+int32_t CanAnim_Peek(int32_t slot, Vec3 *posOut, Mat3 *matOut);
 // The pose t ticks into a path; 0 when a play-once path has ended, else 1.
 int32_t CanAnim_EvaluatePath(const CanPath &path, int32_t mode, Vec3 *posOut, Mat3 *matOut, int32_t t);
 // The pose of the last frame of loaded path number path (0..6), rows

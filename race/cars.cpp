@@ -20,7 +20,7 @@
 #include "sim.h"
 #include "simqueue.h"
 #include "standings.h"
-#include "unbuilt.h"
+#include "ai.h"
 
 // Our own car and object tags.
 const char Cars_gTagTable[kCarTagRows][8] = {

@@ -12,7 +12,8 @@
 #include "newton.h"
 #include "physics.h"
 #include "sim.h"
-#include "unbuilt.h"
+#include "ai.h"
+#include "ffb.h"
 
 const int8_t Cars_gWobble[kWobblePhases] = {0,   0,   -3,  -6, -8, -9, -8, -6, -3,  0,   7,   12,  16,
                                             18,  19,  18,  16, 12, 7,  0,  -8, -12, -18, -20, -21, -20,

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ai.h"
+#include "ffb.h"
 #include "newton.h"
 #include "physics.h"
 #include "props.h"
 #include "sim.h"
-#include "unbuilt.h"
 
 CollideNearList Collide_gNear;
 int32_t Collide_gReversingHit;
@@ -93,7 +94,7 @@ void knockables(carObj *b) {
             !Collide_ObjectBoxTest(b, p, &d, r))
             continue;
         const int32_t k = BWorld_KnockObject(b, i);
-        Ffb_ObjectJolt(b, k, d);
+        Ffb_ObjectJolt(b, k, Vec_Dot(d, row(b->orientation, 0)));
         if (k > 0) {
             Vec3 n{b->position.x - p.x, 0, b->position.z - p.z};
             Fix_Normalize(n);
@@ -199,8 +200,8 @@ Vec3 cornerNormal(const carObj *container, const carObj *owner, const Vec3 &p, b
 }
 
 constexpr int32_t kFaceSigns[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
-constexpr int32_t kCornerSigns[8][3] = {{1, 1, 1},   {1, 1, -1},  {1, -1, 1},  {1, -1, -1},
-                                        {-1, 1, 1},  {-1, 1, -1}, {-1, -1, 1}, {-1, -1, -1}};
+constexpr int32_t kCornerSigns[8][3] = {{1, 1, 1},  {1, 1, -1},  {1, -1, 1},  {1, -1, -1},
+                                        {-1, 1, 1}, {-1, 1, -1}, {-1, -1, 1}, {-1, -1, -1}};
 
 // The separation step of each body, chosen on the first overlapping pass:
 // fast bodies meeting centre to centre or head on back out along their own

@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai.h"
 #include "collide.h"
+#include "ffb.h"
 #include "physics.h"
 #include "schedule.h"
 #include "sim.h"
-#include "unbuilt.h"
 
 namespace {
 
@@ -464,7 +465,7 @@ void Newton_TiltAlign(carObj *b, const Vec3 &n) {
         if (std::abs(ex) > kTiltScrape || std::abs(ez) > kTiltScrape) {
             b->impactStrength = std::min(std::abs(b->velocity.x) + std::abs(b->velocity.z), kScrapeLimit);
             b->impactKind = 0x20003;
-            Ffb_ScrapeJolt(b);
+            Ffb_ScrapeJolt(b, b->impactStrength);
         }
     }
     w.x = std::clamp(ez, -kTiltClamp, kTiltClamp);
@@ -638,7 +639,8 @@ void Newton_WallTest(carObj *b) {
         const Vec3 wall = Newton_TrackPosPoint(probe);
         Vec3 d{b->roadPoint.x - wall.x, 0, b->roadPoint.z - wall.z};
         Fix_NormalizeSmall(d);
-        Ffb_WallJolt(b);
+        const Fix16 across = Vec_Dot(Vec_Sub(wall, b->position), b->roadRight);
+        Ffb_WallJolt(b, across > 0 ? 1 : across < 0 ? -1 : 0);
         Newton_WallPush(b, d);
         b->impactPoint = b->corners[i];
         Ai_OnWallHit(b);

@@ -8,13 +8,14 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "ai.h"
 #include "audio/audio.h"
 #include "bworldslices.h"
 #include "collide.h"
+#include "ffb.h"
 #include "newton.h"
 #include "physics_internal.h"
 #include "sim.h"
-#include "unbuilt.h"
 
 int32_t Physics_gWallKind;
 Fix16 Physics_gThrottle, Physics_gBrake, Physics_gSteer;
@@ -599,7 +600,7 @@ int32_t Physics_EdgeResponse(carObj *car) {
     if (contact.side == 0)
         return 0;
     const int32_t slice = car->trackPos.slice;
-    Ffb_WallJolt(car);
+    Ffb_WallJolt(car, contact.side);
     if (contact.wallKind == 6 && contact.overlap > kOverEdgeDepth) {
         car->crashRespawn = 96;
         car->smokeFlag = 1;

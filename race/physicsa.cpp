@@ -9,7 +9,7 @@
 #include "newton.h"
 #include "physics_internal.h"
 #include "sim.h"
-#include "unbuilt.h"
+#include "ai.h"
 
 using namespace physics;
 

@@ -40,6 +40,8 @@ bool Props_ReadPlacement(const uint8_t *bytes, int64_t size, int32_t limit, Prop
 // from the track itself, so that what a car can knock over never depends
 // on which chunks the display has made resident.
 struct TrackPos;
+struct carObj;
+struct ScheduleEntry;
 int32_t BWorld_KnockableCount(const TrackPos *trackPos);
 // -1 when i is not below the count; else 0, with entry i's position and
 // the int16 the collision code takes.
@@ -48,8 +50,12 @@ int32_t BWorld_KnockableEntry(const TrackPos *trackPos, int32_t i, Vec3 *posOut,
 // object over now (the object starts its fall, or lies at once when no
 // animation slot is free), 1 when the object stands and stays (solid), 0
 // when it is already down.
-struct carObj;
 int32_t BWorld_KnockObject(carObj *car, int32_t i);
+
+// The race tick's end of the falls: a knocked object whose fall has
+// played out lies from now on (its slot is freed). Run after the tick's
+// schedules, so that the drawing only ever reads the states.
+void BWorld_EndFalls();
 
 // "%sSm%02d.dat" with the keyframe-path folder and the set-up's track.
 const char *Props_FileName();
@@ -57,3 +63,24 @@ const char *Props_FileName();
 // file, limited to the set-up's movable-object count, which becomes the
 // number read (0 without a file). A damaged file is fatal, naming it.
 void Props_Load();
+
+// The car code's view of the objects: placement record i (null beyond the
+// ones read), placing an object at its record, and its two operation slots.
+GameSetupPlayer *Props_Record(int32_t i);
+// At its record: slice and position, untouched (frozen), turned about the
+// vertical by the record's heading, then the road information refreshed.
+void Props_Place(carObj *car);
+// Slot 4: once touched, the local velocity follows the world velocity.
+void Props_Physics(carObj *car, ScheduleEntry *entry = nullptr);
+// Slot 9: damping, the tumble of a hard hit and the settle countdown that
+// puts an object that fell off the road or crashed back on the ground.
+void Props_Settle(carObj *car, ScheduleEntry *entry = nullptr);
+// At rest on the ground under it: no motion, the lowest corner on the road.
+void Props_Reseat(carObj *car);
+inline constexpr int32_t kPropsSettleTicks = 448;
+
+// The knockable objects' states into the race hash. A falling object adds
+// its fall (path, start tick, hit heading), not the slot number, which
+// depends on the slots the cameras hold.
+struct SimHash;
+void Props_HashState(SimHash *hash);

@@ -8,6 +8,7 @@
 #include "collide.h"
 #include "gamesetup.h"
 #include "input.h"
+#include "ffb.h"
 #include "minfront.h"
 #include "newton.h"
 #include "physics.h"

@@ -7,12 +7,14 @@
 #include "collide.h"
 #include "core/core.h"
 #include "display/display.h"
+#include "ffb.h"
 #include "frontend/frontend.h"
 #include "gamesetup.h"
 #include "input.h"
 #include "minfront.h"
 #include "net/net.h"
 #include "platform/platform.h"
+#include "props.h"
 #include "replay.h"
 #include "simhash.h"
 #include "simqueue.h"
@@ -298,6 +300,7 @@ void Sim_RaceInit() {
     Loading_DrawProgress(10);
     Sfx_ResetRace();
     Schedule_Insert(Sim_gSchedule64, cameraTask, nullptr, 100);
+    Ffb_RaceStart();
     Cars_FreeArchive();
 }
 
@@ -309,6 +312,7 @@ void Sim_RaceStart() {
     Ai_RaceStart();
     Standings_RaceStart();
     RaceView_ResetRace();
+    Ffb_ActuatorsOn();
     Sim_gInputTick = Input_gTick.load(std::memory_order_acquire);
 }
 
@@ -406,6 +410,7 @@ void Sim_Tick() {
     }
     Schedule_Run(Sim_gSchedule64);
     ++Sim_gTick;
+    BWorld_EndFalls();
     if (Sim_gTick % 2 == 0)
         CarSnd_Update();
     Standings_Update();
@@ -422,6 +427,7 @@ int32_t Sim_CheckPause(int32_t poll) {
     Sfx_MuteAll();
     Sim_gInputStop.store(1, std::memory_order_release);
     Sim_gPaused = 1;
+    Ffb_Pause();
     return 1;
 }
 
@@ -435,6 +441,7 @@ void Sim_PauseActions() {
             Sfx_RestoreVolume();
         Sim_gInputStop.store(0, std::memory_order_release);
         Sim_gPaused = 0;
+        Ffb_Continue();
         break;
     case kPauseRestart:
         leavePauseScreen();
@@ -442,6 +449,7 @@ void Sim_PauseActions() {
         Sim_gPaused = 0;
         Sim_gQuit = 1;
         Sim_gRestart = 1;
+        Ffb_EndRaceEffects();
         break;
     case kPauseQuitRace:
         leavePauseScreen();
@@ -449,11 +457,13 @@ void Sim_PauseActions() {
         Sim_gPaused = 0;
         Sim_gRestart = 0;
         Sim_gQuit = 1;
+        Ffb_EndRaceEffects();
         Standings_FinalResults(kResultsAbandoned);
         break;
     case kPauseQuitGame:
         Sfx_SilenceAll();
         blackFrame();
+        Ffb_EndRaceEffects();
         Sfx_EndRace();
         Audio_StopMusic();
         Trvx_RaceUnload();
@@ -486,6 +496,7 @@ void Sim_PausedKeys() {
 }
 
 void Sim_RaceEnd() {
+    Ffb_ActuatorsOff();
     SimQueue_Stop();
     Schedule_Remove(Sim_gSchedule64, cameraTask, nullptr);
     Schedule_Remove(Sim_gSchedule32, Cars_RacePass, nullptr);

@@ -2,6 +2,7 @@
 #include "simhash.h"
 
 #include "cars.h"
+#include "props.h"
 #include "standings.h"
 
 namespace {
@@ -35,6 +36,7 @@ uint64_t SimHash_State() {
     GameSetup_HashState(&hash);
     Replay_HashState(&hash);
     Cars_HashState(&hash);
+    Props_HashState(&hash);
     Standings_HashState(&hash);
     return hash.value;
 }

@@ -13,6 +13,7 @@
 #include "cars.h"
 #include "core/core.h"
 #include "display/display.h"
+#include "ffb.h"
 #include "frontend/frontend.h"
 #include "input.h"
 #include "minfront.h"
@@ -292,6 +293,7 @@ void Platform_GameShutdown() {
     Audio_ShutdownSound();
     InstallText_Free();
     threadkill(&Input_gThread);
+    Ffb_Shutdown();
     zqInput_Shutdown();
     hw3dshutdown();
     platformExitProcess(0);

@@ -265,3 +265,39 @@ TEST_F(Traffic, WithOnePlayerACarOutOfRangeIsParkedOrRespawnedNeverJustHandedOve
 }
 
 }  // namespace
+
+namespace {
+
+// Row 7: a movable track object ahead weighs on the lane it stands in by
+// how near it is, and not at all beyond the slices the speed covers.
+TEST_F(AiDriver, AMovableObjectAheadWeighsOnItsLaneTheMoreTheNearerItIs) {
+    car.active = 1;
+    car.kindFlags = kCarComputer | kCarSecondAi;
+    car.trackPos.slice = 50;
+    car.ai.lane = 7;
+    car.ai.lateralOffset = Ai_Fix(1.75);
+    car.ai.trackSpeed = 20 * kFixOne;
+    carObj object{};
+    object.kindFlags = kCarTrackObject;
+    object.roadRight = {kFixOne, 0, 0};
+    Cars_gTrackObjects = {};
+    Cars_gTrackObjects.count = 1;
+    Cars_gTrackObjects.cars[0] = &object;
+    auto totalsWithObjectAt = [&](int32_t slice, double offset) {
+        object.trackPos.slice = slice;
+        object.position = {Ai_Fix(offset), 0, slice * 4 * kFixOne};
+        Ai_ChooseLane(&car);
+        return std::vector<Fix16>(std::begin(Ai_gDecisions.totals), std::end(Ai_gDecisions.totals));
+    };
+    const std::vector<Fix16> clear = totalsWithObjectAt(80, 5.25);  // 30 slices ahead: beyond 20
+    const std::vector<Fix16> right = totalsWithObjectAt(53, 5.25);  // lane 8, 3 slices ahead
+    EXPECT_EQ(right[0], clear[0]);
+    EXPECT_EQ(right[1], clear[1]);
+    EXPECT_EQ(right[2], clear[2] - (20 * kFixOne - 3 * Ai_Fix(1.7167)) / 2);
+    const std::vector<Fix16> stay = totalsWithObjectAt(60, 1.0);  // own lane, 10 slices ahead
+    EXPECT_EQ(stay[1], clear[1] - (20 * kFixOne - 10 * Ai_Fix(1.7167)) / 2);
+    EXPECT_EQ(totalsWithObjectAt(45, 1.0), clear) << "behind the car";
+    Cars_gTrackObjects = {};
+}
+
+}  // namespace

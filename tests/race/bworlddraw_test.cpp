@@ -395,10 +395,12 @@ TEST_F(WorldDrawing, ObjectsStandMoveAlongTheirPathAndFallOverByTheirState) {
     EXPECT_EQ(nodes[1]->v[0]->y, nodes[1]->v[3]->y);
     EXPECT_EQ(nodes[1]->v[1]->y, nodes[1]->v[2]->y);
 
-    // Falling along a slot whose path has ended: lying from then on, not drawn this frame.
+    // A slot that plays nothing: drawn lying, and the drawing leaves the
+    // state alone (the race tick ends a fall).
     state[0] = 3;
-    EXPECT_EQ(drawObjects(nodes), 2);
-    EXPECT_EQ(state[0], 254);
+    EXPECT_EQ(drawObjects(nodes), 3);
+    EXPECT_EQ(state[0], 3);
+    EXPECT_EQ(nodes[1]->v[0]->y, nodes[1]->v[3]->y);
 }
 
 TEST_F(WorldDrawing, RoadSideStripsGoToTheObjectDrawerAsOneBatch) {

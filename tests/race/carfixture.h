@@ -32,6 +32,7 @@ class CarTest : public trackfixture::TrackTest {
 protected:
     void SetUp() override {
         TrackTest::SetUp();
+        R3DCar_Init();  // the last test's models went with its memory
         Sim_gTick = 0;
         Sim_gStarted = 0;
         Sim_gSchedule32 = Schedule_Create("Sc32", kScheduleEntries);
@@ -104,6 +105,7 @@ protected:
             Schedule_Run(Sim_gSchedule32);
         Schedule_Run(Sim_gSchedule64);
         ++Sim_gTick;
+        BWorld_EndFalls();
     }
 
     // The body's ground contact and integration of one 1/32-second step.

@@ -167,9 +167,17 @@ void raceEnd() {
         Standings_FinalResults(kResultsAbandoned);
     for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
         const carObj &car = *Cars_gObjects.cars[i];
-        std::printf("car %d %s place %d laps %d slice %d finish %d crashes %d best %d\n", car.objectNumber, car.tag,
-                    car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount, bestLap(car));
+        if (car.kindFlags & kCarTrackObject)
+            std::printf("object %d %s slice %d\n", car.objectNumber, car.tag, car.trackPos.slice);
+        else
+            std::printf("car %d %s place %d laps %d slice %d finish %d crashes %d best %d\n", car.objectNumber, car.tag,
+                        car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount, bestLap(car));
     }
+    // The knockable objects the cars knocked over.
+    int32_t knocked = 0;
+    for (const auto &state : BWorld_gObjectStates)
+        knocked += state[0] != 255;
+    std::printf("knocked %d\n", knocked);
     // The standings: the racers by race position, with their race times
     // (finished, or extrapolated from how far they got) and best laps.
     for (int32_t pos = 1; pos <= kStandingsEntries; ++pos)

@@ -16,7 +16,6 @@ namespace {
 constexpr uint32_t kKey565 = 0x07C0;  // transparent in 16-bit textures
 constexpr uint32_t kKeyArgb = 0xFF00F800u;  // transparent in 32-bit textures
 constexpr int kSide = 32;
-constexpr int kTrafficArtRowsEnd = 40;  // rows 17..39 are the traffic and extra cars
 constexpr uint8_t kCarKey = 255;
 
 // Deterministic noise in 0..1 from a position and a seed.
@@ -445,8 +444,9 @@ bool writeDemoCarArt(const std::string &folder) {
     std::filesystem::create_directories(folder, error);
     if (error)
         return false;
-    // Rows 0..16 "<tag>a.qfs", the traffic and extra cars "<tag>.qfs".
-    for (int row = 0; row < kTrafficArtRowsEnd; ++row) {
+    // Rows 0..16 "<tag>a.qfs"; the traffic, the extra cars and the movable
+    // track objects "<tag>.qfs".
+    for (int row = 0; row < kCarArtRows; ++row) {
         const std::string path = folder + "/" + Cars_gTagTable[row] + (row < kOwnArtRows ? "a.qfs" : ".qfs");
         const Bytes bytes = writeShapeFilePacked(carArtEntries(row), 0x10);
         FILE *f = std::fopen(path.c_str(), "wb");
