@@ -16,6 +16,9 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "gamewindow.h"
 #include "startup.h"
@@ -38,6 +41,9 @@ constexpr GLuint kFirstExpandedName = 0x40000000;
 constexpr size_t kMaxExpandedTextures = 4096;
 constexpr size_t kMaxPalettesSeen = 256;
 constexpr int kPaletteEntries = 256;
+// Free memory the C library keeps at the top of its heap before handing it
+// back to the system.
+constexpr int kHeapTrimThreshold = 64 << 20;
 constexpr int32_t kMaxLod = 8;  // 256 >> 8 = 1 texel
 constexpr size_t kLfbBytes = size_t(kRastLfbWidth) * kRastLfbHeight * 2;
 constexpr int32_t kLfbStride = kLogicalWidth * 2;
@@ -203,6 +209,15 @@ bool loadProcs(GlProcs &gl) {
 }
 
 bool isOpen() { return g.context != nullptr; }
+
+// Software OpenGL allocates the memory of a frame's drawing as the frame
+// fills and frees it when the frame is shown; kept in the heap instead of
+// going back to the system, it is reused without page faults every frame.
+void keepFreedMemoryForTheNextFrame() {
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+#endif
+}
 
 // Colour and fog values become bytes; out-of-range and NaN values clamp.
 uint8_t toByte(float v) {
@@ -606,6 +621,7 @@ int32_t rastWinOpen(SDL_Window *window, int32_t, int32_t, int32_t, int32_t, int3
     }
     if (Config_gVSync >= 0)
         SDL_GL_SetSwapInterval(Config_gVSync);
+    keepFreedMemoryForTheNextFrame();
     glEnable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
