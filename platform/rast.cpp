@@ -169,6 +169,10 @@ struct RastState {
     uint8_t lineColours[2 * 4];
 
     uint8_t fogLookup[kFogLookupSize];
+    // The table the lookup was last built from; the race sets its table
+    // every frame, mostly unchanged.
+    uint8_t fogBuiltFrom[64];
+    bool fogBuilt;
     uint32_t texels[256 * 256];  // conversion buffer, one per-upload
 };
 
@@ -793,6 +797,10 @@ void rastFogMode(int32_t mode) {
 // Entry i covers w from b(i) = floor(2^(i/4)) up to b(i + 1) - 1, rising
 // linearly towards entry i + 1 (a 65th entry of 255 closes the table).
 void rastFogTable(const RastFogTable table) {
+    if (g.fogBuilt && std::memcmp(g.fogBuiltFrom, table, sizeof g.fogBuiltFrom) == 0)
+        return;
+    std::memcpy(g.fogBuiltFrom, table, sizeof g.fogBuiltFrom);
+    g.fogBuilt = true;
     int32_t bound[65];
     for (int i = 0; i < 64; ++i)
         bound[i] = static_cast<int32_t>(std::floor(std::pow(2.0, i / 4.0)));
