@@ -133,7 +133,7 @@ TEST_F(RaceSound, DropsOnTheScreenPlayARainPatchThroughTheGamesHook) {
     ASSERT_NE(Weather_gPlaySound, nullptr);
     auto weatherVoices = [] {
         std::vector<SndVoice> found;
-        for (int32_t i = 0; i < 32; ++i) {
+        for (int32_t i = 0; i < kSndVoices; ++i) {
             const SndVoice v = voice(i);
             if (v.state == kVoicePlaying && v.bank == Sfx_gBankHandles[kSfxWeatherBank])
                 found.push_back(v);
