@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 
 #include "display/display.h"
@@ -29,8 +30,8 @@ void (*gFrame)();
 testsupport::RastRecorder *gRecorder;  // the CPU case's, emptied every frame
 // What the CPU case's frames handed the rasteriser, summed over the frames.
 struct RastTally {
-    int64_t calls, triangles, downloads;
-    int64_t paletteSources;  // palettised textures sourced: each is expanded and uploaded on GL
+    int64_t calls, triangles, downloads, palettes;
+    int64_t paletteSources;  // palettised textures sourced: on GL a bind, expanded when new or changed
 };
 RastTally gTally;
 int32_t gSettledTick;
@@ -52,8 +53,14 @@ void afterTick() {
     }
     if (Sim_gTick < gSettledTick)
         return;
+    // The CPU time of every thread of the process, software GL's own
+    // rendering threads with it: on a loaded machine a steadier measure of
+    // a frame's work than the real time.
+    const std::clock_t start = std::clock();
     for (auto _ : *gState)
         gFrame();
+    const double processSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    gState->counters["process_ms"] = 1000.0 * processSeconds / double(gState->iterations());
     gState->counters["cars"] = double(Cars_gRacers.count);
     gState->counters["fps"] = benchmark::Counter(double(gState->iterations()), benchmark::Counter::kIsRate);
     gMeasured = true;
@@ -83,7 +90,8 @@ void recordedRaceFrame() {
     gTally.calls += int64_t(gRecorder->calls.size());
     for (const testsupport::RastCall &c : gRecorder->calls) {
         gTally.triangles += c.text == "DrawTriangle";
-        gTally.downloads += c.text.starts_with("TexDownload");
+        gTally.downloads += c.text.starts_with("TexDownload(");
+        gTally.palettes += c.text.starts_with("TexDownloadTable");
         gTally.paletteSources += c.text.starts_with("TexSource") && c.text.ends_with(",5})");
     }
     gRecorder->clear();
@@ -122,6 +130,7 @@ void BM_RaceFrameCpu(benchmark::State &state) {
         state.counters["calls"] = double(gTally.calls) / frames;
         state.counters["triangles"] = double(gTally.triangles) / frames;
         state.counters["downloads"] = double(gTally.downloads) / frames;
+        state.counters["palettes"] = double(gTally.palettes) / frames;
         state.counters["palsources"] = double(gTally.paletteSources) / frames;
     }
     hw3dshutdown();

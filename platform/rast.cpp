@@ -10,10 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <numbers>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "gamewindow.h"
 #include "startup.h"
@@ -27,11 +32,18 @@ namespace {
 constexpr int kLogicalWidth = 640;
 constexpr int kLogicalHeight = 480;
 constexpr int kBatchVertices = kRastBatchTriangles * 3;
-constexpr GLuint kFirstPalettedName = 1;  // names 1..5: 32x32 .. 2x2
-constexpr int kPremadePalettedCount = 5;
+// Names 1..5 stay reserved for the device's pre-made expansion textures;
+// downloads take names from 6 upward.
 constexpr GLuint kFirstDownloadName = 6;
-// Palettised textures of other sides get names far above the downloads'.
-constexpr GLuint kOtherPalettedNameBase = 0x7FFF0000;
+// Expanded palettised textures take names far above the downloads'.
+constexpr GLuint kFirstExpandedName = 0x40000000;
+// Bounds on what the expansion cache keeps; past them it starts afresh.
+constexpr size_t kMaxExpandedTextures = 4096;
+constexpr size_t kMaxPalettesSeen = 256;
+constexpr int kPaletteEntries = 256;
+// Free memory the C library keeps at the top of its heap before handing it
+// back to the system.
+constexpr int kHeapTrimThreshold = 64 << 20;
 constexpr int32_t kMaxLod = 8;  // 256 >> 8 = 1 texel
 constexpr size_t kLfbBytes = size_t(kRastLfbWidth) * kRastLfbHeight * 2;
 constexpr int32_t kLfbStride = kLogicalWidth * 2;
@@ -106,6 +118,31 @@ struct ClipState {
     int pictureWidth, pictureHeight;
 };
 
+// A palette textures were expanded through: its entries as last seen and a
+// version that moves whenever they change behind the same pointer.
+struct PaletteSeen {
+    const uint32_t *pointer;
+    uint32_t version;
+    uint32_t entries[kPaletteEntries];
+};
+
+// One palettised texture expanded through one palette into a texture of its
+// own, so that sourcing it again costs a bind, not an expansion and upload.
+struct ExpandedTexture {
+    GLuint name;
+    uint32_t paletteVersion;  // of the palette it was expanded through
+    bool texelsChanged;  // its texels were written after the expansion
+};
+
+struct ExpansionCache {
+    std::vector<PaletteSeen> palettes;
+    // Keyed by address, largeLod and palette index (expansionKey), so that
+    // the textures at and after an address are found together.
+    std::map<uint64_t, ExpandedTexture> textures;
+    GLuint nextName = kFirstExpandedName;
+    size_t lastPalette = 0;  // index of the palette found last
+};
+
 struct RastState {
     SDL_GLContext context;
     SDL_Window *window;
@@ -113,8 +150,8 @@ struct RastState {
     Locations loc;
     ClipState clip;
     GLuint nextName;
-    // Texture names for palettised textures by largeLod; 0 until made.
-    GLuint palettedName[kMaxLod + 1];
+    ExpansionCache expanded;
+    int32_t blendDestination;  // 4 additive, 5 alpha
     RastDrawStats stats;
     // The texture last sourced: a download or a palette change puts its
     // binding back, as a card's texture unit keeps its source through them.
@@ -132,6 +169,10 @@ struct RastState {
     uint8_t lineColours[2 * 4];
 
     uint8_t fogLookup[kFogLookupSize];
+    // The table the lookup was last built from; the race sets its table
+    // every frame, mostly unchanged.
+    uint8_t fogBuiltFrom[64];
+    bool fogBuilt;
     uint32_t texels[256 * 256];  // conversion buffer, one per-upload
 };
 
@@ -172,6 +213,15 @@ bool loadProcs(GlProcs &gl) {
 }
 
 bool isOpen() { return g.context != nullptr; }
+
+// Software OpenGL allocates the memory of a frame's drawing as the frame
+// fills and frees it when the frame is shown; kept in the heap instead of
+// going back to the system, it is reused without page faults every frame.
+void keepFreedMemoryForTheNextFrame() {
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+#endif
+}
 
 // Colour and fog values become bytes; out-of-range and NaN values clamp.
 uint8_t toByte(float v) {
@@ -228,22 +278,18 @@ void setTextureParameters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// Binds a fresh name of side n with undefined texels.
-void makeTexture(GLuint name, int side) {
-    glBindTexture(GL_TEXTURE_2D, name);
-    setTextureParameters();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-}
-
-void makePalettedTextures() {
-    for (GLuint &name : g.palettedName)
-        name = 0;
-    for (int i = 0; i < kPremadePalettedCount; ++i) {
-        const int32_t lod = i + 3;  // 32x32 .. 2x2
-        g.palettedName[lod] = kFirstPalettedName + i;
-        makeTexture(g.palettedName[lod], 256 >> lod);
+// Forgets every expanded texture; their names are deleted while the context
+// that made them lives.
+void forgetExpansions(bool contextLives) {
+    ExpansionCache &c = g.expanded;
+    if (contextLives) {
+        for (const auto &[key, texture] : c.textures)
+            glDeleteTextures(1, &texture.name);
     }
-    g.nextName = kFirstDownloadName;
+    c.textures.clear();
+    c.palettes.clear();
+    c.nextName = kFirstExpandedName;
+    c.lastPalette = 0;
 }
 
 void setUniformColour(GLint location, uint32_t colour) {
@@ -452,24 +498,87 @@ bool convertibleFormat(int32_t format) {
            format == kRastTexAlphaIntensity44 || format == kRastTexAlphaPalette88;
 }
 
-GLuint palettedTextureName(int32_t largeLod) {
-    GLuint &name = g.palettedName[largeLod];
-    if (name == 0) {
-        name = kOtherPalettedNameBase + GLuint(largeLod);
-        makeTexture(name, textureSide(largeLod));
-    }
-    return name;
+uint64_t expansionKey(uint32_t address, int32_t largeLod, size_t palette) {
+    return uint64_t(address) << 32 | uint64_t(uint32_t(largeLod)) << 16 | uint64_t(palette);
 }
 
-void sourcePalettised(uint32_t address, const RastTexInfo *info) {
-    if (!Platform_gPalette)
+uint32_t expansionAddress(uint64_t key) { return uint32_t(key >> 32); }
+
+int32_t expansionLod(uint64_t key) { return int32_t((key >> 16) & 0xFFFF); }
+
+// The palette's index among those seen; its version moves when its entries
+// differ from what was seen last, so textures expanded through the old
+// entries are expanded again.
+size_t seenPalette(const uint32_t *palette) {
+    ExpansionCache &c = g.expanded;
+    if (c.lastPalette >= c.palettes.size() || c.palettes[c.lastPalette].pointer != palette) {
+        auto seen = std::find_if(c.palettes.begin(), c.palettes.end(),
+                                 [palette](const PaletteSeen &p) { return p.pointer == palette; });
+        if (seen == c.palettes.end()) {
+            if (c.palettes.size() >= kMaxPalettesSeen)
+                forgetExpansions(true);
+            seen = c.palettes.insert(c.palettes.end(), PaletteSeen{palette, 0, {}});
+            std::memcpy(seen->entries, palette, sizeof seen->entries);
+        }
+        c.lastPalette = size_t(seen - c.palettes.begin());
+    }
+    PaletteSeen &p = c.palettes[c.lastPalette];
+    if (std::memcmp(p.entries, palette, sizeof p.entries) != 0) {
+        std::memcpy(p.entries, palette, sizeof p.entries);
+        ++p.version;
+    }
+    return c.lastPalette;
+}
+
+// Texels written at address .. address + bytes - 1 change the expansions of
+// every palettised texture lying over them.
+void texelsWritten(uint32_t address, uint32_t bytes) {
+    constexpr uint32_t kLargestTexture = 256 * 256;
+    auto &textures = g.expanded.textures;
+    const uint32_t from = address > kLargestTexture ? address - kLargestTexture : 0;
+    for (auto it = textures.lower_bound(expansionKey(from, 0, 0)); it != textures.end(); ++it) {
+        const uint32_t start = expansionAddress(it->first);
+        if (start >= address + bytes)
+            break;
+        const auto side = uint32_t(textureSide(expansionLod(it->first)));
+        if (start + side * side > address)
+            it->second.texelsChanged = true;
+    }
+}
+
+// Binds the texture at address expanded through the palette, expanding and
+// uploading it only when it is new or its texels or palette changed.
+void bindExpanded(uint32_t address, int32_t largeLod, const uint32_t *palette) {
+    if (g.expanded.textures.size() >= kMaxExpandedTextures)
+        forgetExpansions(true);
+    const size_t index = seenPalette(palette);
+    const uint32_t version = g.expanded.palettes[index].version;
+    auto [it, made] = g.expanded.textures.try_emplace(expansionKey(address, largeLod, index));
+    ExpandedTexture &texture = it->second;
+    if (made) {
+        texture.name = g.expanded.nextName++;
+        texture.texelsChanged = true;
+        glBindTexture(GL_TEXTURE_2D, texture.name);
+        setTextureParameters();
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture.name);
+    }
+    if (!texture.texelsChanged && texture.paletteVersion == version)
         return;
-    const int32_t n = textureSide(info->largeLod);
-    glBindTexture(GL_TEXTURE_2D, palettedTextureName(info->largeLod));
+    // Each texel's palette word is stored unchanged: blue, green, red, alpha.
+    const int32_t n = textureSide(largeLod);
     const uint8_t *texels = &Platform_gTextureMemory[address];
     for (int i = 0; i < n * n; ++i)
-        g.texels[i] = Platform_gPalette[texels[i]];
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, n, n, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
+        g.texels[i] = palette[texels[i]];
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
+    texture.texelsChanged = false;
+    texture.paletteVersion = version;
+}
+
+// Without a palette nothing is bound.
+void sourcePalettised(uint32_t address, const RastTexInfo *info) {
+    if (Platform_gPalette)
+        bindExpanded(address, info->largeLod, Platform_gPalette);
 }
 
 // Binds the texture last sourced (nothing before the first source).
@@ -516,6 +625,7 @@ int32_t rastWinOpen(SDL_Window *window, int32_t, int32_t, int32_t, int32_t, int3
     }
     if (Config_gVSync >= 0)
         SDL_GL_SetSwapInterval(Config_gVSync);
+    keepFreedMemoryForTheNextFrame();
     glEnable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -524,7 +634,9 @@ int32_t rastWinOpen(SDL_Window *window, int32_t, int32_t, int32_t, int32_t, int3
     glDepthMask(GL_TRUE);
     g.depthWrites = GL_TRUE;
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    makePalettedTextures();
+    g.blendDestination = 5;
+    forgetExpansions(false);
+    g.nextName = kFirstDownloadName;
     g.sourced = false;
     buildProgram();
     enableArrays();
@@ -545,8 +657,10 @@ void rastShutdown() {
     g.window = nullptr;
     Platform_gPalette = nullptr;
     Platform_gBatchCount = 0;
-    // Texture names stored in the memory died with the context.
+    // Texture names stored in the memory died with the context, and so did
+    // the expanded textures.
     std::memset(Platform_gTextureMemory, 0, sizeof Platform_gTextureMemory);
+    forgetExpansions(false);
     std::free(g.lfbScratch);
     g.lfbScratch = nullptr;
 }
@@ -626,13 +740,15 @@ void rastDrawLine(const RastVertex *a, const RastVertex *b) {
     pointAtBatch();
 }
 
+// Setting the blend already in force leaves the batch going.
 void rastAlphaBlendFunction(int32_t, int32_t rgbDestination, int32_t, int32_t) {
-    if (!isOpen())
+    if (!isOpen() || (rgbDestination != 4 && rgbDestination != 5) || rgbDestination == g.blendDestination)
         return;
     drawBatch();
+    g.blendDestination = rgbDestination;
     if (rgbDestination == 4)
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    if (rgbDestination == 5)
+    else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
@@ -681,6 +797,10 @@ void rastFogMode(int32_t mode) {
 // Entry i covers w from b(i) = floor(2^(i/4)) up to b(i + 1) - 1, rising
 // linearly towards entry i + 1 (a 65th entry of 255 closes the table).
 void rastFogTable(const RastFogTable table) {
+    if (g.fogBuilt && std::memcmp(g.fogBuiltFrom, table, sizeof g.fogBuiltFrom) == 0)
+        return;
+    std::memcpy(g.fogBuiltFrom, table, sizeof g.fogBuiltFrom);
+    g.fogBuilt = true;
     int32_t bound[65];
     for (int i = 0; i < 64; ++i)
         bound[i] = static_cast<int32_t>(std::floor(std::pow(2.0, i / 4.0)));
@@ -761,6 +881,7 @@ void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo *inf
         if (isOpen() && g.sourced && g.sourceAddress == address)
             drawBatch();
         std::memcpy(&Platform_gTextureMemory[address], info->data, size_t(n) * n);
+        texelsWritten(address, uint32_t(n) * uint32_t(n));
         if (isOpen() && g.sourced && g.sourceAddress == address)
             bindSource();
         return;
@@ -774,6 +895,7 @@ void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo *inf
     } else {
         name = g.nextName++;
         std::memcpy(&Platform_gTextureMemory[address], &name, sizeof name);
+        texelsWritten(address, sizeof name);
         glBindTexture(GL_TEXTURE_2D, name);
         setTextureParameters();
     }

@@ -73,9 +73,13 @@ inline constexpr int32_t kRastFogModeTable = 2;
 extern int32_t Platform_gBatchCount;
 // Stands for the texture memory: a 16-bit texture keeps its OpenGL texture
 // name in the first 4 bytes at its address, a palettised one its texels.
+// Written only by rastTexDownload (and cleared by rastShutdown): the
+// rasteriser keeps each palettised texture expanded through each palette it
+// was sourced with, and expands it again when a download writes its texels.
 extern uint8_t Platform_gTextureMemory[kRastTextureMemorySize];
 // 256 palette words (alpha in the top byte, then red, green, blue) of the
 // palettised textures; kept by pointer, null until a palette is downloaded.
+// Entries changed behind the pointer show from the next texture source on.
 extern const uint32_t *Platform_gPalette;
 
 // Where the 640x480 picture lies in a window of w x h pixels: the whole

@@ -1,8 +1,11 @@
 // The race sounds on a started sound library (SDL's dummy driver): effect
 // volumes and pans, slot updates and restarts, bank loading into the game's
 // slots, and the cars heard: the player's engine layers following engine
-// speed and throttle, the nearest car's engine fading with distance.
+// speed and throttle, the nearest car's engine fading with distance; a drop's
+// rain sound through the hook the game connects.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "audio/trackamb.h"
 #include "audio/voice.h"
@@ -117,6 +120,38 @@ TEST_F(RaceSound, SlotUpdatesItsPatchInPlaceAndRestartsForAnother) {
     EXPECT_EQ(voicedone(hit), 0) << "a one-shot plays on";
     Sfx_Stop(6);
     EXPECT_EQ(Sfx_gSlots[6].voice, -1);
+}
+
+// A drop reaching the screen sounds through the hook the game connects: one
+// of the rain bank's four drop patches, at a random volume of 90..119 (halved
+// as an effect); nothing while effects are off.
+TEST_F(RaceSound, DropsOnTheScreenPlayARainPatchThroughTheGamesHook) {
+    start("dummy");
+    bank(kSfxWeatherBank, writers::demoRainBank());
+    const RaceViewBuilders builders = RaceView_gBuilders;
+    Trvx_ConnectRaceView();
+    ASSERT_NE(Weather_gPlaySound, nullptr);
+    auto weatherVoices = [] {
+        std::vector<SndVoice> found;
+        for (int32_t i = 0; i < kSndVoices; ++i) {
+            const SndVoice v = voice(i);
+            if (v.state == kVoicePlaying && v.bank == Sfx_gBankHandles[kSfxWeatherBank])
+                found.push_back(v);
+        }
+        return found;
+    };
+    Audio_gEffectsOn = 0;
+    Weather_gPlaySound(-1);
+    EXPECT_TRUE(weatherVoices().empty()) << "effects off play nothing";
+    Audio_gEffectsOn = 1;
+    Weather_gPlaySound(-1);
+    const std::vector<SndVoice> drops = weatherVoices();
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_LT(drops[0].patch, 4);
+    EXPECT_GE(drops[0].volume >> 16, 90 / 2);
+    EXPECT_LE(drops[0].volume >> 16, 119 / 2);
+    Weather_gPlaySound = nullptr;
+    RaceView_gBuilders = builders;
 }
 
 TEST_F(RaceSound, BanksLoadIntoTheGameSlotsFromTheSoundFolder) {

@@ -340,6 +340,38 @@ TEST_F(RastWindow, DownloadsAndPalettesKeepTheSourcedTexture) {
     rastColorCombine(1, 0, 0, 2, 0);
 }
 
+// A palettised texture is expanded once per palette and kept: sourcing it
+// again shows the palette it is sourced with, entries changed behind the
+// palette's pointer, and texels downloaded while another texture was sourced.
+TEST_F(RastWindow, KeptExpansionsFollowTheirPaletteAndTexels) {
+    open(640, 480, true);
+    uint32_t first[256] = {}, second[256] = {};
+    first[1] = 0xFFFF0000;
+    second[1] = 0xFF0000FF;
+    first[2] = second[2] = 0xFF00FF00;
+    uint8_t ones[4] = {1, 1, 1, 1}, twos[4] = {2, 2, 2, 2};
+    const RastTexInfo paletted{7, 7, 3, kRastTexPalettised8, ones};
+    rastTexDownload(0, 0x4000, 3, &paletted);
+    auto seen = [&](const uint32_t *palette) {
+        rastTexDownloadTable(0, kRastTableTypePalette, palette);
+        return drawTexture(0x4000, paletted)[0];
+    };
+    EXPECT_EQ(seen(first), (Rgb{255, 0, 0}));
+    EXPECT_EQ(seen(second), (Rgb{0, 0, 255}));
+    EXPECT_EQ(seen(first), (Rgb{255, 0, 0})) << "the first palette's expansion again";
+    first[1] = 0xFFFFFF00;  // rewritten in place
+    EXPECT_EQ(seen(first), (Rgb{255, 255, 0}));
+
+    uint16_t white[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    const RastTexInfo other{7, 7, 3, kRastTexRgb565, white};
+    rastTexDownload(0, 0, 3, &other);
+    rastTexSource(0, 0, 3, &other);
+    const RastTexInfo repainted{7, 7, 3, kRastTexPalettised8, twos};
+    rastTexDownload(0, 0x4000, 3, &repainted);
+    EXPECT_EQ(seen(second), (Rgb{0, 255, 0})) << "new texels under every palette";
+    EXPECT_EQ(seen(first), (Rgb{0, 255, 0}));
+}
+
 TEST_F(RastWindow, ClipWindowRestrictsAndMapsGamePixels) {
     open(640, 480, true);
     rastClipWindow(100, 50, 300, 250);
