@@ -21,6 +21,8 @@
 #include "language.h"
 #include "mouse.h"
 #include "net/net.h"
+#include "replay.h"
+#include "showroom.h"
 #include "stattool.h"
 #include "texttable.h"
 #include "unbuilt.h"
@@ -305,6 +307,10 @@ intptr_t dispatch(FeMenu *menu, const FeMenuItem &it, int32_t key, intptr_t resu
     case kActionDisplayDefaults: Front_ResetDisplaySettings(); break;
     case kActionForceFeedback: return startForceFeedback(it, result);
     case kActionGamma: FeScreen_StepGamma(0); break;
+    case kActionSaveReplay:
+        if (enter)
+            Replay_SaveDialog();
+        break;
     default: break;
     }
     return result;
