@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls.h"
+#include "dct.h"
 #include "dialog.h"
 #include "fefont.h"
 #include "fekeys.h"
@@ -15,6 +16,7 @@
 #include "menu.h"
 #include "mouse.h"
 #include "replay.h"
+#include "showdct.h"
 #include "showroom.h"
 #include "stattool.h"
 #include "texttable.h"

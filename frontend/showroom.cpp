@@ -15,8 +15,8 @@
 #include "installtext.h"
 #include "language.h"
 #include "menu.h"
+#include "showdct.h"
 #include "texttable.h"
-#include "unbuilt.h"
 
 namespace {
 
