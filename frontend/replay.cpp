@@ -2,6 +2,7 @@
 #include "replay.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -85,7 +86,8 @@ int32_t askSavePath(int32_t prompt, const char *prefill, const char *extension, 
         return 0;
     }
     if (fileexists(path)) {
-        Sfx_PlayMenu(kEffectClick, kLoud);
+        if (std::strcmp(extension, ".rpy") == 0)
+            Sfx_PlayMenu(kEffectClick, kLoud);
         if (!Dialog_AskYesNo(kTextReplace))
             return 0;
     }
@@ -220,6 +222,13 @@ int32_t Files_List(const char *pattern, FilesList *slots, const char *firstText)
     for (int32_t i = 0; i < count; ++i)
         slots->list[i] = slots->names[i];
     slots->list[count] = nullptr;
+    // In the order of their names without regard to case, as the game's
+    // own file system listed them, whatever order this one finds them in.
+    std::sort(slots->list + (firstText ? 1 : 0), slots->list + count, [](const char *a, const char *b) {
+        for (; *a && std::tolower(uint8_t(*a)) == std::tolower(uint8_t(*b)); ++a, ++b) {
+        }
+        return std::tolower(uint8_t(*a)) < std::tolower(uint8_t(*b));
+    });
     return count;
 }
 

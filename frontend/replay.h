@@ -51,8 +51,8 @@ int32_t Files_IsSafeName(const char *name);
 // name or one that does not fit.
 int32_t Files_SavePath(char *out, size_t size, const char *name, const char *extension);
 // Fills slots with the stems of the save folder's entries that match the
-// pattern ("*.rpy"), in the order found; with a first text, entry 0 is that
-// text. The number of entries.
+// pattern ("*.rpy"): the first 250 found, listed by name regardless of
+// case; with a first text, entry 0 is that text. The number of entries.
 int32_t Files_List(const char *pattern, FilesList *slots, const char *firstText);
 // Writes size bytes as the file through a temporary name renamed over it;
 // 1 when every byte was written, else 0 and the old file is unchanged.

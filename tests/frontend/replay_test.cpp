@@ -159,6 +159,14 @@ TEST_F(SavedFiles, TheListKeepsWholeNamesAndHoldsAtMost250) {
     ASSERT_EQ(mkdir(save.file("dir.tou").c_str(), 0700), 0);
     // Longer names are left out rather than cut into another file's name.
     EXPECT_EQ(listed("*.rpy"), (std::set<std::string>{"sixteen-letters1", "UPPER"}));
+    // Listed by name whatever the order found, the first text first.
+    for (const char *name : {"delta.rpy", "Bravo.rpy", "alpha.rpy", "charlie.rpy"})
+        testsupport::writeFile(save.file(name), "r");
+    FilesList sorted;
+    ASSERT_EQ(Files_List("*.rpy", &sorted, "Last race"), 7);
+    const std::vector<std::string> order(sorted.list, sorted.list + 7);
+    EXPECT_EQ(order, (std::vector<std::string>{"Last race", "alpha", "Bravo", "charlie", "delta", "sixteen-letters1",
+                                               "UPPER"}));
 
     for (int32_t i = 0; i < 260; ++i)
         testsupport::writeFile(save.file("t" + std::to_string(i) + ".tou"), "t");
