@@ -270,8 +270,17 @@ bool readAcToken(BitReader &bits, const CodeTables &t, uint16_t &token) {
 // a(n) = sqrt(2) cos(n pi / 16), a(0) = 1: the transform's scale factors.
 double scaleFactor(int32_t n) { return n == 0 ? 1.0 : std::sqrt(2.0) * std::cos(n * M_PI / 16.0); }
 
-// S(u, v) = 8192 k(u) k(v), k = 1 / a.
-int64_t stepScale(int32_t u, int32_t v) { return std::llround(8192.0 / (scaleFactor(u) * scaleFactor(v))); }
+// S(u, v) = 8192 k(u) k(v), k = 1 / a, by u x 8 + v.
+const std::array<int64_t, 64> &stepScales() {
+    static const std::array<int64_t, 64> table = [] {
+        std::array<int64_t, 64> t{};
+        for (int32_t u = 0; u < 8; ++u)
+            for (int32_t v = 0; v < 8; ++v)
+                t[size_t(u * 8 + v)] = std::llround(8192.0 / (scaleFactor(u) * scaleFactor(v)));
+        return t;
+    }();
+    return table;
+}
 
 // The multipliers of the current quality, by row (u) x 8 + column (v).
 int64_t gMultiplier[64];
@@ -414,10 +423,11 @@ int32_t dctdecodetokens(const uint8_t *coded, int32_t bytes, uint16_t *tokens, i
 }
 
 void dctsetquant(int32_t quality) {
+    const std::array<int64_t, 64> &scales = stepScales();
     for (int32_t u = 0; u < 8; ++u)
         for (int32_t v = 0; v < 8; ++v) {
             const int64_t weighted = int64_t(quality) * kDctIntraMatrix[v * 8 + u] * 4096;
-            gMultiplier[u * 8 + v] = (stepScale(u, v) * weighted + 32768) / 65536;
+            gMultiplier[u * 8 + v] = (scales[size_t(u * 8 + v)] * weighted + 32768) / 65536;
         }
     gMultiplier[0] = 8192;
 }

@@ -84,8 +84,7 @@ CdPacket *nextPicture(Movie &m) {
 
 // Any key but the arrows stops the movie.
 void checkKeys(Movie &m) {
-    const int32_t key = Fe_PollKey();
-    if (key != 0 && key != kKeyUp && key != kKeyDown && key != kKeyLeft && key != kKeyRight)
+    if (dctkeystopsmovie(Fe_PollKey()))
         m.aborted = true;
 }
 
@@ -282,6 +281,10 @@ int32_t dcttilelayout(int32_t width, int32_t height, DctTileQuad *quads) {
             }
         }
     return n;
+}
+
+bool dctkeystopsmovie(int32_t key) {
+    return key != 0 && key != kKeyUp && key != kKeyDown && key != kKeyLeft && key != kKeyRight;
 }
 
 DctFrameAction dctframeaction(int32_t shown, int32_t streamTime) {

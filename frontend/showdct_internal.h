@@ -28,6 +28,10 @@ enum class DctFrameAction { kWait, kShow, kDrop };
 // have gone and the sound clock reads `streamTime` blocks.
 DctFrameAction dctframeaction(int32_t shown, int32_t streamTime);
 
+// Whether a key read while a movie plays stops it: any but none and the
+// arrows.
+bool dctkeystopsmovie(int32_t key);
+
 // A picture chunk's size in pixels; false when it is no usable first
 // picture (too short, or a size that is not a positive multiple of 16 that
 // fits the screen at twice its size).

@@ -1,7 +1,8 @@
 // The movie player's picture decoder and its rules: a hand-coded DC-only
 // picture to its exact pixels, the multipliers, the inverse transform
 // against the textbook formula, a picture coded by our writer decoded back,
-// damaged pictures as a table, the tile layout and the frame-drop rule.
+// damaged pictures as a table, the tile layout, the frame-drop rule and
+// the keys that stop a movie.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -309,6 +310,13 @@ TEST(DctPlayer, AFrameTwoOrMoreBehindTheSoundIsDropped) {
           Case{6, 6, DctFrameAction::kWait}, Case{6, 7, DctFrameAction::kShow}, Case{6, 9, DctFrameAction::kDrop},
           Case{7, 6, DctFrameAction::kWait}})
         EXPECT_EQ(dctframeaction(c.shown, c.streamTime), c.action) << c.shown << " " << c.streamTime;
+}
+
+TEST(DctPlayer, AnyKeyButTheArrowsStopsAMovie) {
+    for (int32_t key : {0, 0x4800, 0x4B00, 0x4D00, 0x5000})
+        EXPECT_FALSE(dctkeystopsmovie(key)) << key;
+    for (int32_t key : {13, 27, int32_t(' '), int32_t('y'), 0x3B00, 0x4700})
+        EXPECT_TRUE(dctkeystopsmovie(key)) << key;
 }
 
 }  // namespace

@@ -31,15 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > (1u << 22))
         return 0;
     // The chunks of a movie: the first picture gives the size.
-    int32_t width = 0, height = 0;
-    for (size_t at = 0; at + 8 <= size;) {
+    // The first pictures only: a whole movie decodes too slowly for a run.
+    int32_t width = 0, height = 0, pictures = 0;
+    for (size_t at = 0; at + 8 <= size && pictures < 3;) {
         const uint32_t chunkSize = loadle32(data + at + 4);
         if (chunkSize < 8 || chunkSize > size - at)
             break;
         const uint8_t *chunk = data + at;
         if (chunk[0] == 'm' && chunk[1] == 'T' && chunk[2] == 'C' && chunk[3] == 'D' &&
-            (width > 0 || dctpicturesize(chunk, int32_t(chunkSize), width, height)))
+            (width > 0 || dctpicturesize(chunk, int32_t(chunkSize), width, height))) {
             decodeInto(chunk, int32_t(chunkSize), width, height);
+            ++pictures;
+        }
         at += chunkSize;
     }
     // The input as a chunk of a small picture.

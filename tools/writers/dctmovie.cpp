@@ -1,6 +1,7 @@
 #include "tools/writers/dctmovie.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -51,10 +52,19 @@ void le32(std::vector<uint8_t> &out, size_t at, uint32_t v) { le16(out, at, v), 
 
 // ---- one block ----
 
-double basis(int32_t frequency, int32_t x) {
-    const double c = frequency == 0 ? std::sqrt(1.0 / 8) : 0.5;
-    return c * std::cos((2 * x + 1) * frequency * M_PI / 16);
+// The orthonormal basis: frequency x 8 + sample.
+const std::array<double, 64> &basisTable() {
+    static const std::array<double, 64> table = [] {
+        std::array<double, 64> t{};
+        for (int32_t f = 0; f < 8; ++f)
+            for (int32_t x = 0; x < 8; ++x)
+                t[size_t(f * 8 + x)] = (f == 0 ? std::sqrt(1.0 / 8) : 0.5) * std::cos((2 * x + 1) * f * M_PI / 16);
+        return t;
+    }();
+    return table;
 }
+
+double basis(int32_t frequency, int32_t x) { return basisTable()[size_t(frequency * 8 + x)]; }
 
 // The orthonormal transform of 8 x 8 samples, by row (vertical frequency
 // u) x 8 + column (v). The player's samples are the floor of its inverse,
