@@ -154,6 +154,37 @@ void setBackground(FeMenu *menu, const char *name) {
     Menu_EnterScreen(menu);
 }
 
+// The history page: the language picture, the slot's headings and its
+// lines two by two, each pair broken once where it is too wide.
+void drawHistory(FeMenu *menu, int32_t car, const char *language) {
+    FeScreen_BeginFrame();
+    Fe_DrawShape(language, kDrawOpaqueAtPos, 0, 0);
+    for (int32_t row = 0; row < 3; ++row)
+        Fe_DrawItemText(kHistoryHeadings[car] + row, Text_GetX(kHistoryHeadings[car] + row),
+                        Text_GetY(kHistoryHeadings[car] + row), 0);
+    // Lines two by two, each pair broken once where it is too wide.
+    const int32_t first = kHistoryFirst[car], x = Text_GetX(first);
+    int32_t y = Text_GetY(first);
+    Fe_SelectFont(Text_GetFont(first));
+    for (int32_t line = 0; line < kHistoryLines[car]; line += 2) {
+        char joined[512];
+        if (line + 1 < kHistoryLines[car])
+            Showroom_JoinWords(joined, sizeof joined, Text_Get(first + line), Text_Get(first + line + 1));
+        else
+            std::snprintf(joined, sizeof joined, "%s", Text_Get(first + line));
+        const int32_t split = Showroom_SplitLine(joined, kFeScreenWidth - 2 * x - 5);
+        const bool broken = joined[split] != 0;
+        joined[split] = 0;
+        Fe_DrawText(joined, x, y, Text_GetFont(first), Text_GetJustify(first), Text_GetColour(first));
+        if (broken)
+            Fe_DrawText(joined + split + 1, x, y + 49, Text_GetFont(first), Text_GetJustify(first),
+                        Text_GetColour(first));
+        y += 98;
+    }
+    Menu_DrawItems(menu);
+    Fe_EndFrame();
+}
+
 }  // namespace
 
 const char *Showroom_PictureStem(int32_t slot) { return kPictureStems[validSlot(slot)]; }
@@ -269,17 +300,22 @@ intptr_t Showroom_CarInfo(FeMenu *menu) {
     narration.arm();
     FeKeyGate keys;
     intptr_t result = kMenuStay;
+    // Drawn while the picture pulses in, until the narration's frames are
+    // counted, and after each key.
+    bool redraw = true;
     while (result == kMenuStay) {
         if (FeMenuItem *movie = Menu_Item(menu, kInfoMovie))
             movie->flags = uint8_t(Showroom_MovieName(car)[0] ? movie->flags & ~kMenuItemDisabled
                                                               : movie->flags | kMenuItemDisabled);
-        FeScreen_BeginFrame();
-        Fe_DrawShape("back", kDrawOpaqueAtPos, 0, 0);
-        Fe_DrawShape(kPageShapes[page - 1], kDrawKeyedAtPos, 0, 0);
-        FeScreen_DrawPulse(10, Timer_gTicks.load(), 0, 120);
-        Menu_DrawItems(menu);
-        Fe_EndFrame();
-        ++narration.frames;
+        if (redraw || narration.frames < kInfoNarrationFrames) {
+            FeScreen_BeginFrame();
+            Fe_DrawShape("back", kDrawOpaqueAtPos, 0, 0);
+            Fe_DrawShape(kPageShapes[page - 1], kDrawKeyedAtPos, 0, 0);
+            redraw = FeScreen_DrawPulse(10, Timer_gTicks.load(), 0, 120) != 0;
+            Menu_DrawItems(menu);
+            Fe_EndFrame();
+            ++narration.frames;
+        }
         char clip[4];
         Showroom_InfoClip(car, Front_gSettings.language, Front_gSettings.units, clip);
         narration.play(clip, kInfoNarrationFrames, kInfoNarrationTicks);
@@ -287,6 +323,7 @@ intptr_t Showroom_CarInfo(FeMenu *menu) {
         const int32_t key = keys.next();
         if (key == 0)
             continue;
+        redraw = true;
         const int32_t item = menu->selection;
         const bool step = key == kKeyLeft || key == kKeyRight || key == kKeyEnter;
         if (key == kKeyEscape) {
@@ -320,33 +357,11 @@ intptr_t Showroom_CarHistory(FeMenu *menu) {
     narration.arm();
     FeKeyGate keys;
     intptr_t result = kMenuStay;
+    bool redraw = true;
     while (result == kMenuStay) {
-        FeScreen_BeginFrame();
-        Fe_DrawShape(language, kDrawOpaqueAtPos, 0, 0);
-        for (int32_t row = 0; row < 3; ++row)
-            Fe_DrawItemText(kHistoryHeadings[car] + row, Text_GetX(kHistoryHeadings[car] + row),
-                            Text_GetY(kHistoryHeadings[car] + row), 0);
-        // Lines two by two, each pair broken once where it is too wide.
-        const int32_t first = kHistoryFirst[car], x = Text_GetX(first);
-        int32_t y = Text_GetY(first);
-        Fe_SelectFont(Text_GetFont(first));
-        for (int32_t line = 0; line < kHistoryLines[car]; line += 2) {
-            char joined[512];
-            if (line + 1 < kHistoryLines[car])
-                Showroom_JoinWords(joined, sizeof joined, Text_Get(first + line), Text_Get(first + line + 1));
-            else
-                std::snprintf(joined, sizeof joined, "%s", Text_Get(first + line));
-            const int32_t split = Showroom_SplitLine(joined, kFeScreenWidth - 2 * x - 5);
-            const bool broken = joined[split] != 0;
-            joined[split] = 0;
-            Fe_DrawText(joined, x, y, Text_GetFont(first), Text_GetJustify(first), Text_GetColour(first));
-            if (broken)
-                Fe_DrawText(joined + split + 1, x, y + 49, Text_GetFont(first), Text_GetJustify(first),
-                            Text_GetColour(first));
-            y += 98;
-        }
-        Menu_DrawItems(menu);
-        Fe_EndFrame();
+        if (redraw)
+            drawHistory(menu, car, language);
+        redraw = false;
         char clip[4];
         Showroom_HistoryClip(car, clip);
         narration.play(clip, 0, kHistoryNarrationTicks);
@@ -354,6 +369,7 @@ intptr_t Showroom_CarHistory(FeMenu *menu) {
         const int32_t key = keys.next();
         if (key == 0)
             continue;
+        redraw = true;
         const bool step = key == kKeyLeft || key == kKeyRight || key == kKeyEnter;
         if (step && menu->selection == kHistoryCar) {
             car = Showroom_HistoryStep(car, key == kKeyLeft ? -1 : 1);
