@@ -291,3 +291,12 @@ void Fe_TypedCodeKey(int32_t key) {
         }
     }
 }
+
+int32_t FeKeyGate::next() {
+    count += elapsedticks();
+    const int32_t key = Fe_ReadKey();
+    if (key == 0 || count < deadline)
+        return 0;
+    deadline = count + kFeKeyRepeatTicks;
+    return key;
+}

@@ -43,6 +43,14 @@ int32_t Fe_PollKey();
 // neither returned), the typed codes and the draining of further keys;
 // the joysticks every 30 ticks.
 int32_t Fe_ReadKey();
+// A screen loop's keys, taken at most every 15 ticks: next() reads one key
+// each pass and gives 0 for a key that comes too soon.
+inline constexpr uint32_t kFeKeyRepeatTicks = 15;
+struct FeKeyGate {
+    uint32_t count = 0, deadline = 0;
+    int32_t next();
+};
+
 // While Alt and P are held, every poll saves the front buffer as a TGA
 // file in the working folder.
 void Fe_CheckScreenshot();

@@ -14,6 +14,7 @@ inline constexpr int32_t kInstallHudFolder = 14;
 inline constexpr int32_t kInstallScreensFolder = 20;
 inline constexpr int32_t kInstallFontFolder = 21;
 inline constexpr int32_t kInstallTextFolder = 22;
+inline constexpr int32_t kInstallSaveFolder = 23;
 inline constexpr int32_t kInstallRecordsFolder = 24;
 inline constexpr int32_t kInstallSettingsFolder = 25;
 inline constexpr int32_t kInstallMovieFolder = 29;

@@ -50,19 +50,6 @@ FeSettings &settings() { return Front_gSettings; }
 
 uint32_t now() { return Timer_gTicks.load(); }
 
-// Keys taken at most every 15 ticks.
-struct KeyGate {
-    uint32_t count = 0, deadline = 0;
-    int32_t next() {
-        count += elapsedticks();
-        const int32_t key = Fe_ReadKey();
-        if (key == 0 || count < deadline)
-            return 0;
-        deadline = count + kKeyRepeatTicks;
-        return key;
-    }
-};
-
 // ---- the animated background ----
 
 struct Background {
@@ -384,7 +371,7 @@ intptr_t Mainmenu_MainMenu(FeMenu *menu) {
     }
     Menu_EnterScreen(menu);
     int32_t lastX = Mouse_gX, lastY = Mouse_gY;
-    KeyGate keys;
+    FeKeyGate keys;
     bool redraw = true;
     for (;;) {
         if (Mainmenu_AnimateBackground(menu, 0) || redraw) {
@@ -459,7 +446,7 @@ intptr_t Mainmenu_AudioOptions(FeMenu *menu) {
     }
     uint8_t pick = s.musicPick, musicOn = s.musicOn;
     Menu_EnterScreen(menu);
-    KeyGate keys;
+    FeKeyGate keys;
     bool redraw = true;
     intptr_t result = kMenuStay;
     while (result == kMenuStay) {
@@ -527,7 +514,7 @@ intptr_t Mainmenu_DeviceOptions(FeMenu *menu) {
     Ffb_StartTestEffect();
     int32_t position = std::min<int32_t>(kSliderMax, s.forceFeedbackGain * kSliderMax / 100);
     Menu_EnterScreen(menu);
-    KeyGate keys;
+    FeKeyGate keys;
     bool redraw = true;
     intptr_t result = kMenuStay;
     while (result == kMenuStay) {

@@ -22,6 +22,8 @@
 #include "mouse.h"
 #include "net/net.h"
 #include "race/race.h"
+#include "replay.h"
+#include "showroom.h"
 #include "stattool.h"
 #include "texttable.h"
 #include "unbuilt.h"
@@ -306,6 +308,10 @@ intptr_t dispatch(FeMenu *menu, const FeMenuItem &it, int32_t key, intptr_t resu
     case kActionDisplayDefaults: Front_ResetDisplaySettings(); break;
     case kActionForceFeedback: return startForceFeedback(it, result);
     case kActionGamma: FeScreen_StepGamma(0); break;
+    case kActionSaveReplay:
+        if (enter)
+            Replay_SaveDialog();
+        break;
     default: break;
     }
     return result;

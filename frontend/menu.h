@@ -89,6 +89,8 @@ inline constexpr uint8_t kActionForceFeedback = 21;
 inline constexpr uint8_t kActionLaps = 22;
 inline constexpr uint8_t kActionTraffic = 23;
 inline constexpr uint8_t kActionGamma = 24;
+// The post-race screens' save-replay item.
+inline constexpr uint8_t kActionSaveReplay = 25;
 
 // One item. Text items (kinds 0 and 2) use label..values; picture items
 // (kind 1) use flags and the two shape tags.
@@ -97,7 +99,7 @@ struct FeMenuItem {
     uint8_t flags;
     int16_t label;  // text id
     intptr_t target;  // FeMenu to open on Enter (as a pointer), 0 none, or a handler result
-    uint8_t action;  // 0..24
+    uint8_t action;  // 0..25
     uint8_t *edited;  // the settings byte the value list edits (the player number for colours)
     const int16_t *values;  // text ids of the values, ended by 0
     char shape[4];  // picture: tag drawn normally

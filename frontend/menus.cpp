@@ -236,9 +236,9 @@ auto gStandings = items(opens(704, &Menu_gTournamentEnd, 0), back(707), result(7
 auto gTournamentEnd = items(opens(717, &Menu_gKnockoutResults, 0), back(719), result(720, kMenuRace));
 
 auto gKnockoutResults =
-    items(opens(731, &Menu_gKnockoutFinal, 0), back(735), result(737, kMenuRace), result(738, kMenuEnd));
+    items(opens(731, &Menu_gKnockoutFinal, 0), back(735), act(737, kActionSaveReplay), result(738, kMenuEnd));
 
-auto gKnockoutFinal = items(back(731), back(735), result(737, kMenuRace));
+auto gKnockoutFinal = items(back(731), back(735), act(737, kActionSaveReplay));
 
 auto gVictory = items(opens(639, &Menu_gLapResults, 0));
 

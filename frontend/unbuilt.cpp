@@ -32,12 +32,8 @@ intptr_t Statdisp_TournamentStandings(FeMenu *menu) { return Menu_GenericScreen(
 intptr_t Statdisp_TournamentEnd(FeMenu *menu) { return Menu_GenericScreen(menu); }
 intptr_t Statdisp_KnockoutResults(FeMenu *menu) { return Menu_GenericScreen(menu); }
 intptr_t Statdisp_SingleRaceResults(FeMenu *menu) { return Menu_GenericScreen(menu); }
-intptr_t Showroom_CarInfo(FeMenu *) { return kMenuBack; }
-intptr_t Showroom_CarHistory(FeMenu *) { return kMenuBack; }
-intptr_t Replay_FilesScreen(FeMenu *) { return kMenuBack; }
 intptr_t Trkstat_TrackRecords(FeMenu *) { return kMenuBack; }
 intptr_t Trkstat_TrackInfo(FeMenu *) { return kMenuBack; }
-intptr_t Showroom_CarPictures(FeMenu *) { return kMenuBack; }
 intptr_t netmenu_netmenu(FeMenu *) { return kMenuBack; }
 intptr_t Prhstat_Screen(FeMenu *) { return kMenuBack; }
 intptr_t Trkstat_ViewRecords(FeMenu *) { return kMenuBack; }

@@ -22,6 +22,7 @@ struct UserPathRule {
 constexpr UserPathRule UserPathRules[] = {
     {".\\fedata\\pc\\config\\", nullptr, false, "config"},       {".\\fedata\\pc\\save\\", nullptr, false, "save"},
     {".\\gamedata\\tmptrk\\", nullptr, false, "tmptrk"},         {"replay.rpy", nullptr, true, "tmptrk"},
+    {"replay.rpy.tmp", nullptr, true, "tmptrk"},
     {".\\fedata\\pc\\stats\\prh\\", ".stf", false, "stats/prh"}, {".\\fedata\\pc\\stats\\", ".stf", false, "stats"},
 };
 

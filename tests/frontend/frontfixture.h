@@ -38,8 +38,9 @@ inline const std::string &dataFolder() {
 
 // "install.win" whose screens and font folders are the data folder; the
 // text tables are opened by their bare names. A settings folder (ending in
-// '/') names line 25, else the working folder keeps the settings.
-inline void useDataFolder(const std::string &settingsFolder = "") {
+// '/') names line 25, else the working folder keeps the settings; so does a
+// save folder line 23.
+inline void useDataFolder(const std::string &settingsFolder = "", const std::string &saveFolder = "") {
     const std::string folder = dataFolder() + "/";
     std::string text;
     for (int32_t line = 0; line < 26; ++line) {
@@ -52,6 +53,8 @@ inline void useDataFolder(const std::string &settingsFolder = "") {
             value = folder;
         else if (line == kInstallSettingsFolder)
             value = settingsFolder;
+        else if (line == kInstallSaveFolder && !saveFolder.empty())
+            value = saveFolder;
         text += label + value + "\r\n";
     }
     InstallText_Parse(text.data(), int32_t(text.size()));

@@ -20,6 +20,7 @@
 #include "tools/writers/screenart.h"
 #include "tools/writers/settingswriter.h"
 #include "tools/writers/shapewriter.h"
+#include "tools/writers/showroomart.h"
 #include "tools/writers/skywriter.h"
 #include "tools/writers/soundbank.h"
 #include "tools/writers/speech.h"
@@ -111,6 +112,11 @@ int main(int argc, char **argv) {
     std::string loadingError;
     if (!writers::writeDemoLoadingArt(root.string(), writers::kDejaVuFolder, loadingError)) {
         std::fprintf(stderr, "%s: loading pictures: %s\n", argv[0], loadingError.c_str());
+        return 1;
+    }
+    std::string showroomError;
+    if (!writers::writeDemoShowroom(root.string(), showroomError)) {
+        std::fprintf(stderr, "%s: showroom: %s\n", argv[0], showroomError.c_str());
         return 1;
     }
     std::string textError;

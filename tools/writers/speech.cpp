@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tools/writers/packwriter.h"
+#include "tools/writers/showroomart.h"
 
 namespace writers {
 
@@ -130,6 +131,9 @@ bool writeDemoSpeech(const std::string &root) {
         std::vector<SpeechClip> clips = {{"c00", spoken(p.welcome, kVoices[language])}};
         for (int i = 0; i < 3; ++i)
             clips.push_back({std::string("a0") + static_cast<char>('1' + i), spoken(p.tour[i], kVoices[language])});
+        // The showroom's narration.
+        for (SpeechClip &clip : showroomNarration(language))
+            clips.push_back(std::move(clip));
         const fs::path folder = fs::path(root) / "fedata/pc/speech" / kFolders[language];
         fs::create_directories(folder, error);
         const std::vector<uint8_t> archive = speechArchive(clips);
