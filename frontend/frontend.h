@@ -14,6 +14,8 @@
 #include "mainmenu.h"
 #include "menu.h"
 #include "mouse.h"
+#include "prhstat.h"
+#include "statchk.h"
 #include "stattool.h"
 #include "texttable.h"
 #include "unbuilt.h"

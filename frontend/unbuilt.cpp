@@ -19,13 +19,6 @@ intptr_t resultsWithoutReplay(FeMenu *menu, int32_t replayItem) {
 
 }  // namespace
 
-int32_t Stattool_BestLapTime(int32_t) { return 0; }
-void Stattool_InitTournament() {}
-int32_t Stattool_StartTournament() { return 1; }
-void Stattool_ClearTournament() { Stattool_gCurTournament = nullptr; }
-void Stattool_EndKnockout() { Stattool_gKnockout = nullptr; }
-int32_t Stattool_TournamentTracksDone() { return 0; }
-
 intptr_t Statdisp_RaceResults(FeMenu *menu) { return resultsWithoutReplay(menu, 2); }
 intptr_t Statdisp_LapResults(FeMenu *menu) { return resultsWithoutReplay(menu, 2); }
 intptr_t Statdisp_TournamentStandings(FeMenu *menu) { return Menu_GenericScreen(menu); }
@@ -41,8 +34,6 @@ intptr_t Showroom_CarPictures(FeMenu *) { return kMenuBack; }
 intptr_t netmenu_netmenu(FeMenu *) { return kMenuBack; }
 intptr_t Prhstat_Screen(FeMenu *) { return kMenuBack; }
 intptr_t Trkstat_ViewRecords(FeMenu *) { return kMenuBack; }
-
-
 
 int32_t SHOWDCT(const char *, int32_t) { return 0; }
 void Phonebook_Choose(int32_t) {}

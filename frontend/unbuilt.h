@@ -11,17 +11,6 @@ struct FeMenuItem;
 struct FrontRacerResult;
 struct ShapeHeader;
 
-// Records, race history and result bookkeeping.
-// The best-lap time of a track slot's records, 0 when there is none.
-int32_t Stattool_BestLapTime(int32_t slot);
-void Stattool_InitTournament();
-int32_t Stattool_StartTournament();
-void Stattool_ClearTournament();
-// Frees the knockout's still-in flags.
-void Stattool_EndKnockout();
-// Tracks the running tournament has raced, 0 without one.
-int32_t Stattool_TournamentTracksDone();
-
 // Screen handlers of FeScreenHandlers built by later screens. Until then the
 // main menu, the option lists and the results screens run the generic
 // screen (the main menu asks before it quits), and the others return at
