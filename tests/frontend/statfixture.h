@@ -52,6 +52,52 @@ inline std::vector<carObj> makeCars(const std::vector<Racer> &racers) {
     return cars;
 }
 
+// "install.win" lines for records (24), settings (25) and history (30 =
+// folder/prh) in folder, with the screens (20) and fonts (21) folders when
+// given.
+inline void useStatFolders(const std::string &folder, const std::string &screens = "", const std::string &fonts = "") {
+    std::filesystem::create_directories(folder + "/prh");
+    std::string text;
+    for (int32_t line = 0; line < 31; ++line) {
+        std::string value = line == 0 ? "english" : line == 1 ? "local" : "";
+        if (line == kInstallRecordsFolder || line == kInstallSettingsFolder)
+            value = folder + "/";
+        else if (line == kInstallHistoryFolder)
+            value = folder + "/prh/";
+        else if (line == kInstallScreensFolder)
+            value = screens;
+        else if (line == kInstallFontFolder)
+            value = fonts;
+        text += "00=" + value + "\n";
+    }
+    InstallText_Parse(text.data(), int32_t(text.size()));
+}
+
+// The settings and set-up the record tests start from: records kept, a
+// one-player 2-lap race on track number 0.
+inline void resetRace() {
+    std::memset(&Front_gSettings, 0, sizeof Front_gSettings);
+    Front_gSettings.keepRecords = 1;
+    Front_gSettings.units = 1;
+    std::memset(&GameSetup_gData, 0, sizeof GameSetup_gData);
+    GameSetup_gData.laps = 2;
+    GameSetup_gData.playerCount = 1;
+    Fe_gCodeAccepted = 0;
+}
+
+// The race set-up's racer counts.
+inline void racers(int32_t humans, int32_t opponents) {
+    GameSetup_gData.playerCount = humans;
+    GameSetup_gData.opponentCount = opponents;
+    GameSetup_gData.carCount = humans + opponents;
+}
+
+inline std::string recordsFile(int32_t slot) {
+    char name[kStattoolNameSize];
+    Stattool_RecordFileName(slot, name);
+    return name;
+}
+
 }  // namespace statfixture
 
 // Memory, "install.win" with the records folder (line 24) and the history
@@ -61,24 +107,8 @@ class StatFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { initmemory(1000, 10485760); }
     void SetUp() override {
-        std::filesystem::create_directories(historyFolder());
-        std::string text;
-        for (int32_t line = 0; line < 31; ++line) {
-            std::string value = line == 0 ? "english" : line == 1 ? "local" : "";
-            if (line == kInstallRecordsFolder || line == kInstallSettingsFolder)
-                value = dir.path() + "/";
-            else if (line == kInstallHistoryFolder)
-                value = historyFolder() + "/";
-            text += "00=" + value + "\n";
-        }
-        InstallText_Parse(text.data(), int32_t(text.size()));
-        std::memset(&Front_gSettings, 0, sizeof Front_gSettings);
-        Front_gSettings.keepRecords = 1;
-        Front_gSettings.units = 1;
-        std::memset(&GameSetup_gData, 0, sizeof GameSetup_gData);
-        GameSetup_gData.laps = 2;
-        GameSetup_gData.playerCount = 1;
-        Fe_gCodeAccepted = 0;
+        statfixture::useStatFolders(dir.path());
+        statfixture::resetRace();
         Text_Free();
     }
     void TearDown() override {
@@ -87,17 +117,8 @@ protected:
         Stattool_gCurTournament = nullptr;
         Trvx_gPassStats = nullptr;
     }
-    // The race set-up's racer counts for the cars.
-    static void racers(int32_t humans, int32_t opponents) {
-        GameSetup_gData.playerCount = humans;
-        GameSetup_gData.opponentCount = opponents;
-        GameSetup_gData.carCount = humans + opponents;
-    }
+    static void racers(int32_t humans, int32_t opponents) { statfixture::racers(humans, opponents); }
     std::string historyFolder() const { return dir.path() + "/prh"; }
-    std::string recordsFile(int32_t slot) const {
-        char name[kStattoolNameSize];
-        Stattool_RecordFileName(slot, name);
-        return name;
-    }
+    static std::string recordsFile(int32_t slot) { return statfixture::recordsFile(slot); }
     testsupport::TempDir dir;
 };
