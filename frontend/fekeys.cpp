@@ -18,6 +18,7 @@
 
 uint32_t Fe_gJoyDeadline;
 int32_t Fe_gShotCount;
+int32_t Fe_gCodeAccepted;
 int32_t Fe_gCodeProgress[kTypedCodeCount];
 FeCarCodeState Fe_gCarCodeState;
 
@@ -287,6 +288,7 @@ void Fe_TypedCodeKey(int32_t key) {
         if (kTypedCodes[c][size_t(progress)] == 0) {
             progress = 0;
             Sfx_PlayMenu(kEffectCode, kCodeVolume);
+            Fe_gCodeAccepted = 1;
             applyCode(c);
         }
     }

@@ -27,6 +27,8 @@ inline constexpr int32_t kTypedCodeCount = 17;
 extern uint32_t Fe_gJoyDeadline;
 // Screenshots taken so far; the next file is "scn%04d.tga" of the count + 1.
 extern int32_t Fe_gShotCount;
+// Set once a typed code has been accepted; records are not kept after that.
+extern int32_t Fe_gCodeAccepted;
 // How far each typed code has been typed.
 extern int32_t Fe_gCodeProgress[kTypedCodeCount];
 // The car code: its state 0..3 and the number typed so far.

@@ -18,6 +18,7 @@ inline constexpr int32_t kInstallSaveFolder = 23;
 inline constexpr int32_t kInstallRecordsFolder = 24;
 inline constexpr int32_t kInstallSettingsFolder = 25;
 inline constexpr int32_t kInstallMovieFolder = 29;
+inline constexpr int32_t kInstallHistoryFolder = 30;
 
 // The value of each line in file order; null for a line the file lacks.
 // Written only by InstallText_Load and InstallText_Free (main thread).

@@ -214,7 +214,7 @@ int32_t Mainmenu_TrackDone(int32_t track) {
     static constexpr int32_t kBits[] = {0, 1, 4, 2, 3, 5, 6, 7};
     if (settings().raceType != 1 || !Stattool_gCurTournament || track < 0 || track > 7)
         return 0;
-    return (Stattool_TournamentTracksDone() >> kBits[track]) & 1;
+    return (Stattool_TournamentTrackBits() >> kBits[track]) & 1;
 }
 
 void Mainmenu_FitTrackToTournament(int32_t key) {

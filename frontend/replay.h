@@ -21,7 +21,7 @@ struct FeSettings;
 inline constexpr int32_t kFilesSlots = 250;
 // Characters of a saved file's name before its extension.
 inline constexpr int32_t kFilesNameMax = 16;
-inline constexpr int32_t kTournamentFileSize = 712;
+inline constexpr int32_t kTournamentFileSize = kStatTournamentBytes;
 inline constexpr int32_t kTournamentSettingsOffset = 4;
 inline constexpr int32_t kTournamentPointsOffset = 688;
 inline constexpr int32_t kTournamentTracksDoneOffset = 704;

@@ -19,13 +19,6 @@ intptr_t resultsWithoutReplay(FeMenu *menu, int32_t replayItem) {
 
 }  // namespace
 
-int32_t Stattool_BestLapTime(int32_t) { return 0; }
-void Stattool_InitTournament() {}
-int32_t Stattool_StartTournament() { return 1; }
-void Stattool_ClearTournament() { Stattool_gCurTournament = nullptr; }
-void Stattool_EndKnockout() { Stattool_gKnockout = nullptr; }
-int32_t Stattool_TournamentTracksDone() { return 0; }
-
 intptr_t Statdisp_RaceResults(FeMenu *menu) { return resultsWithoutReplay(menu, 2); }
 intptr_t Statdisp_LapResults(FeMenu *menu) { return resultsWithoutReplay(menu, 2); }
 intptr_t Statdisp_TournamentStandings(FeMenu *menu) { return Menu_GenericScreen(menu); }
@@ -39,5 +32,3 @@ intptr_t Prhstat_Screen(FeMenu *) { return kMenuBack; }
 intptr_t Trkstat_ViewRecords(FeMenu *) { return kMenuBack; }
 
 void Phonebook_Choose(int32_t) {}
-int32_t Trvx_ReadRaceResults(FrontRacerResult *, int32_t) { return 0; }
-void Trvx_WriteRacePlaces(const FrontRacerResult *, int32_t) {}

@@ -8,19 +8,7 @@
 
 struct FeMenu;
 struct FeMenuItem;
-struct FrontRacerResult;
 struct ShapeHeader;
-
-// Records, race history and result bookkeeping.
-// The best-lap time of a track slot's records, 0 when there is none.
-int32_t Stattool_BestLapTime(int32_t slot);
-void Stattool_InitTournament();
-int32_t Stattool_StartTournament();
-void Stattool_ClearTournament();
-// Frees the knockout's still-in flags.
-void Stattool_EndKnockout();
-// Tracks the running tournament has raced, 0 without one.
-int32_t Stattool_TournamentTracksDone();
 
 // Screen handlers of FeScreenHandlers built by later screens. Until then the
 // main menu, the option lists and the results screens run the generic
@@ -41,7 +29,3 @@ intptr_t Trkstat_ViewRecords(FeMenu *menu);
 // The phone book of the modem link menus, by menu action.
 void Phonebook_Choose(int32_t action);
 
-// The race's car copies after a race: the racers' car, time and place into
-// out (at most max), and the places written back; the number of racers.
-int32_t Trvx_ReadRaceResults(FrontRacerResult *out, int32_t max);
-void Trvx_WriteRacePlaces(const FrontRacerResult *racers, int32_t count);

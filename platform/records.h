@@ -31,8 +31,8 @@ void readRecordEntry(FILE *stream, RecordEntry *entry);
 void buildRecordsFileNamed(const char *templateName, const char *recordsName, int zeroFill);
 
 // The front end's name of the records file of a record index (its template
-// for index + 20).
-void Stattool_RecordFileName(int index, char *out);
+// for index + 20); the set used, 0 for a set outside both ranges.
+int32_t Stattool_RecordFileName(int32_t index, char *out);
 
 // Rebuilds the records file of record set 0..7.
 inline void buildRecordsFile(int recordSet, int zeroFill) {

@@ -12,6 +12,7 @@
 #include "tools/writers/demomusic.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
+#include "tools/writers/historytemplate.h"
 #include "tools/writers/hudwriter.h"
 #include "tools/writers/installwin.h"
 #include "tools/writers/loadingart.h"
@@ -36,7 +37,7 @@ int main(int argc, char **argv) {
     }
     const fs::path root = argv[1];
     std::error_code error;
-    for (const char *folder : {"gamedata", "fedata", "fedata/pc/stats", "fedata/pc/fonts"}) {
+    for (const char *folder : {"gamedata", "fedata", "fedata/pc/stats", "fedata/pc/stats/prh", "fedata/pc/fonts"}) {
         fs::create_directories(root / folder, error);
         if (error) {
             std::fprintf(stderr, "%s: cannot create %s: %s\n", argv[0], (root / folder).c_str(),
@@ -54,8 +55,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::string statsFolder = (root / "fedata/pc/stats").string();
-    if (!writers::writeDemoRecordTemplates(statsFolder)) {
-        std::fprintf(stderr, "%s: cannot write the records templates in %s\n", argv[0], statsFolder.c_str());
+    if (!writers::writeDemoRecordTemplates(statsFolder) || !writers::writeDemoHistoryTemplates(statsFolder + "/prh")) {
+        std::fprintf(stderr, "%s: cannot write the records and history templates in %s\n", argv[0],
+                     statsFolder.c_str());
         return 1;
     }
     if (!writers::writeDemoShapeFiles(root.string())) {
