@@ -875,70 +875,140 @@ intptr_t Mainmenu_DeviceOptions(FeMenu *menu) {
     return result;
 }
 
+int32_t Mainmenu_CreditLines(int32_t *first, int32_t *picture, int32_t *closing) {
+    // Our table ends before the longest it may hold: the lines are the ids
+    // from 862 to its end, the picture scrolls with the twelfth line before
+    // the last and the last three close the credits.
+    constexpr int32_t kFirst = 862, kLongest = 1500;
+    const int32_t last = std::min(kLongest, Text_Count() - 1);
+    *first = kFirst;
+    *picture = last - 12;
+    *closing = last - 2;
+    return last;
+}
+
+// Each step of the closing slide: 0, 2, 6, 14, ... while below 600.
+int32_t Mainmenu_NextCreditsOffset(int32_t offset) { return 2 * offset + 2; }
+
+namespace {
+
+// Waits out a frame's deadline, the polled tasks running.
+void waitFrameEnd() {
+    while (!deadlinepassed())
+        Feaudio_Service();
+}
+
+// The credits' layers: layer 1 the titles, backdrop and the language's
+// caption composed in a work bitmap; layer 0 the picture that scrolls.
+void loadCreditsLayers() {
+    const ShapeFile *art = Menu_gBackground;
+    WIND *work = newwindow(kFeScreenWidth, kFeScreenHeight, 16, 0);
+    if (!work || !art) {
+        freewindow(work);
+        return;
+    }
+    static constexpr const char *kCaptions[] = {"engl", "germ", "fren", "span", "itly", "swed"};
+    {
+        WIND saved[2];
+        savescreenstate(saved);
+        selectwindow(work);
+        fillclip(0);
+        if (art->count > 0)
+            Fe_DrawShapeMode(shapebyindex(art, 0), kDrawAlphaAt, 0, 0);
+        if (art->count > 1)
+            Fe_DrawShapeMode(shapebyindex(art, 1), kDrawAlphaAt, 300, 30);
+        Fe_DrawShape("Bac1", kDrawOpaqueAtPos, 0, 0);
+        const int32_t language = Language_IsValid(settings().language) ? settings().language : 0;
+        Fe_DrawShape(kCaptions[language], kDrawOpaqueAtPos, 0, 0);
+        restorescreenstate(saved);
+    }
+    FeScreen_ForgetLayer(1);
+    FeScreen_LoadLayer(1, windowshape(work));
+    FeScreen_ForgetLayer(0);
+    FeScreen_LoadLayer(0, lookupshape(art, "pic0"));
+    // The layer holds its own copy: the work bitmap is done with.
+    FeScreen_ForgetLayer(1);
+    freewindow(work);
+}
+
+// One frame of the credits: the backdrop and the lines from y top, the
+// closing lines moved right by shift; the y of the first closing line.
+int32_t drawCredits(int32_t top, int32_t shift, bool picture) {
+    int32_t first = 0, pictureLine = 0, closing = 0;
+    const int32_t last = Mainmenu_CreditLines(&first, &pictureLine, &closing);
+    FeScreen_BeginFrame();
+    FeScreen_DrawLayerAt(1, 0, kFeTile, 0, 0xFFFFFFFF);
+    int32_t y = top, closingY = 1 << 20, previous = -1;
+    for (int32_t id = first; id <= last; ++id, y += 26) {
+        const int32_t colour = Text_GetColour(id);
+        int32_t x = 320 + (id >= closing ? shift : 0);
+        if (colour >= 4)
+            x -= 20;
+        if (colour == 4)
+            y += 13;
+        if (colour == 2 && previous == 4)
+            y -= 26;
+        previous = colour;
+        if (id == closing)
+            closingY = y;
+        if (picture && id == pictureLine && y > -100 && y < 450)
+            FeScreen_DrawLayerAt(0, 0, kFeTile, y, 0xFFFFFFFF);
+        if (y <= 74 || y >= 476)
+            continue;
+        Fe_DrawText(Text_Get(id), x, y, 18, Text_GetJustify(id), colour);
+        if (colour == 4)
+            Fe_DrawText(":", x + 10, y, 18, kJustifyLeft, colour);
+    }
+    Fe_EndFrame();
+    return closingY;
+}
+
+}  // namespace
+
 intptr_t Mainmenu_Credits(FeMenu *menu) {
-    FeSettings &s = settings();
     Audio_StopMusic();
     Menu_EnterScreen(menu);
+    loadCreditsLayers();
     Audio_StartFrontEndMusic(kCreditsMusic, Sfx_gMusicVolume);
     while (Fe_PollKey() != 0 || Mouse_TakeClick())
         Feaudio_Service();
-    constexpr int32_t kFirst = 862, kLast = 1500, kPicture = 1488, kEnd = 1498;
-    int32_t top = 450;
+    constexpr int32_t kStart = 450;
+    int32_t top = kStart;
     bool cut = false;
     for (;;) {
         setdeadline(5);
         if (keydown(0x50))
             top -= 10;
         if (keydown(0x48))
-            top = std::min(450, top + 7);
-        FeScreen_BeginFrame();
-        FeScreen_DrawLayerAt(1, 0, kFeTile, 0, 0xFFFFFFFF);
-        int32_t y = top, endY = 1 << 20, previous = -1;
-        for (int32_t id = kFirst; id <= kLast; ++id, y += 26) {
-            const int32_t colour = Text_GetColour(id);
-            int32_t x = 320;
-            if (colour >= 4)
-                x -= 20;
-            if (colour == 4)
-                y += 13;
-            if (colour == 2 && previous == 4)
-                y -= 26;
-            previous = colour;
-            if (id == kEnd)
-                endY = y;
-            if (id == kPicture && y > -100 && y < 450)
-                FeScreen_DrawLayerAt(0, 0, kFeTile, y, 0xFFFFFFFF);
-            if (y <= 74 || y >= 476)
-                continue;
-            Fe_DrawText(Text_Get(id), x, y, 18, Text_GetJustify(id), colour);
-            if (colour == 4)
-                Fe_DrawText(":", x + 10, y, 18, kJustifyLeft, colour);
-        }
-        Fe_EndFrame();
+            top = std::min(kStart, top + 7);
+        const int32_t closingY = drawCredits(top, 0, true);
         Feaudio_Service();
         const int32_t key = Fe_PollKey();
         if (key == kKeyEnter || key == kKeyEscape || Mouse_TakeClick()) {
             cut = true;
             break;
         }
-        if (endY <= 110)
+        if (closingY <= 110)
             break;
         --top;
-        while (!waitdeadline())
-            Feaudio_Service();
+        waitFrameEnd();
     }
     if (!cut) {
         const int32_t saved = Sfx_gEffectsVolume;
         Sfx_gEffectsVolume = 127;
         Sfx_PlayMenu(6, kLoud);
         setdeadline(100);
-        while (!waitdeadline())
-            Feaudio_Service();
+        waitFrameEnd();
         Sfx_PlayMenu(4, kLoud);
         Sfx_gEffectsVolume = saved;
+        // The closing lines slide out to the right.
+        for (int32_t offset = 0; offset < 600; offset = Mainmenu_NextCreditsOffset(offset)) {
+            setdeadline(5);
+            drawCredits(top, offset, true);
+            waitFrameEnd();
+        }
     }
     Audio_StopMusic();
     Audio_StartFrontEndMusic(kMenuMusic, Sfx_gMusicVolume);
-    (void)s;
     return kMenuBack;
 }

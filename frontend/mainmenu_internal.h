@@ -71,3 +71,9 @@ int32_t Mainmenu_PanelSlid();
 void Mainmenu_SetPanelSlid(int32_t slid);
 // Marks the next option screen as opened from the main menu.
 void Mainmenu_SetOpenedFromMain(int32_t opened);
+
+// The credits' lines: the first id, returned the last, with the line the
+// picture scrolls with and the first of the closing lines.
+int32_t Mainmenu_CreditLines(int32_t *first, int32_t *picture, int32_t *closing);
+// The closing slide's next offset.
+int32_t Mainmenu_NextCreditsOffset(int32_t offset);

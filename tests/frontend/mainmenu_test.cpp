@@ -284,4 +284,37 @@ TEST_F(OptionScreen, ANewCarSlidesItsThumbnailOutAndIn) {
     EXPECT_GE(changed, still + 18);
 }
 
+class Credits : public OptionScreen {};
+
+TEST_F(Credits, EndWithBackWhetherTheyRunToTheEndOrAreCutShort) {
+    int32_t first = 0, picture = 0, closing = 0;
+    const int32_t last = Mainmenu_CreditLines(&first, &picture, &closing);
+    EXPECT_EQ(first, 862);
+    EXPECT_EQ(last, Text_Count() - 1);
+    EXPECT_TRUE(picture == last - 12 && closing == last - 2);
+    std::vector<int32_t> offsets;
+    for (int32_t o = 0; o < 600; o = Mainmenu_NextCreditsOffset(o))
+        offsets.push_back(o);
+    EXPECT_EQ(offsets, (std::vector<int32_t>{0, 2, 6, 14, 30, 62, 126, 254, 510}));
+
+    // Cut short by Enter: back at once.
+    script.key(kKeyEnter);
+    const auto [cut, cutFrames] = run(&Menu_gCredits);
+    EXPECT_EQ(cut, kMenuBack);
+    // Held Down scrolls 11 pixels a frame to the end; then the effects, 100
+    // ticks apart, and the closing lines' nine frames.
+    std::memset(Keys_gDown, 0, sizeof Keys_gDown);
+    Keys_gDown[0x50] = 1;
+    const uint32_t start = Timer_gTicks.load();
+    script.then([] {}, 1);
+    const auto [ran, ranFrames] = run(&Menu_gCredits);
+    Keys_gDown[0x50] = 0;
+    EXPECT_EQ(ran, kMenuBack);
+    const int32_t scroll = 450 - 110 + (closing - first) * 26;
+    EXPECT_GE(ranFrames, uint64_t(scroll / 11 - 30 + 9));
+    EXPECT_GE(Timer_gTicks.load() - start, uint32_t(scroll / 11 - 30) * 5 + 100 + 9 * 5);
+    // The cut came within the player's gap of 20 ticks, four frames.
+    EXPECT_LT(cutFrames, 10u);
+}
+
 }  // namespace

@@ -743,6 +743,49 @@ void addCarThumbnails(std::vector<ShapeEntrySpec> &out, const Faces &faces) {
     }
 }
 
+// ---- the credits ----
+
+// The credits' file: the two title pictures first (the screen draws the
+// file's first two shapes), the backdrop below the titles, one caption per
+// language, and the picture that scrolls with the lines.
+std::vector<ShapeEntrySpec> creditsArt(const Faces &faces) {
+    std::vector<ShapeEntrySpec> out;
+    Canvas title(280, 64);
+    faces.logoSmall.draw(title, "TARVEX", 0, 6, 0xFFF08A3C);
+    out.push_back(entry("ttl1", shape8888(title)));
+    Canvas flag(64, 40);
+    for (int32_t j = 0; j < 5; ++j)
+        for (int32_t i = 0; i < 8; ++i)
+            flag.fill(i * 8, j * 8, 8, 8, (i + j) % 2 ? 0xFF101010 : 0xFFF0F0F0);
+    out.push_back(entry("ttl2", shape8888(flag)));
+    Canvas back(640, 402, 0xFF000000);
+    back.gradient(0, 0, 640, 402, 0xFF101828, 0xFF06080E);
+    back.fill(0, 0, 640, 2, 0xFFF08A3C);
+    out.push_back(entry("Bac1", shape565(back), 0, 74));
+    const char *tags[] = {"engl", "germ", "fren", "span", "itly", "swed"};
+    const char *captions[] = {"Credits",
+                              "Mitwirkende",
+                              "G\xE9n\xE9rique",
+                              "Cr\xE9"
+                              "ditos",
+                              "Riconoscimenti",
+                              "Medverkande"};
+    for (int32_t language = 0; language < kLanguageCount; ++language) {
+        Canvas caption(240, 32, 0xFF000000);
+        faces.prompt.draw(caption, captions[language], 240 - faces.prompt.width(captions[language]), 4, 0xFFC8D0E0);
+        out.push_back(entry(tags[language], shape565(caption), 380, 30));
+    }
+    // The picture layer: a car at the top of its screen-sized picture.
+    Canvas picture(640, 480, 0xFF000000);
+    const Canvas car = carPicture(0xFFD02020);
+    for (int32_t y = 0; y < car.height; ++y)
+        for (int32_t x = 0; x < car.width; ++x)
+            for (int32_t k = 0; k < 4; ++k)
+                picture.blend(320 - car.width * 1 + x * 2 + k % 2, y * 2 + k / 2, car.at(x, y));
+    out.push_back(entry("pic0", shape565(picture)));
+    return out;
+}
+
 }  // namespace
 
 const std::vector<std::string> &titlePrompts() {
@@ -799,7 +842,8 @@ bool writeDemoScreenArt(const std::string &root, const std::string &faceFolder, 
         !saveBytes(dir + "/mouse.fsh", writeShapeFile(mouse)) ||
         !saveBytes(dir + "/main.qfs", writeShapeFilePacked(main, 0x10)) ||
         !saveBytes(dir + "/post.qfs", writeShapeFilePacked(post, 0x10)) ||
-        !saveBytes(dir + "/victory.qfs", writeShapeFilePacked(victory, 0x10))) {
+        !saveBytes(dir + "/victory.qfs", writeShapeFilePacked(victory, 0x10)) ||
+        !saveBytes(dir + "/credits.qfs", writeShapeFilePacked(creditsArt(faces), 0x10))) {
         error = "cannot write the screens in " + dir;
         return false;
     }
