@@ -206,12 +206,12 @@ protected:
         Fe_FreeFonts();
         ScriptedFrontEnd::TearDown();
     }
-    // The screen's result and the frames it presented.
-    std::pair<intptr_t, uint64_t> run(FeMenu *menu) {
+    // A screen's result and the frames it presented.
+    std::pair<intptr_t, uint64_t> run(FeMenu *menu, FeScreenHandler handler = Mainmenu_OptionScreen) {
         frames();
         const uint64_t before = frames_;
         script.start();
-        const intptr_t result = Mainmenu_OptionScreen(menu);
+        const intptr_t result = handler(menu);
         EXPECT_TRUE(script.done()) << script.played() << " steps played";
         script.clear();
         return {result, frames() - before};
@@ -299,7 +299,7 @@ TEST_F(Credits, EndWithBackWhetherTheyRunToTheEndOrAreCutShort) {
 
     // Cut short by Enter: back at once.
     script.key(kKeyEnter);
-    const auto [cut, cutFrames] = run(&Menu_gCredits);
+    const auto [cut, cutFrames] = run(&Menu_gCredits, Mainmenu_Credits);
     EXPECT_EQ(cut, kMenuBack);
     // Held Down scrolls 11 pixels a frame to the end; then the effects, 100
     // ticks apart, and the closing lines' nine frames.
@@ -307,7 +307,7 @@ TEST_F(Credits, EndWithBackWhetherTheyRunToTheEndOrAreCutShort) {
     Keys_gDown[0x50] = 1;
     const uint32_t start = Timer_gTicks.load();
     script.then([] {}, 1);
-    const auto [ran, ranFrames] = run(&Menu_gCredits);
+    const auto [ran, ranFrames] = run(&Menu_gCredits, Mainmenu_Credits);
     Keys_gDown[0x50] = 0;
     EXPECT_EQ(ran, kMenuBack);
     const int32_t scroll = 450 - 110 + (closing - first) * 26;
