@@ -763,13 +763,9 @@ std::vector<ShapeEntrySpec> creditsArt(const Faces &faces) {
     back.fill(0, 0, 640, 2, 0xFFF08A3C);
     out.push_back(entry("Bac1", shape565(back), 0, 74));
     const char *tags[] = {"engl", "germ", "fren", "span", "itly", "swed"};
-    const char *captions[] = {"Credits",
-                              "Mitwirkende",
-                              "G\xE9n\xE9rique",
-                              "Cr\xE9"
-                              "ditos",
-                              "Riconoscimenti",
-                              "Medverkande"};
+    // Latin-1 in octal: a hex escape would swallow the letters after it.
+    const char *captions[] = {"Credits",     "Mitwirkende",    "G\351n\351rique",
+                              "Cr\351ditos", "Riconoscimenti", "Medverkande"};
     for (int32_t language = 0; language < kLanguageCount; ++language) {
         Canvas caption(240, 32, 0xFF000000);
         faces.prompt.draw(caption, captions[language], 240 - faces.prompt.width(captions[language]), 4, 0xFFC8D0E0);
