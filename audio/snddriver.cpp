@@ -286,6 +286,13 @@ int32_t sounddevicecaps() {
     return caps > 0 ? static_cast<int32_t>(static_cast<uint32_t>(caps) | kSndDevicePresent) : caps;
 }
 
+int32_t sounddevice16bit() {
+    const int32_t caps = sounddevicecaps();
+    if (caps <= 0)
+        return caps < 0 ? caps : -11;
+    return (static_cast<uint32_t>(caps) & (kLayout16Stereo | kLayout16Mono)) ? 1 : 0;
+}
+
 uint32_t choosesoundformat(int32_t requested) {
     const int32_t caps = sounddevicecaps();
     if (caps <= 0)

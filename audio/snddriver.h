@@ -85,6 +85,9 @@ int32_t stopsound();
 int32_t soundstarted();
 // The device's capability word with kSndDevicePresent, or -11.
 int32_t sounddevicecaps();
+// 1 when a present device offers 16-bit output, 0 when it offers only
+// 8-bit, negative without a device.
+int32_t sounddevice16bit();
 uint32_t choosesoundformat(int32_t requested);
 int32_t setlevelbias(int32_t bias);
 // Opens and closes the device through the window thread, waiting for it

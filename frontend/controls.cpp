@@ -317,6 +317,8 @@ void Controls_CaptureBinding(FeMenu *menu, const FeMenuItem *item) {
                 return;
             }
             made = Controls_KeyBinding(entry);
+        } else {
+            ++Fe_gIdleKeyReads;
         }
         if (made == 0)
             made = Controls_PollJoystickBinding(rest);

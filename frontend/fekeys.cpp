@@ -17,6 +17,7 @@
 #include "unbuilt.h"
 
 uint32_t Fe_gJoyDeadline;
+uint32_t Fe_gIdleKeyReads;
 int32_t Fe_gShotCount;
 int32_t Fe_gCodeAccepted;
 int32_t Fe_gCodeProgress[kTypedCodeCount];
@@ -198,11 +199,13 @@ int32_t Fe_PollKey() {
     Fe_CheckScreenshot();
     if (takeClick())
         return kKeyEnter;
-    const int32_t key = nextKey(nullptr);
+    int32_t key = nextKey(nullptr);
     if (key == 0 && pastDeadline()) {
         Fe_gJoyDeadline = ticksNow() + kPollJoyTicks;
-        return Fe_JoystickKeys();
+        key = Fe_JoystickKeys();
     }
+    if (key == 0)
+        ++Fe_gIdleKeyReads;
     return key;
 }
 
@@ -226,6 +229,8 @@ int32_t Fe_ReadKey() {
     // Further keys of the frame are only typed.
     for (int32_t more; (more = nextKey(nullptr)) != 0;)
         Fe_TypedCodeKey(more);
+    if (key == 0)
+        ++Fe_gIdleKeyReads;
     return key;
 }
 

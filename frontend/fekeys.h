@@ -25,6 +25,10 @@ inline constexpr int32_t kTypedCodeCount = 17;
 
 // Ticks after which the joysticks are read again as keys.
 extern uint32_t Fe_gJoyDeadline;
+// Looks at the keys that found none (Fe_ReadKey, Fe_PollKey, the binding
+// capture, the title): a screen waiting for its player. A scripted player
+// types once it sees one. Main thread.
+extern uint32_t Fe_gIdleKeyReads;
 // Screenshots taken so far; the next file is "scn%04d.tga" of the count + 1.
 extern int32_t Fe_gShotCount;
 // Set once a typed code has been accepted; records are not kept after that.

@@ -628,6 +628,11 @@ void FeScreen_LoadLayer(int32_t layer, const ShapeHeader *shape) {
                           Texels::Argb1555);
 }
 
+void FeScreen_ForgetLayer(int32_t layer) {
+    if (layer >= 0 && layer < kFeLayers)
+        gLayerShape[layer] = nullptr;
+}
+
 void FeScreen_DrawLayerAt(int32_t layer, int32_t x, int32_t tileWidth, int32_t y, uint32_t argb) {
     if (layer < 0 || layer >= kFeLayers)
         return;

@@ -120,6 +120,9 @@ int32_t FeScreen_DrawGlyph(Hw3dTexture *page, int32_t atlasX, int32_t atlasY, in
 
 // Background layers and their effects.
 void FeScreen_LoadLayer(int32_t layer, const ShapeHeader *shape);
+// The next load of the layer draws its shape again, even the same one (a
+// bitmap drawn anew).
+void FeScreen_ForgetLayer(int32_t layer);
 void FeScreen_DrawLayerAt(int32_t layer, int32_t x, int32_t tileWidth, int32_t y, uint32_t argb);
 void FeScreen_DrawLayerRamp(int32_t layer, int32_t x, int32_t tileWidth, int32_t low, int32_t high, int32_t mode,
                             int32_t level);

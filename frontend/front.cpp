@@ -1037,6 +1037,7 @@ void Front_TitleScreen() {
         Feaudio_Service();
         if (callkeyhook() != 0 || keydown(kScanEnter) || Mouse_TakeClick())
             break;
+        ++Fe_gIdleKeyReads;
     }
     if (title)
         freemem(title);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "audio/audio.h"
 #include "controls.h"
@@ -49,6 +50,17 @@ constexpr int32_t kTournamentTracks = 7;
 FeSettings &settings() { return Front_gSettings; }
 
 uint32_t now() { return Timer_gTicks.load(); }
+
+// The pointer's hit test, then a key (0: none); either asks for a redraw.
+int32_t pointerThenKey(FeMenu *menu, FeKeyGate &keys, bool &redraw) {
+    Mouse_Update();
+    if (Mouse_HitTest(menu))
+        redraw = true;
+    const int32_t key = keys.next();
+    if (key)
+        redraw = true;
+    return key;
+}
 
 // ---- the animated background ----
 
@@ -177,6 +189,133 @@ int32_t *volumeGlobal(int32_t slider) {
 uint8_t *volumeByte(int32_t slider) {
     FeSettings &s = settings();
     return slider == 0 ? &s.musicVolume : slider == 1 ? &s.raceMusicVolume : &s.effectsVolume;
+}
+
+// Which arrow of a slider drawn dy below the art's own row the pointer is
+// on: -1 the left, 1 the right, 0 neither.
+int32_t arrowUnderPointer(int32_t dy) {
+    if (!Menu_gBackground)
+        return 0;
+    for (auto [tag, side] : {std::pair{"laud", -1}, std::pair{"raud", 1}}) {
+        const ShapeHeader *arrow = lookupshape(Menu_gBackground, tag);
+        if (arrow && Mouse_InRect(shapeposx(arrow), shapeposy(arrow) + dy, arrow->width, arrow->height))
+            return side;
+    }
+    return 0;
+}
+
+// The audio sliders' rows below the art's own.
+constexpr int32_t kAudioRows[] = {0, 27, 54};
+
+// The slider whose arrow the pointer is on (-1: none) and the side.
+int32_t audioArrowUnderPointer(int32_t *side) {
+    for (int32_t i = 0; i < 3; ++i)
+        if ((*side = arrowUnderPointer(kAudioRows[i])) != 0)
+            return i;
+    return -1;
+}
+
+// The sound heard while the race-music or effects volume is set: patch 7
+// of the front-end bank, at half the effects volume.
+struct PreviewVoice {
+    int32_t voice = -1;
+    bool started = false;
+    void follow(int32_t selection) {
+        if (selection == 1 || selection == 2) {
+            if (!started) {
+                started = true;
+                voice = Sfx_Play(Sfx_gBankHandles[kSfxEngineBank], 7, Audio_gSurround ? 0 : 64, kLoud, 64);
+            }
+            if (voice >= 0)
+                setvoicevolume(voice, Sfx_gEffectsVolume / 2);
+        } else {
+            stop();
+        }
+    }
+    void stop() {
+        if (voice >= 0)
+            stopvoice(voice);
+        voice = -1;
+        started = false;
+    }
+};
+
+// ---- the option screen: panel slides and the summary strip ----
+
+constexpr int32_t kSlideTicks = 2;  // a frame of every slide
+constexpr int32_t kPanelSlideIn = 12, kPanelSlideInFrom = -240;
+constexpr int32_t kPanelSlideOut = 15, kPanelSlideOutTo = -280;
+constexpr int32_t kStripX = 388, kStripTop = 64, kStripRow = 58;
+constexpr int32_t kThumbSlideFrames = 21;
+constexpr int32_t kCarCount = 12;
+
+// Set once a panel has slid in from the main menu; the summary strip then
+// stands without sliding in again.
+bool gPanelSlid;
+// The last car thumbnail of the car being edited (zero: none yet).
+char gLastCarThumb[4];
+// Set while the main menu has just opened a menu: the next option screen
+// was opened from it.
+bool gOpenedFromMain;
+
+// The settings byte of the car a menu edits, null on other menus.
+const uint8_t *editedCar(const FeMenu *menu) {
+    FeSettings &s = settings();
+    if (menu == &Menu_gPlayer1Car)
+        return &s.p1Car;
+    if (menu == &Menu_gPlayer2Car)
+        return &s.p2Car;
+    if (menu == &Menu_gOpponents)
+        return &s.opponentCar;
+    return nullptr;
+}
+
+// One frame of a slide, the polled tasks running.
+void slideWait() { waitticks(kSlideTicks); }
+
+// The panel of the option screens at x offset dx over the bare backdrop.
+void drawSlidingPanel(FeMenu *menu, int32_t dx) {
+    FeScreen_BeginFrame();
+    const ShapeHeader *bare = Menu_gBackground ? lookupshape(Menu_gBackground, "bare") : nullptr;
+    const ShapeHeader *panel = Menu_gBackground ? lookupshape(Menu_gBackground, "pnl4") : nullptr;
+    if (bare && panel) {
+        Fe_DrawShapeMode(bare, kDrawOpaqueAtPos, 0, 0);
+        Fe_DrawShapeMode(panel, kDrawAlphaAt, shapeposx(panel) + dx, shapeposy(panel));
+    } else {
+        Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
+    }
+    Fe_EndFrame();
+}
+
+void slidePanel(FeMenu *menu, int32_t from, int32_t to, int32_t step) {
+    const int32_t direction = to > from ? 1 : -1;
+    for (int32_t dx = from;; dx += direction * step) {
+        if ((direction > 0 && dx > to) || (direction < 0 && dx < to))
+            dx = to;
+        drawSlidingPanel(menu, dx);
+        slideWait();
+        if (dx == to)
+            return;
+    }
+}
+
+void drawThumb(const char *tag, int32_t x, int32_t y) {
+    if (!tag || !Menu_gBackground)
+        return;
+    char padded[4] = {};
+    for (size_t i = 0; i < 4 && tag[i]; ++i)
+        padded[i] = tag[i];
+    Fe_DrawShapeMode(lookupshape(Menu_gBackground, padded), kDrawAlphaAt, x, y);
+}
+
+// The edited car's name and class under the panel's items.
+void drawCarTexts(const FeMenu *menu) {
+    const uint8_t *car = editedCar(menu);
+    if (!car || *car >= kCarCount)
+        return;
+    const int32_t name = Mainmenu_CarNameText(*car), group = Mainmenu_CarClassText(*car);
+    Fe_DrawText(Text_Get(name), 196, 350, 18, kJustifyCentreShadow, 4);
+    Fe_DrawText(Text_Get(group), 196, 378, 13, kJustifyCentreShadow, 2);
 }
 
 }  // namespace
@@ -349,6 +488,8 @@ const ShapeHeader *Mainmenu_OverlayPicture() { return nullptr; }
 
 void Mainmenu_StartAnew() {
     gBackground = Background{};
+    gPanelSlid = false;
+    gOpenedFromMain = false;
     resetGauges();
 }
 
@@ -421,18 +562,168 @@ intptr_t Mainmenu_MainMenu(FeMenu *menu) {
         if (result == kMenuRace) {
             if (s.raceType == 2)
                 s.trackSlot = 0;
+            gPanelSlid = true;
             Sfx_PlayMenu(6, kLoud);
         }
+        gOpenedFromMain = result > 0;
         if (result != kMenuStay)
             return result;
     }
 }
 
+int32_t Mainmenu_CarNameText(int32_t car) {
+    static constexpr int16_t kNames[kCarCount] = {96, 97, 99, 103, 100, 102, 105, 107, 98, 101, 104, 106};
+    return car >= 0 && car < kCarCount ? kNames[car] : 0;
+}
+
+int32_t Mainmenu_CarClassText(int32_t car) {
+    static constexpr int16_t kClasses[kCarCount] = {124, 124, 126, 124, 125, 126, 125, 124, 126, 125, 126, 125};
+    return car >= 0 && car < kCarCount ? kClasses[car] : 0;
+}
+
+const char *Mainmenu_CarThumbnail(int32_t car) {
+    // Our own picture of each car slot, then the class letters of the
+    // class choices 12..14; "None" and beyond have no picture.
+    static constexpr const char *kPictures[kCarCount] = {"cr00", "cr01", "cr02", "cr03", "cr04", "cr05",
+                                                         "cr06", "cr07", "cr08", "cr09", "cr10", "cr11"};
+    static constexpr const char *kClassTags[] = {"A", "B", "C"};
+    if (car >= 0 && car < kCarCount)
+        return kPictures[car];
+    if (car >= kCarCount && car < kCarCount + 3)
+        return kClassTags[car - kCarCount];
+    return nullptr;
+}
+
+int32_t Mainmenu_SummaryRows(MainmenuSummaryRow *rows) {
+    static constexpr const char *kModes[] = {"sin", "two", "mod", "lnk", "net", "ova"};
+    static constexpr const char *kRaceTypes[] = {"rac", "trn", "nok", "slt"};
+    static constexpr const char *kTracks[] = {"cir", "out", "Lrs", "nor", "pac", "med", "him", "mon"};
+    static constexpr const char *kGraphs[] = {"grph", "grpg", "grpb", "grpr", "grpy"};
+    const FeSettings &s = settings();
+    int32_t n = 0;
+    const auto add = [&](MainmenuSummaryKind kind, const char *tag, const char *mark = nullptr) {
+        if (tag)
+            rows[n++] = {kind, tag, mark};
+    };
+    const bool tournament = s.raceType == 1 && Stattool_gCurTournament;
+    add(kSummaryMode, size_t(s.gameMode) < std::size(kModes) ? kModes[s.gameMode] : nullptr);
+    add(kSummaryRaceType, size_t(s.raceType) < std::size(kRaceTypes) ? kRaceTypes[s.raceType] : nullptr,
+        tournament ? "trnm" : nullptr);
+    add(kSummaryTrack, size_t(s.trackSlot) < std::size(kTracks) ? kTracks[s.trackSlot] : nullptr);
+    // The graph of the running tournament, its colour taking turns by track.
+    if (tournament)
+        add(kSummaryGraph, kGraphs[s.trackSlot % std::size(kGraphs)]);
+    add(kSummaryPlayer1Car, Mainmenu_CarThumbnail(s.p1Car));
+    if (s.gameMode == 1)
+        add(kSummaryPlayer2Car, Mainmenu_CarThumbnail(s.p2Car));
+    if (s.opponentField != 0)
+        add(kSummaryOpponents, Mainmenu_CarThumbnail(s.opponentCar));
+    return n;
+}
+
+void Mainmenu_DrawSummary(int32_t position, const FeMenu *menu, int32_t carOffset) {
+    // The strip rests at 1551 and slides in from the left below that.
+    const int32_t dx = position - 1551;
+    MainmenuSummaryRow rows[kMainmenuSummaryRows];
+    const int32_t count = Mainmenu_SummaryRows(rows);
+    const uint8_t *car = editedCar(menu);
+    const FeSettings &s = settings();
+    const MainmenuSummaryKind edited = car == &s.p1Car   ? kSummaryPlayer1Car
+                                       : car == &s.p2Car ? kSummaryPlayer2Car
+                                       : car             ? kSummaryOpponents
+                                                         : kSummaryNone;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = kStripX + dx + (rows[i].kind == edited ? carOffset : 0), y = kStripTop + i * kStripRow;
+        drawThumb(rows[i].tag, x, y);
+        drawThumb(rows[i].mark, x + 80, y - 6);
+    }
+}
+
+int32_t Mainmenu_OpensWithPanelSlide(const FeMenu *menu) {
+    const FeMenu &main = Menu_gMainMenu;
+    if (!gOpenedFromMain)
+        return 0;
+    const FeMenuItem *item = Menu_Item(&main, main.selection);
+    if (!item || item->target != reinterpret_cast<intptr_t>(menu))
+        return 0;
+    const int32_t sel = main.selection;
+    return sel == kMainTrack || sel == kMainPlayer1Car || sel == kMainPlayer2Car ||
+           (sel == kMainOpponents && settings().opponentField != 0);
+}
+
+void Mainmenu_SetPanelSlid(int32_t slid) { gPanelSlid = slid != 0; }
+
+void Mainmenu_SetOpenedFromMain(int32_t opened) { gOpenedFromMain = opened != 0; }
+
+int32_t Mainmenu_PanelSlid() { return gPanelSlid; }
+
 intptr_t Mainmenu_OptionScreen(FeMenu *menu) {
-    const intptr_t result = Menu_GenericScreen(menu);
-    if (menu == &Menu_gTrack)
-        Mainmenu_FitTrackToTournament(Menu_gLastKey);
+    Menu_EnterScreen(menu);
+    const bool slideIn = Mainmenu_OpensWithPanelSlide(menu);
+    gOpenedFromMain = false;
+    if (slideIn) {
+        Sfx_PlayMenu(4, kLoud);
+        slidePanel(menu, kPanelSlideInFrom, 0, kPanelSlideIn);
+        gPanelSlid = true;
+    } else if (!gPanelSlid) {
+        for (int32_t position = 1001; position <= 1551; position += 50) {
+            Menu_BeginScreenFrame(menu);
+            Mainmenu_DrawSummary(position, menu, 0);
+            Fe_EndFrame();
+            slideWait();
+        }
+    }
+    const uint8_t *car = editedCar(menu);
+    std::memset(gLastCarThumb, 0, sizeof gLastCarThumb);
+    FeKeyGate keys;
+    bool redraw = true;
+    int32_t thumbFrame = -1;  // the car thumbnail's slide: 0..20, -1 none
+    intptr_t result = kMenuStay;
+    while (result == kMenuStay) {
+        // A new car or class slides its thumbnail out and the new one in.
+        const char *thumb = car ? Mainmenu_CarThumbnail(*car) : nullptr;
+        char now[4] = {};
+        for (size_t i = 0; thumb && i < 4 && thumb[i]; ++i)
+            now[i] = thumb[i];
+        if (car && std::memcmp(now, gLastCarThumb, 4) != 0) {
+            if (gLastCarThumb[0] && thumbFrame < 0) {
+                Sfx_PlayMenu(4, kLoud);
+                thumbFrame = 0;
+            }
+            std::memcpy(gLastCarThumb, now, 4);
+        }
+        if (Mainmenu_AnimateBackground(menu, 0) || redraw || thumbFrame >= 0) {
+            Menu_BeginScreenFrame(menu);
+            Mainmenu_DrawSummary(1551, menu, thumbFrame >= 0 ? Mainmenu_ThumbSlideOffset(thumbFrame) : 0);
+            drawCarTexts(menu);
+            Fe_EndFrame();
+            redraw = false;
+            if (thumbFrame >= 0) {
+                slideWait();
+                if (++thumbFrame >= kThumbSlideFrames)
+                    thumbFrame = -1;
+            }
+        }
+        const int32_t key = pointerThenKey(menu, keys, redraw);
+        if (!key)
+            continue;
+        const int32_t selected = menu->selection;
+        result = Menu_HandleKey(menu, key);
+        // A tournament's raced tracks are stepped over.
+        if (menu == &Menu_gTrack && selected == kTrackSlotItem && (key == kKeyLeft || key == kKeyRight))
+            Mainmenu_FitTrackToTournament(key);
+    }
+    Sfx_PlayMenu(5, kLoud);
+    slidePanel(menu, 0, kPanelSlideOutTo, kPanelSlideOut);
+    if (result != kMenuBack)
+        gPanelSlid = false;
     return result;
+}
+
+int32_t Mainmenu_ThumbSlideOffset(int32_t frame) {
+    // Out to the right over ten frames, the new picture back in over the rest.
+    constexpr int32_t kHalf = kThumbSlideFrames / 2, kTravel = 120;
+    return frame <= kHalf ? frame * kTravel / kHalf : (kThumbSlideFrames - 1 - frame) * kTravel / kHalf;
 }
 
 intptr_t Mainmenu_AudioOptions(FeMenu *menu) {
@@ -445,31 +736,55 @@ intptr_t Mainmenu_AudioOptions(FeMenu *menu) {
         *volumeByte(i) = uint8_t(entry[i]);
     }
     uint8_t pick = s.musicPick, musicOn = s.musicOn;
+    // Without 16-bit output the quality is 8-bit and cannot be changed.
+    const int32_t offers16 = sounddevice16bit();
+    if (FeMenuItem *quality = Menu_Item(menu, kAudioQuality)) {
+        if (offers16 == 0) {
+            s.audioOptionC = 1;
+            quality->flags |= kMenuItemDisabled;
+        } else {
+            quality->flags &= uint8_t(~kMenuItemDisabled);
+        }
+    }
     Menu_EnterScreen(menu);
     FeKeyGate keys;
+    PreviewVoice preview;
     bool redraw = true;
     intptr_t result = kMenuStay;
     while (result == kMenuStay) {
         if (Mainmenu_AnimateBackground(menu, 0) || redraw) {
             Menu_BeginScreenFrame(menu);
-            static constexpr int32_t kRows[] = {0, 27, 54};
             for (int32_t i = 0; i < 3; ++i)
-                drawAudioSlider(*volumeByte(i), kRows[i], menu->selection == i);
+                drawAudioSlider(*volumeByte(i), kAudioRows[i], menu->selection == i);
             Fe_EndFrame();
             redraw = false;
         }
         Mouse_Update();
-        if (Mouse_HitTest(menu))
+        // The pointer on a slider's arrow selects that slider.
+        int32_t side = 0;
+        const int32_t pointed = audioArrowUnderPointer(&side);
+        if (pointed >= 0) {
+            if (menu->selection != pointed) {
+                menu->selection = int16_t(pointed);
+                redraw = true;
+            }
+        } else if (Mouse_HitTest(menu)) {
             redraw = true;
+        }
         const int32_t sel = menu->selection;
         // The music follows the slider being set.
         fadestreamvolume(50, sel == 1 || sel == 2 ? Sfx_gRaceMusicVolume : Sfx_gMusicVolume);
+        preview.follow(sel);
         const int32_t key = keys.next();
         if (!key)
             continue;
         redraw = true;
-        if (sel >= 0 && sel < 3 && (key == kKeyLeft || key == kKeyRight)) {
-            const int32_t p = Mainmenu_StepAudioSlider(*volumeByte(sel), key == kKeyLeft ? -1 : 1);
+        const int32_t direction = key == kKeyLeft                      ? -1
+                                  : key == kKeyRight                   ? 1
+                                  : key == kKeyEnter && pointed == sel ? side
+                                                                       : 0;
+        if (sel >= 0 && sel < 3 && direction != 0) {
+            const int32_t p = Mainmenu_StepAudioSlider(*volumeByte(sel), direction);
             *volumeByte(sel) = uint8_t(p);
             *volumeGlobal(sel) = Mainmenu_SliderVolume(p);
             continue;
@@ -486,6 +801,7 @@ intptr_t Mainmenu_AudioOptions(FeMenu *menu) {
             musicOn = s.musicOn;
         }
     }
+    preview.stop();
     if (result == kMenuBackRestore)
         for (int32_t i = 0; i < 3; ++i)
             *volumeGlobal(i) = Mainmenu_SliderVolume(entry[i]);
@@ -524,15 +840,13 @@ intptr_t Mainmenu_DeviceOptions(FeMenu *menu) {
             Fe_EndFrame();
             redraw = false;
         }
-        Mouse_Update();
-        if (Mouse_HitTest(menu))
-            redraw = true;
-        const int32_t key = keys.next();
+        const int32_t key = pointerThenKey(menu, keys, redraw);
         if (!key)
             continue;
-        redraw = true;
-        if (menu->selection == 0 && (key == kKeyLeft || key == kKeyRight)) {
-            const int32_t p = Mainmenu_StepGainSlider(position, key == kKeyLeft ? -1 : 1);
+        const int32_t side = arrowUnderPointer(0);
+        const int32_t direction = key == kKeyLeft ? -1 : key == kKeyRight ? 1 : key == kKeyEnter ? side : 0;
+        if (menu->selection == 0 && direction != 0) {
+            const int32_t p = Mainmenu_StepGainSlider(position, direction);
             if (p != position) {
                 position = p;
                 s.forceFeedbackGain = uint8_t(Mainmenu_GainOf(position));
@@ -550,70 +864,140 @@ intptr_t Mainmenu_DeviceOptions(FeMenu *menu) {
     return result;
 }
 
+int32_t Mainmenu_CreditLines(int32_t *first, int32_t *picture, int32_t *closing) {
+    // Our table ends before the longest it may hold: the lines are the ids
+    // from 862 to its end, the picture scrolls with the twelfth line before
+    // the last and the last three close the credits.
+    constexpr int32_t kFirst = 862, kLongest = 1500;
+    const int32_t last = std::min(kLongest, Text_Count() - 1);
+    *first = kFirst;
+    *picture = last - 12;
+    *closing = last - 2;
+    return last;
+}
+
+// Each step of the closing slide: 0, 2, 6, 14, ... while below 600.
+int32_t Mainmenu_NextCreditsOffset(int32_t offset) { return 2 * offset + 2; }
+
+namespace {
+
+// Waits out a frame's deadline, the polled tasks running.
+void waitFrameEnd() {
+    while (!deadlinepassed())
+        Feaudio_Service();
+}
+
+// The credits' layers: layer 1 the titles, backdrop and the language's
+// caption composed in a work bitmap; layer 0 the picture that scrolls.
+void loadCreditsLayers() {
+    const ShapeFile *art = Menu_gBackground;
+    WIND *work = newwindow(kFeScreenWidth, kFeScreenHeight, 16, 0);
+    if (!work || !art) {
+        freewindow(work);
+        return;
+    }
+    static constexpr const char *kCaptions[] = {"engl", "germ", "fren", "span", "itly", "swed"};
+    {
+        WIND saved[2];
+        savescreenstate(saved);
+        selectwindow(work);
+        fillclip(0);
+        if (art->count > 0)
+            Fe_DrawShapeMode(shapebyindex(art, 0), kDrawAlphaAt, 0, 0);
+        if (art->count > 1)
+            Fe_DrawShapeMode(shapebyindex(art, 1), kDrawAlphaAt, 300, 30);
+        Fe_DrawShape("Bac1", kDrawOpaqueAtPos, 0, 0);
+        const int32_t language = Language_IsValid(settings().language) ? settings().language : 0;
+        Fe_DrawShape(kCaptions[language], kDrawOpaqueAtPos, 0, 0);
+        restorescreenstate(saved);
+    }
+    FeScreen_ForgetLayer(1);
+    FeScreen_LoadLayer(1, windowshape(work));
+    FeScreen_ForgetLayer(0);
+    FeScreen_LoadLayer(0, lookupshape(art, "pic0"));
+    // The layer holds its own copy: the work bitmap is done with.
+    FeScreen_ForgetLayer(1);
+    freewindow(work);
+}
+
+// One frame of the credits: the backdrop and the lines from y top, the
+// closing lines moved right by shift; the y of the first closing line.
+int32_t drawCredits(int32_t top, int32_t shift, bool picture) {
+    int32_t first = 0, pictureLine = 0, closing = 0;
+    const int32_t last = Mainmenu_CreditLines(&first, &pictureLine, &closing);
+    FeScreen_BeginFrame();
+    FeScreen_DrawLayerAt(1, 0, kFeTile, 0, 0xFFFFFFFF);
+    int32_t y = top, closingY = 1 << 20, previous = -1;
+    for (int32_t id = first; id <= last; ++id, y += 26) {
+        const int32_t colour = Text_GetColour(id);
+        int32_t x = 320 + (id >= closing ? shift : 0);
+        if (colour >= 4)
+            x -= 20;
+        if (colour == 4)
+            y += 13;
+        if (colour == 2 && previous == 4)
+            y -= 26;
+        previous = colour;
+        if (id == closing)
+            closingY = y;
+        if (picture && id == pictureLine && y > -100 && y < 450)
+            FeScreen_DrawLayerAt(0, 0, kFeTile, y, 0xFFFFFFFF);
+        if (y <= 74 || y >= 476)
+            continue;
+        Fe_DrawText(Text_Get(id), x, y, 18, Text_GetJustify(id), colour);
+        if (colour == 4)
+            Fe_DrawText(":", x + 10, y, 18, kJustifyLeft, colour);
+    }
+    Fe_EndFrame();
+    return closingY;
+}
+
+}  // namespace
+
 intptr_t Mainmenu_Credits(FeMenu *menu) {
-    FeSettings &s = settings();
     Audio_StopMusic();
     Menu_EnterScreen(menu);
+    loadCreditsLayers();
     Audio_StartFrontEndMusic(kCreditsMusic, Sfx_gMusicVolume);
     while (Fe_PollKey() != 0 || Mouse_TakeClick())
         Feaudio_Service();
-    constexpr int32_t kFirst = 862, kLast = 1500, kPicture = 1488, kEnd = 1498;
-    int32_t top = 450;
+    constexpr int32_t kStart = 450;
+    int32_t top = kStart;
     bool cut = false;
     for (;;) {
         setdeadline(5);
         if (keydown(0x50))
             top -= 10;
         if (keydown(0x48))
-            top = std::min(450, top + 7);
-        FeScreen_BeginFrame();
-        FeScreen_DrawLayerAt(1, 0, kFeTile, 0, 0xFFFFFFFF);
-        int32_t y = top, endY = 1 << 20, previous = -1;
-        for (int32_t id = kFirst; id <= kLast; ++id, y += 26) {
-            const int32_t colour = Text_GetColour(id);
-            int32_t x = 320;
-            if (colour >= 4)
-                x -= 20;
-            if (colour == 4)
-                y += 13;
-            if (colour == 2 && previous == 4)
-                y -= 26;
-            previous = colour;
-            if (id == kEnd)
-                endY = y;
-            if (id == kPicture && y > -100 && y < 450)
-                FeScreen_DrawLayerAt(0, 0, kFeTile, y, 0xFFFFFFFF);
-            if (y <= 74 || y >= 476)
-                continue;
-            Fe_DrawText(Text_Get(id), x, y, 18, Text_GetJustify(id), colour);
-            if (colour == 4)
-                Fe_DrawText(":", x + 10, y, 18, kJustifyLeft, colour);
-        }
-        Fe_EndFrame();
+            top = std::min(kStart, top + 7);
+        const int32_t closingY = drawCredits(top, 0, true);
         Feaudio_Service();
         const int32_t key = Fe_PollKey();
         if (key == kKeyEnter || key == kKeyEscape || Mouse_TakeClick()) {
             cut = true;
             break;
         }
-        if (endY <= 110)
+        if (closingY <= 110)
             break;
         --top;
-        while (!waitdeadline())
-            Feaudio_Service();
+        waitFrameEnd();
     }
     if (!cut) {
         const int32_t saved = Sfx_gEffectsVolume;
         Sfx_gEffectsVolume = 127;
         Sfx_PlayMenu(6, kLoud);
         setdeadline(100);
-        while (!waitdeadline())
-            Feaudio_Service();
+        waitFrameEnd();
         Sfx_PlayMenu(4, kLoud);
         Sfx_gEffectsVolume = saved;
+        // The closing lines slide out to the right.
+        for (int32_t offset = 0; offset < 600; offset = Mainmenu_NextCreditsOffset(offset)) {
+            setdeadline(5);
+            drawCredits(top, offset, true);
+            waitFrameEnd();
+        }
     }
     Audio_StopMusic();
     Audio_StartFrontEndMusic(kMenuMusic, Sfx_gMusicVolume);
-    (void)s;
     return kMenuBack;
 }

@@ -230,6 +230,7 @@ inline constexpr int32_t kOptionsRecords = 5;
 inline constexpr int32_t kAudioMusic = 0;
 inline constexpr int32_t kAudioRaceMusic = 1;
 inline constexpr int32_t kAudioMusicOn = 3;
+inline constexpr int32_t kAudioQuality = 7;
 inline constexpr int32_t kControlsSteering = 1;
 inline constexpr int32_t kNetworkGameBack = 4;
 inline constexpr int32_t kLobbyTrack = 2;

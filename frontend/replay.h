@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "stattool.h"
 
 struct FeMenu;
 struct FeSettings;

@@ -1,7 +1,11 @@
 // The main menu's rules: sliders, the idle attract movies, quick settings
-// and the animated background's gauges and timing.
+// and the animated background's gauges and timing; the option screen's
+// summary strip, its slides and the car texts.
+#include <string>
+#include <vector>
+
 #include "frontend/mainmenu_internal.h"
-#include "tests/frontend/frontfixture.h"
+#include "tests/frontend/menufixture.h"
 
 namespace {
 
@@ -121,6 +125,196 @@ TEST_F(MainMenuRules, TheBackgroundStepsEvery20TicksAndBelowLevelTwoDrawsNothing
     EXPECT_EQ(Mainmenu_AnimateBackground(&Menu_gMainMenu, 1), 1);  // forced
     EXPECT_EQ(Controls_gBackgroundDrawn, 0);
     EXPECT_EQ(Controls_AnyInput(), 0);
+}
+
+TEST_F(MainMenuRules, TheSummaryShowsEveryChoiceAndTheCarBeingEditedHasItsTexts) {
+    struct Case {
+        uint8_t gameMode, raceType, trackSlot, p1Car, p2Car, field, opponentCar;
+        bool tournament;
+        std::vector<std::string> tags;
+        std::string mark;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 3, 0, 2, 13, false, {"sin", "rac", "cir", "cr03", "B"}, ""},
+        // Split screen shows both cars; no field, no opponents' picture.
+        {1, 3, 7, 11, 14, 0, 2, false, {"two", "slt", "mon", "cr11", "C"}, ""},
+        // "None" as the opponents' car has no picture.
+        {4, 2, 2, 12, 0, 1, 15, false, {"net", "nok", "Lrs", "A"}, ""},
+        // A running tournament: the mark over the race type and the graph.
+        {0, 1, 6, 0, 0, 2, 0, true, {"sin", "trn", "him", "grpg", "cr00", "cr00"}, "trnm"},
+    };
+    StatTournament *const none = Stattool_gCurTournament;
+    for (const Case &c : cases) {
+        s.gameMode = c.gameMode, s.raceType = c.raceType, s.trackSlot = c.trackSlot;
+        s.p1Car = c.p1Car, s.p2Car = c.p2Car, s.opponentField = c.field, s.opponentCar = c.opponentCar;
+        // Only its presence is read.
+        Stattool_gCurTournament = c.tournament ? reinterpret_cast<StatTournament *>(&s) : none;
+        MainmenuSummaryRow rows[kMainmenuSummaryRows];
+        const int32_t count = Mainmenu_SummaryRows(rows);
+        std::vector<std::string> tags;
+        std::string mark;
+        for (int32_t i = 0; i < count; ++i) {
+            tags.emplace_back(rows[i].tag);
+            if (rows[i].mark)
+                mark += rows[i].mark;
+        }
+        EXPECT_EQ(tags, c.tags) << int(c.gameMode) << " " << int(c.raceType);
+        EXPECT_EQ(mark, c.mark);
+    }
+    Stattool_gCurTournament = none;
+
+    struct Car {
+        int32_t slot, name, group;
+    };
+    for (const Car &c : {Car{0, 96, 124}, Car{2, 99, 126}, Car{8, 98, 126}, Car{11, 106, 125}, Car{12, 0, 0}})
+        EXPECT_TRUE(Mainmenu_CarNameText(c.slot) == c.name && Mainmenu_CarClassText(c.slot) == c.group) << c.slot;
+    // Every picture the strip names is in the demo art.
+    Menu_EnterScreen(&Menu_gTrack);
+    ASSERT_NE(Menu_gBackground, nullptr);
+    for (const char *tag : {"sin",  "two",  "mod",  "lnk",  "net",  "ova",  "rac",  "trn",  "nok", "slt", "cir",
+                            "out",  "Lrs",  "nor",  "pac",  "med",  "him",  "mon",  "A",    "B",   "C",   "trnm",
+                            "grph", "grpg", "grpb", "grpr", "grpy", "cr00", "cr11", "bare", "pnl4"}) {
+        char padded[4] = {};
+        std::memcpy(padded, tag, std::min<size_t>(4, std::strlen(tag)));
+        EXPECT_NE(lookupshape(Menu_gBackground, padded), nullptr) << tag;
+    }
+}
+
+TEST_F(MainMenuRules, TheCarThumbnailSlidesOutAndBackIn) {
+    EXPECT_EQ(Mainmenu_ThumbSlideOffset(0), 0);
+    EXPECT_EQ(Mainmenu_ThumbSlideOffset(10), 120);
+    EXPECT_EQ(Mainmenu_ThumbSlideOffset(20), 0);
+    for (int32_t f = 1; f <= 10; ++f) {
+        EXPECT_GT(Mainmenu_ThumbSlideOffset(f), Mainmenu_ThumbSlideOffset(f - 1)) << f;
+        EXPECT_EQ(Mainmenu_ThumbSlideOffset(20 - f), Mainmenu_ThumbSlideOffset(f)) << f;
+    }
+}
+
+// The option screen run on the fake clock with a scripted player.
+class OptionScreen : public ScriptedFrontEnd {
+protected:
+    void SetUp() override {
+        ScriptedFrontEnd::SetUp();
+        Fe_LoadFonts();  // the pointer's item rectangles are the texts'
+        Stattool_gCurTournament = nullptr;
+        Menu_RefreshItems();
+        Mainmenu_StartAnew();
+        for (FeMenu *menu : {&Menu_gMainMenu, &Menu_gTrack, &Menu_gRaceSettings, &Menu_gPlayer1Car})
+            menu->selection = 0;
+    }
+    void TearDown() override {
+        Fe_FreeFonts();
+        ScriptedFrontEnd::TearDown();
+    }
+    // A screen's result and the frames it presented.
+    std::pair<intptr_t, uint64_t> run(FeMenu *menu, FeScreenHandler handler = Mainmenu_OptionScreen) {
+        frames();
+        const uint64_t before = frames_;
+        script.start();
+        const intptr_t result = handler(menu);
+        EXPECT_TRUE(script.done()) << script.played() << " steps played";
+        script.clear();
+        return {result, frames() - before};
+    }
+    // The canvas and the bare backdrop agree at (x, y).
+    static bool showsBackdrop(int32_t x, int32_t y) {
+        const ShapeHeader *bare = lookupshape(Menu_gBackground, "bare");
+        WIND *plain = newwindow(640, 480, 16, 0);
+        WIND saved[2];
+        savescreenstate(saved);
+        selectwindow(plain);
+        drawopaqueatpos(bare);
+        restorescreenstate(saved);
+        const bool same = pixel(FeScreen_gCanvas, x, y) == pixel(plain, x, y);
+        freewindow(plain);
+        return same;
+    }
+    // The pointer on the track menu's OK.
+    static void pointAtOk() {
+        Menu_gTrack.selection = 5;
+        Mouse_PointAtItem(&Menu_gTrack);
+    }
+    FeSettings &s = Front_gSettings;
+};
+
+TEST_F(OptionScreen, APanelOpenedFromTheMainMenuSlidesInAndEveryLeavingSlidesOut) {
+    // The track item of the main menu: the panel slides in (21 frames);
+    // Cancel slides it out (19 frames) and clears the slide flag.
+    Menu_gMainMenu.selection = kMainTrack;
+    Mainmenu_SetOpenedFromMain(1);
+    script.key(kKeyEscape);
+    const auto [result, shown] = run(&Menu_gTrack);
+    EXPECT_EQ(result, kMenuBackRestore);
+    EXPECT_GE(shown, 21u + 19u);
+    EXPECT_EQ(Mainmenu_PanelSlid(), 0);
+    // The last frame left the panel at -280: its resting place shows the
+    // backdrop, its left part still the panel.
+    EXPECT_TRUE(showsBackdrop(300, 250));
+    EXPECT_FALSE(showsBackdrop(60, 250));
+
+    // Not from the main menu and the flag clear: the strip slides in (11
+    // frames) instead; OK (-1) keeps the flag as it was.
+    script.onFrame(pointAtOk).key(kKeyEnter);
+    const auto [accepted, acceptShown] = run(&Menu_gTrack);
+    EXPECT_EQ(accepted, kMenuBack);
+    EXPECT_GE(acceptShown, 11u + 19u);
+    EXPECT_LT(acceptShown, 21u + 19u);
+    EXPECT_EQ(Mainmenu_PanelSlid(), 0);
+
+    // With the flag set (a panel slid in before) neither slides in.
+    Mainmenu_SetPanelSlid(1);
+    script.onFrame(pointAtOk).key(kKeyEnter);
+    const auto [again, againShown] = run(&Menu_gTrack);
+    EXPECT_EQ(again, kMenuBack);
+    EXPECT_LT(againShown, 11u + 19u);
+    EXPECT_EQ(Mainmenu_PanelSlid(), 1);
+}
+
+TEST_F(OptionScreen, ANewCarSlidesItsThumbnailOutAndIn) {
+    Mainmenu_SetPanelSlid(1);
+    s.p1Car = 0;
+    script.key(kKeyEscape);
+    const uint64_t still = run(&Menu_gPlayer1Car).second;
+    script.key(kKeyRight).key(kKeyEscape);
+    const auto [result, changed] = run(&Menu_gPlayer1Car);
+    EXPECT_EQ(s.p1Car, 1);
+    EXPECT_EQ(result, kMenuBackRestore);
+    // Without the slide the key would add a redraw or two; the slide's 21
+    // frames (the first of them that redraw) come on top.
+    EXPECT_GE(changed, still + 18);
+}
+
+class Credits : public OptionScreen {};
+
+TEST_F(Credits, EndWithBackWhetherTheyRunToTheEndOrAreCutShort) {
+    int32_t first = 0, picture = 0, closing = 0;
+    const int32_t last = Mainmenu_CreditLines(&first, &picture, &closing);
+    EXPECT_EQ(first, 862);
+    EXPECT_EQ(last, Text_Count() - 1);
+    EXPECT_TRUE(picture == last - 12 && closing == last - 2);
+    std::vector<int32_t> offsets;
+    for (int32_t o = 0; o < 600; o = Mainmenu_NextCreditsOffset(o))
+        offsets.push_back(o);
+    EXPECT_EQ(offsets, (std::vector<int32_t>{0, 2, 6, 14, 30, 62, 126, 254, 510}));
+
+    // Cut short by Enter: back at once.
+    script.key(kKeyEnter);
+    const auto [cut, cutFrames] = run(&Menu_gCredits, Mainmenu_Credits);
+    EXPECT_EQ(cut, kMenuBack);
+    // Held Down scrolls 11 pixels a frame to the end; then the effects, 100
+    // ticks apart, and the closing lines' nine frames.
+    std::memset(Keys_gDown, 0, sizeof Keys_gDown);
+    Keys_gDown[0x50] = 1;
+    const uint32_t start = Timer_gTicks.load();
+    script.then([] {}, 1);
+    const auto [ran, ranFrames] = run(&Menu_gCredits, Mainmenu_Credits);
+    Keys_gDown[0x50] = 0;
+    EXPECT_EQ(ran, kMenuBack);
+    const int32_t scroll = 450 - 110 + (closing - first) * 26;
+    EXPECT_GE(ranFrames, uint64_t(scroll / 11 - 30 + 9));
+    EXPECT_GE(Timer_gTicks.load() - start, uint32_t(scroll / 11 - 30) * 5 + 100 + 9 * 5);
+    // The cut came within the player's gap of 20 ticks, four frames.
+    EXPECT_LT(cutFrames, 10u);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // script: steps that queue keys, move the pointer or look at the canvas.
 //
 // A player answers what the screen shows: a key step waits until a frame
-// has been presented since the previous step (the next screen stands, with
-// its loading done and its keys flushed) and then its gap of ticks more.
+// has been presented since the previous step and the screen has then looked
+// for a key and found none (the next screen stands, with its loading and
+// slides done and its keys flushed), and then its gap of ticks more.
 // A timed step waits only its gap. With a fake clock the task moves the
 // tick counter one tick on at every poll, so a script plays the same way
 // every time; a script that runs far past its last step ends the program.
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "frontend/frontend.h"
 
 namespace menuscript {
 
@@ -103,6 +105,7 @@ public:
         base_ = last_ = clock();
         framesAtLast_ = frames_ ? frames_() : 0;
         frameSeen_ = false;
+        readsNoted_ = false;
         next_ = 0;
         uint32_t total = 0;
         for (const Step &s : steps_)
@@ -167,9 +170,20 @@ private:
             // the old screen's (the animated background redraws it).
             if (keysQueued()) {
                 framesAtLast_ = frames_ ? frames_() : 0;
+                readsNoted_ = false;
                 return false;
             }
             if ((frames_ ? frames_() : 0) == framesAtLast_)
+                return false;
+            // The frame stands once its screen has looked for a key and
+            // found none: the frames of a slide, or of a screen being left,
+            // pass before the next screen's entry flushes the keys.
+            if (!readsNoted_) {
+                readsAtFrame_ = Fe_gIdleKeyReads;
+                readsNoted_ = true;
+                return false;
+            }
+            if (Fe_gIdleKeyReads == readsAtFrame_)
                 return false;
             frameSeen_ = true;
             last_ = now;
@@ -184,6 +198,7 @@ private:
         if (step.newScreen) {
             framesAtLast_ = frames_ ? frames_() : 0;
             frameSeen_ = false;
+            readsNoted_ = false;
         }
         if (step.condition)
             frameSeen_ = true;
@@ -217,6 +232,8 @@ private:
     uint32_t base_ = 0, last_ = 0, limit_ = 0;
     uint64_t framesAtLast_ = 0;
     bool frameSeen_ = false;
+    uint32_t readsAtFrame_ = 0;  // Fe_gIdleKeyReads when a new frame was seen
+    bool readsNoted_ = false;
     std::thread::id owner_;
 };
 

@@ -385,17 +385,37 @@ ShapeEntrySpec dialogBadge(const Faces &faces) {
 // ---- the main menus' background ----
 
 // The base of every menu screen: a dark backdrop with the item panel.
-ShapeEntrySpec menuBase(const char *name, int32_t px, int32_t py, int32_t pw, int32_t ph) {
-    Canvas c(640, 480, 0xFF000000);
+void menuBackdrop(Canvas &c) {
     c.gradient(0, 0, 640, 480, 0xFF101828, 0xFF06080E);
     for (int32_t y = 0; y < 480; y += 4)
         for (int32_t x = (y / 4) % 2 * 4; x < 640; x += 8)
             c.blend(x, y, 0xFFFFFFFF, 6);
-    c.roundRect(px + 6, py + 6, pw, ph, 14, 0x90000000);
-    c.roundRect(px, py, pw, ph, 14, 0xFF3A4868);
-    c.roundRect(px + 3, py + 3, pw - 6, ph - 6, 12, 0xFF161E30);
-    c.gradient(px + 6, py + 6, pw - 12, 40, 0x40A0B8FF, 0x00A0B8FF);
+}
+
+// A menu panel with its shadow, its top-left corner at (x, y) of the canvas.
+void menuPanel(Canvas &c, int32_t x, int32_t y, int32_t pw, int32_t ph) {
+    c.roundRect(x + 6, y + 6, pw, ph, 14, 0x90000000);
+    c.roundRect(x, y, pw, ph, 14, 0xFF3A4868);
+    c.roundRect(x + 3, y + 3, pw - 6, ph - 6, 12, 0xFF161E30);
+    c.gradient(x + 6, y + 6, pw - 12, 40, 0x40A0B8FF, 0x00A0B8FF);
+}
+
+ShapeEntrySpec menuBase(const char *name, int32_t px, int32_t py, int32_t pw, int32_t ph) {
+    Canvas c(640, 480, 0xFF000000);
+    menuBackdrop(c);
+    menuPanel(c, px, py, pw, ph);
     return entry(name, shape565(c));
+}
+
+// The option panel apart from its backdrop, for the slides: the backdrop
+// alone ("bare") and the panel with its shadow at its place ("pnl4").
+void addSlidingPanel(std::vector<ShapeEntrySpec> &out, int32_t px, int32_t py, int32_t pw, int32_t ph) {
+    Canvas bare(640, 480, 0xFF000000);
+    menuBackdrop(bare);
+    out.push_back(entry("bare", shape565(bare)));
+    Canvas panel(pw + 6, ph + 6);
+    menuPanel(panel, 0, 0, pw, ph);
+    out.push_back(entry("pnl4", shape8888(panel), px, py));
 }
 
 // The post-race screens' backdrop: a panel for the results above a bar
@@ -553,6 +573,215 @@ void addAudioAndCalibration(std::vector<ShapeEntrySpec> &out) {
     out.push_back(entry("dot ", shape565(dot)));
 }
 
+// ---- the option screen's summary thumbnails ----
+
+constexpr int32_t kThumbWidth = 112, kThumbHeight = 52;
+
+// Tags shorter than four characters are padded with zero bytes.
+ShapeEntrySpec thumbEntry(const char *tag, const Canvas &c) {
+    ShapeEntrySpec e = entry("    ", shape8888(c));
+    e.name.assign(4, '\0');
+    for (size_t i = 0; i < 4 && tag[i]; ++i)
+        e.name[i] = tag[i];
+    return e;
+}
+
+Canvas thumbFrame(uint32_t edge) {
+    Canvas c(kThumbWidth, kThumbHeight);
+    c.roundRect(0, 0, kThumbWidth, kThumbHeight, 8, edge);
+    c.roundRect(2, 2, kThumbWidth - 4, kThumbHeight - 4, 6, 0xF0101626);
+    return c;
+}
+
+// A driver's helmet seen from the side.
+void helmet(Canvas &c, double x, double y, uint32_t colour) {
+    c.disc(x, y, 11, colour);
+    c.fill(int32_t(x) - 2, int32_t(y) - 4, 13, 6, 0xFF203040);
+}
+
+void chequeredFlag(Canvas &c, int32_t x, int32_t y) {
+    c.line(x, y, x, y + 34, 2, 0xFFC8D0E0);
+    for (int32_t j = 0; j < 4; ++j)
+        for (int32_t i = 0; i < 6; ++i)
+            c.fill(x + 2 + i * 5, y + j * 5, 5, 5, (i + j) % 2 ? 0xFF101010 : 0xFFF0F0F0);
+}
+
+void cup(Canvas &c, double x, double y, double scale, uint32_t colour) {
+    c.polygon({x - 10 * scale, y, x + 10 * scale, y, x + 6 * scale, y + 14 * scale, x - 6 * scale, y + 14 * scale},
+              colour);
+    c.ring(x - 10 * scale, y + 5 * scale, 4 * scale, 2 * scale, colour);
+    c.ring(x + 10 * scale, y + 5 * scale, 4 * scale, 2 * scale, colour);
+    c.fill(int32_t(x - 2 * scale), int32_t(y + 14 * scale), int32_t(4 * scale), int32_t(6 * scale), colour);
+    c.fill(int32_t(x - 8 * scale), int32_t(y + 20 * scale), int32_t(16 * scale), int32_t(3 * scale), colour);
+}
+
+void addModeThumbnails(std::vector<ShapeEntrySpec> &out) {
+    const uint32_t red = 0xFFF04030, blue = 0xFF4080F0, line = 0xFFF4CC28;
+    Canvas one = thumbFrame(0xFF5A6A8C);
+    helmet(one, 56, 26, red);
+    out.push_back(thumbEntry("sin", one));
+    Canvas two = thumbFrame(0xFF5A6A8C);
+    helmet(two, 40, 26, red);
+    helmet(two, 72, 26, blue);
+    out.push_back(thumbEntry("two", two));
+    // Modem and cable links: two players and the line between them.
+    Canvas modem = thumbFrame(0xFF5A6A8C);
+    helmet(modem, 24, 26, red);
+    helmet(modem, 88, 26, blue);
+    for (int32_t k = 0; k < 6; ++k)
+        modem.line(38 + k * 6, k % 2 ? 20 : 32, 44 + k * 6, k % 2 ? 32 : 20, 2, line);
+    out.push_back(thumbEntry("mod", modem));
+    Canvas cable = thumbFrame(0xFF5A6A8C);
+    helmet(cable, 24, 26, red);
+    helmet(cable, 88, 26, blue);
+    cable.line(38, 26, 74, 26, 3, line);
+    out.push_back(thumbEntry("lnk", cable));
+    Canvas net = thumbFrame(0xFF5A6A8C);
+    const double xs[] = {22, 56, 90, 56}, ys[] = {26, 12, 26, 40};
+    for (int32_t k = 0; k < 4; ++k)
+        net.line(xs[k], ys[k], 56, 26, 2, line);
+    for (int32_t k = 0; k < 4; ++k)
+        net.disc(xs[k], ys[k], 6, k % 2 ? blue : red);
+    out.push_back(thumbEntry("net", net));
+    Canvas online = thumbFrame(0xFF5A6A8C);
+    online.ring(56, 26, 18, 2, line);
+    online.line(38, 26, 74, 26, 2, line);
+    online.line(56, 8, 56, 44, 2, line);
+    online.ring(56, 26, 9, 2, line);
+    out.push_back(thumbEntry("ova", online));
+}
+
+void addRaceThumbnails(std::vector<ShapeEntrySpec> &out) {
+    const uint32_t gold = 0xFFF4CC28;
+    Canvas race = thumbFrame(0xFFF08A3C);
+    chequeredFlag(race, 42, 9);
+    out.push_back(thumbEntry("rac", race));
+    Canvas tournament = thumbFrame(0xFFF08A3C);
+    cup(tournament, 56, 12, 1.2, gold);
+    out.push_back(thumbEntry("trn", tournament));
+    // A knockout: a field of cars whose last one is struck out.
+    Canvas knockout = thumbFrame(0xFFF08A3C);
+    for (int32_t k = 0; k < 4; ++k)
+        knockout.fill(14 + k * 22, 20, 16, 12, k == 3 ? 0xFF808890 : 0xFF40C0F0);
+    knockout.line(78, 14, 98, 38, 3, 0xFFF04030);
+    knockout.line(98, 14, 78, 38, 3, 0xFFF04030);
+    out.push_back(thumbEntry("nok", knockout));
+    // Against the clock.
+    Canvas timed = thumbFrame(0xFFF08A3C);
+    timed.ring(56, 27, 16, 3, gold);
+    timed.line(56, 27, 56, 15, 2, 0xFFFFFFFF);
+    timed.line(56, 27, 66, 31, 2, 0xFFFFFFFF);
+    timed.fill(52, 6, 8, 4, gold);
+    out.push_back(thumbEntry("slt", timed));
+}
+
+// Each track slot its own outline of a closed circuit.
+void addTrackThumbnails(std::vector<ShapeEntrySpec> &out) {
+    const char *tags[] = {"cir", "out", "Lrs", "nor", "pac", "med", "him", "mon"};
+    const uint32_t colours[] = {0xFF60E080, 0xFFF4CC28, 0xFF40C0F0, 0xFFE060C0,
+                                0xFFF08A3C, 0xFF4080F0, 0xFFF05040, 0xFFC8D0E0};
+    for (int32_t t = 0; t < 8; ++t) {
+        Canvas c = thumbFrame(0xFF3A4868);
+        const int32_t lobes = 2 + t % 3;
+        const double phase = t * 0.7, depth = 0.12 + 0.04 * (t % 4);
+        double lastX = 0, lastY = 0;
+        for (int32_t k = 0; k <= 96; ++k) {
+            const double a = 2 * kPi * k / 96;
+            const double r = 1 - depth * std::sin(lobes * a + phase);
+            const double x = 56 + 40 * r * std::cos(a), y = 26 + 17 * r * std::sin(a);
+            if (k > 0)
+                c.line(lastX, lastY, x, y, 3, colours[t]);
+            lastX = x, lastY = y;
+        }
+        c.fill(52, 40, 2, 6, 0xFFFFFFFF);
+        out.push_back(thumbEntry(tags[t], c));
+    }
+}
+
+// A car's side view in its colour.
+Canvas carPicture(uint32_t colour) {
+    Canvas c = thumbFrame(0xFF3A4868);
+    c.polygon({10, 34, 14, 24, 38, 22, 50, 12, 76, 12, 88, 22, 102, 26, 102, 34}, colour);
+    c.polygon({54, 15, 74, 15, 82, 22, 48, 22}, 0xFF90B8E0);
+    c.disc(30, 35, 7, 0xFF101010);
+    c.disc(84, 35, 7, 0xFF101010);
+    c.disc(30, 35, 3, 0xFFC0C0C0);
+    c.disc(84, 35, 3, 0xFFC0C0C0);
+    return c;
+}
+
+void addCarThumbnails(std::vector<ShapeEntrySpec> &out, const Faces &faces) {
+    const uint32_t colours[] = {0xFFD02020, 0xFF2060D0, 0xFFF4CC28, 0xFF20A040, 0xFFF08A3C, 0xFFE0E0E0,
+                                0xFF303438, 0xFF8040C0, 0xFF40C0C0, 0xFFC04080, 0xFF90A020, 0xFF805030};
+    for (int32_t car = 0; car < 12; ++car) {
+        char tag[5];
+        std::snprintf(tag, sizeof tag, "cr%02d", car);
+        out.push_back(thumbEntry(tag, carPicture(colours[car])));
+    }
+    const char *classes[] = {"A", "B", "C"};
+    const uint32_t classColours[] = {0xFFF04030, 0xFFF4CC28, 0xFF40C0F0};
+    for (int32_t k = 0; k < 3; ++k) {
+        Canvas c = thumbFrame(classColours[k]);
+        const std::string letter = classes[k];
+        faces.badge.draw(c, letter, 56 - faces.badge.width(letter) / 2, 2, classColours[k]);
+        out.push_back(thumbEntry(classes[k], c));
+    }
+    Canvas mark(36, 36);
+    mark.disc(18, 18, 17, 0xE0101626);
+    cup(mark, 18, 7, 0.8, 0xFFF4CC28);
+    out.push_back(thumbEntry("trnm", mark));
+    // The tournament graph: the points of the rounds so far, in five colours.
+    const char *graphs[] = {"grph", "grpg", "grpb", "grpr", "grpy"};
+    const uint32_t graphColours[] = {0xFFC8D0E0, 0xFF60E080, 0xFF4080F0, 0xFFF04030, 0xFFF4CC28};
+    for (int32_t g = 0; g < 5; ++g) {
+        Canvas c = thumbFrame(0xFF3A4868);
+        for (int32_t k = 0; k < 7; ++k) {
+            const int32_t h = 6 + (k * 7 + g * 5) % 30;
+            c.fill(12 + k * 13, 44 - h, 9, h, graphColours[g]);
+        }
+        out.push_back(thumbEntry(graphs[g], c));
+    }
+}
+
+// ---- the credits ----
+
+// The credits' file: the two title pictures first (the screen draws the
+// file's first two shapes), the backdrop below the titles, one caption per
+// language, and the picture that scrolls with the lines.
+std::vector<ShapeEntrySpec> creditsArt(const Faces &faces) {
+    std::vector<ShapeEntrySpec> out;
+    Canvas title(280, 64);
+    faces.logoSmall.draw(title, "TARVEX", 0, 6, 0xFFF08A3C);
+    out.push_back(entry("ttl1", shape8888(title)));
+    Canvas flag(64, 40);
+    for (int32_t j = 0; j < 5; ++j)
+        for (int32_t i = 0; i < 8; ++i)
+            flag.fill(i * 8, j * 8, 8, 8, (i + j) % 2 ? 0xFF101010 : 0xFFF0F0F0);
+    out.push_back(entry("ttl2", shape8888(flag)));
+    Canvas back(640, 402, 0xFF000000);
+    back.gradient(0, 0, 640, 402, 0xFF101828, 0xFF06080E);
+    back.fill(0, 0, 640, 2, 0xFFF08A3C);
+    out.push_back(entry("Bac1", shape565(back), 0, 74));
+    const char *tags[] = {"engl", "germ", "fren", "span", "itly", "swed"};
+    // Latin-1 in octal: a hex escape would swallow the letters after it.
+    const char *captions[] = {"Credits",     "Mitwirkende",    "G\351n\351rique",
+                              "Cr\351ditos", "Riconoscimenti", "Medverkande"};
+    for (int32_t language = 0; language < kLanguageCount; ++language) {
+        Canvas caption(240, 32, 0xFF000000);
+        faces.prompt.draw(caption, captions[language], 240 - faces.prompt.width(captions[language]), 4, 0xFFC8D0E0);
+        out.push_back(entry(tags[language], shape565(caption), 380, 30));
+    }
+    // The picture layer: a car at the top of its screen-sized picture.
+    Canvas picture(640, 480, 0xFF000000);
+    const Canvas car = carPicture(0xFFD02020);
+    for (int32_t y = 0; y < car.height; ++y)
+        for (int32_t x = 0; x < car.width; ++x)
+            for (int32_t k = 0; k < 4; ++k)
+                picture.blend(320 - car.width * 1 + x * 2 + k % 2, y * 2 + k / 2, car.at(x, y));
+    out.push_back(entry("pic0", shape565(picture)));
+    return out;
+}
+
 }  // namespace
 
 const std::vector<std::string> &titlePrompts() {
@@ -590,6 +819,11 @@ bool writeDemoScreenArt(const std::string &root, const std::string &faceFolder, 
     addPicker(main);
     addSteering(main);
     addAudioAndCalibration(main);
+    addSlidingPanel(main, 16, 62, 360, 400);
+    addModeThumbnails(main);
+    addRaceThumbnails(main);
+    addTrackThumbnails(main);
+    addCarThumbnails(main, faces);
 
     std::vector<ShapeEntrySpec> post = {postBase(0x60F08A3C)};
     std::vector<ShapeEntrySpec> victory = {postBase(0x90F4CC28)};
@@ -604,7 +838,8 @@ bool writeDemoScreenArt(const std::string &root, const std::string &faceFolder, 
         !saveBytes(dir + "/mouse.fsh", writeShapeFile(mouse)) ||
         !saveBytes(dir + "/main.qfs", writeShapeFilePacked(main, 0x10)) ||
         !saveBytes(dir + "/post.qfs", writeShapeFilePacked(post, 0x10)) ||
-        !saveBytes(dir + "/victory.qfs", writeShapeFilePacked(victory, 0x10))) {
+        !saveBytes(dir + "/victory.qfs", writeShapeFilePacked(victory, 0x10)) ||
+        !saveBytes(dir + "/credits.qfs", writeShapeFilePacked(creditsArt(faces), 0x10))) {
         error = "cannot write the screens in " + dir;
         return false;
     }

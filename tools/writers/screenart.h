@@ -1,8 +1,9 @@
 // The front end's screen art, drawn by our own code: the title screen
 // "title.qfs" with its six language overlays, the pointer and dialog
 // decorations "mouse.fsh", the main menus' background "main.qfs" with the
-// panels, animated layers, picker and control pictures the menus draw, and
-// the post-race screens' "post.qfs" and "victory.qfs".
+// panels, animated layers, picker and control pictures the menus draw, the
+// post-race screens' "post.qfs" and "victory.qfs", and the credits'
+// "credits.qfs".
 #pragma once
 
 #include <cstdint>
