@@ -11,25 +11,17 @@ struct FeMenuItem;
 struct FrontRacerResult;
 struct ShapeHeader;
 
-// Screen handlers of FeScreenHandlers built by later screens. Until then the
-// main menu, the option lists and the results screens run the generic
-// screen (the main menu asks before it quits), and the others return at
-// once, so their items lead nowhere.
-intptr_t Statdisp_RaceResults(FeMenu *menu);
-intptr_t Statdisp_LapResults(FeMenu *menu);
-intptr_t Statdisp_TournamentStandings(FeMenu *menu);
-intptr_t Statdisp_TournamentEnd(FeMenu *menu);
+// Screen handlers of FeScreenHandlers built by later screens. Until then
+// they return at once, so their items lead nowhere.
 intptr_t Showroom_CarInfo(FeMenu *menu);
 intptr_t Showroom_CarHistory(FeMenu *menu);
 intptr_t Replay_FilesScreen(FeMenu *menu);
-intptr_t Trkstat_TrackRecords(FeMenu *menu);
-intptr_t Trkstat_TrackInfo(FeMenu *menu);
 intptr_t Showroom_CarPictures(FeMenu *menu);
 intptr_t netmenu_netmenu(FeMenu *menu);
-intptr_t Statdisp_KnockoutResults(FeMenu *menu);
-intptr_t Statdisp_SingleRaceResults(FeMenu *menu);
-intptr_t Prhstat_Screen(FeMenu *menu);
-intptr_t Trkstat_ViewRecords(FeMenu *menu);
+
+// The save-replay dialog of the saved-files screens: asks a name and saves
+// a copy of the last race's replay.
+void Replay_SaveDialog();
 
 // Movies: plays a ".dct" movie; 1 when stopped by a key.
 int32_t SHOWDCT(const char *name, int32_t unused);
