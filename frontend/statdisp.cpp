@@ -23,8 +23,8 @@
 #include "menu.h"
 #include "mouse.h"
 #include "net/net.h"
-#include "race/race.h"
 #include "prhstat.h"
+#include "race/race.h"
 #include "statchk.h"
 #include "stattool.h"
 #include "texttable.h"
@@ -352,8 +352,8 @@ int32_t stepCompared(const carObj *cars, int32_t n, int32_t local, int32_t curre
 
 // Arrow items: Left, Right or Enter on them step; Up and Down go back to
 // item 0.
-intptr_t arrowKeys(FeMenu *menu, int32_t &key, int32_t leftItem, int32_t rightItem, int32_t &compared,
-                   const Page &page, bool onlyHumans) {
+intptr_t arrowKeys(FeMenu *menu, int32_t &key, int32_t leftItem, int32_t rightItem, int32_t &compared, const Page &page,
+                   bool onlyHumans) {
     const int32_t sel = menu->selection;
     if (sel != leftItem && sel != rightItem)
         return kMenuStay;
@@ -471,8 +471,7 @@ intptr_t raceKey(const Page &page, int32_t &key) {
 int32_t firstComparedForRace(const carObj *cars, int32_t n, int32_t local) {
     switch (linkMode()) {
     case 0: return Statdisp_BestComputer(cars, n);
-    case 1:
-        return humansRaced() >= 2 ? Statdisp_BestOtherHuman(cars, n, local) : Statdisp_BestComputer(cars, n);
+    case 1: return humansRaced() >= 2 ? Statdisp_BestOtherHuman(cars, n, local) : Statdisp_BestComputer(cars, n);
     case 2:
     case 3: return Statdisp_BestOtherHuman(cars, n, local);
     default: {
@@ -916,8 +915,7 @@ namespace {
 // The cue of a table row: one player (or the local player of a linked
 // game), player 1 and player 2 of two on one machine; null for a car the
 // row does not speak for.
-const char *cueFor(const carObj *cars, int32_t n, int32_t car, const char *one, const char *first,
-                   const char *second) {
+const char *cueFor(const carObj *cars, int32_t n, int32_t car, const char *one, const char *first, const char *second) {
     if (car < 0 || car >= n || !isHuman(cars[car]) || !finished(cars[car]))
         return nullptr;
     if (splitScreen() && humansRaced() >= 2)
@@ -987,8 +985,7 @@ const char *Statdisp_SurvivorCue(const carObj *cars, int32_t n) {
 }
 
 int32_t Statdisp_TournamentCues(const carObj *cars, int32_t n, const char *cues[3]) {
-    static constexpr const char *kCues[3][3] = {
-        {"c12", "c13", "c14"}, {"c15", "c16", "c17"}, {"c18", "c19", "c20"}};
+    static constexpr const char *kCues[3][3] = {{"c12", "c13", "c14"}, {"c15", "c16", "c17"}, {"c18", "c19", "c20"}};
     int32_t order[kStatdispCars];
     Statdisp_PointsOrder(cars, n, order);
     const int32_t m = std::min(n, 8);
@@ -1237,8 +1234,8 @@ intptr_t Statdisp_TournamentEnd(FeMenu *menu) {
     remoteFlags(menu, kPageReplay, -1);
     StandingsState state{};
     Statdisp_PointsOrder(cars.data(), n, state.order);
-    Page page{menu,          '4',         kPictureTrack,    cars.data(), n, drawStandings, tournamentFirstFrame,
-              tournamentEndKey, nullptr, &state};
+    Page page{menu,    '4',   kPictureTrack, cars.data(), n, drawStandings, tournamentFirstFrame, tournamentEndKey,
+              nullptr, &state};
     return runPage(page);
 }
 
@@ -1278,7 +1275,7 @@ intptr_t Statdisp_KnockoutFinal(FeMenu *menu) {
     int32_t n = 0;
     std::vector<carObj> cars = copyResults(n);
     remoteFlags(menu, kKnockoutSave, -1);
-    Page page{menu, '5', kPictureTrack, cars.data(), n, drawKnockout, knockoutFinalFirstFrame, knockoutFinalKey,
+    Page page{menu,    '5',    kPictureTrack, cars.data(), n, drawKnockout, knockoutFinalFirstFrame, knockoutFinalKey,
               nullptr, nullptr};
     return runPage(page);
 }

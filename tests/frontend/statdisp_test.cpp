@@ -15,17 +15,15 @@ namespace {
 
 using menuscript::kGap;
 
-// The race ends a little after the start: the computer cars are placed as
-// they ran and given finishing times from their pace, the player (who did
-// not drive) did not finish.
+// The race ends a little after the start: the cars are placed as they ran
+// and given finishing times from their pace.
 void endRaceEarly() {
     if (Sim_gTick < 900)
         return;
     Standings_FinalResults(kResultsFinished);
     testsupport::quitRace();
 }
-const SimClockSource kRaceClock = {testsupport::advanceRaceClock, testsupport::sampleRaceInput, endRaceEarly,
-                                   nullptr};
+const SimClockSource kRaceClock = {testsupport::advanceRaceClock, testsupport::sampleRaceInput, endRaceEarly, nullptr};
 
 carObj *passtats() { return static_cast<carObj *>(Trvx_gPassStats); }
 
@@ -47,6 +45,11 @@ protected:
         ASSERT_NE(Trvx_gPassStats, nullptr);
         std::memcpy(Trvx_gPassStats, static_cast<const void *>(results.data()), results.size() * sizeof(carObj));
         n = Stattool_RacerCount();
+        // The demo race runs no laps of its own; the player finished where
+        // it was placed.
+        if (GameSetup_gData.laps == 0)
+            GameSetup_gData.laps = 2;
+        passtats()[0].finishState = 2;
         ASSERT_GE(n, 3);
         Statdisp_ResetOnce();
         Statdisp_gTournamentSpeech = 1;
@@ -84,7 +87,8 @@ protected:
         cars[0].lapStart = cars[first].lapStart - 64;
     }
 
-    // True when every lit pixel of the text, drawn alone, is on the canvas.
+    // True when every pixel of the text drawn alone in its full colour (the
+    // glyphs' edges blend with what lies below) is on the canvas.
     static bool shows(const char *text, int32_t x, int32_t y, int32_t colour, int32_t justify = kJustifyLeftShadow) {
         WIND saved[2];
         savescreenstate(saved);
@@ -92,11 +96,12 @@ protected:
         selectwindow(alone);
         fillclip(0);
         Fe_DrawText(text, x, y, 18, justify, colour);
+        const auto full = uint16_t(rgbtopixel(Fe_ColourOf(colour)));
         int32_t lit = 0, missing = 0;
         for (int32_t py = 0; py < 480; ++py)
             for (int32_t px = 0; px < 640; ++px) {
                 const uint16_t want = pixel(alone, px, py);
-                if (want == 0)
+                if (want != full)
                     continue;
                 ++lit;
                 missing += pixel(FeScreen_gCanvas, px, py) != want ? 1 : 0;
@@ -121,11 +126,12 @@ TEST_F(PostRace, ASingleRaceShowsTheRaceAndLapResultsAndComparesTheBestComputerC
     ASSERT_GT(winner, 0);
     const std::string winnerName = Stattool_DriverName(passtats()[winner]);
     bool racePage = false, comparedStepped = false, lapPage = false;
-    script.onFrame([&] {
-              // The player did not finish; the compared car is the winner.
-              racePage = shows(text(677).c_str(), 60, 170, 4) && shows(winnerName.c_str(), 340, 110, 2) &&
-                         shows(text(649).c_str(), 340, 170, 4);
-          })
+    script
+        .onFrame([&] {
+            // The player's car beside the winner, the best computer car.
+            racePage = shows(Stattool_CarName(Stattool_CarId(passtats()[0])), 60, 140, 2) &&
+                       shows(winnerName.c_str(), 340, 110, 2) && shows(text(649).c_str(), 340, 170, 4);
+        })
         // The pointer onto the right arrow; Right steps the compared car.
         .then([] { Mouse_SetPos(612, 116); })
         .then([] {}, kGap)
@@ -169,16 +175,15 @@ TEST_F(PostRace, WatchingTheReplayRacesAgainInPlaybackAndEveryPageThenReturnsAtO
 
 TEST_F(PostRace, TheWinnerPresentationPlaysBeforeTheResults) {
     playerWins();
-    uint64_t framesOnVictory = 0;
-    script.until([] { return Menu_gBackgroundName && std::strcmp(Menu_gBackgroundName, "victory") == 0; })
-        .onFrame([&] { framesOnVictory = frames(); })
+    bool victory = false;
+    script.until([&] { return victory = Menu_gBackgroundName && std::strcmp(Menu_gBackgroundName, "victory") == 0; })
         .key(kKeyEnter)
         .until([] { return Menu_gBackgroundName && std::strcmp(Menu_gBackgroundName, "post") == 0; })
         .onFrame([] {})
         .key(kKeyEnter)
         .key(kKeyEnter);
     EXPECT_EQ(run(&Menu_gRaceResults), 0);
-    EXPECT_GT(framesOnVictory, 0u);
+    EXPECT_TRUE(victory);
     EXPECT_STREQ(Statdisp_WinnerCue(passtats(), n), "c00");
 }
 
@@ -190,12 +195,14 @@ TEST_F(PostRace, TheTournamentStandingsListThePointsAndTheFinalEndsTheTournament
     playerWins();
     std::strcpy(s.racerNames[0], "Ada");
     bool standingsPage = false;
-    script.key(kKeyEnter)  // race results: on to the lap results
+    script
+        .key(kKeyEnter)  // the winner presentation
+        .key(kKeyEnter)  // race results: on to the lap results
         .key(kKeyEnter)  // lap results: on to the standings
         .onFrame([&] {
             const int16_t *points = Stattool_gCurTournament->points;
-            standingsPage = points[0] == 30 && shows("30", 420, 110, 4, kJustifyRightShadow) &&
-                            shows(s.racerNames[0], 110, 110, 5);
+            standingsPage =
+                points[0] == 30 && shows("30", 420, 110, 4, kJustifyRightShadow) && shows(s.racerNames[0], 110, 110, 5);
         })
         .key(kKeyEnter);
     EXPECT_EQ(run(&Menu_gRaceResults), 0);
@@ -212,8 +219,7 @@ TEST_F(PostRace, TheTournamentStandingsListThePointsAndTheFinalEndsTheTournament
     passtats()[0].racePosition = 1;
     Statdisp_ResetOnce();
     bool finalPage = false;
-    script.key(kKeyEnter)
-        .key(kKeyEnter)
+    script.keys({kKeyEnter, kKeyEnter, kKeyEnter})
         .onFrame([&] { finalPage = shows("Ada", 110, 110, 5); })
         .key(kKeyEnter);
     EXPECT_EQ(run(&Menu_gRaceResults), 0);
@@ -261,12 +267,10 @@ TEST_F(PostRace, TheKnockoutResultsListWhoIsThroughAndTheFinalResetsTheTrackWhen
     const int32_t last = carAt(n);
     ASSERT_GE(last, 0);
     bool resultsPage = false;
-    script.key(kKeyEnter)
-        .key(kKeyEnter)
+    script.keys({kKeyEnter, kKeyEnter, kKeyEnter})
         .onFrame([&] {
             // The winner is through; the last car is knocked out.
-            resultsPage = shows(text(739).c_str(), 420, 84 + 26, 4) &&
-                          shows(text(740).c_str(), 420, 84 + 26 * n, 4);
+            resultsPage = shows(text(739).c_str(), 420, 84 + 26, 4) && shows(text(740).c_str(), 420, 84 + 26 * n, 4);
         })
         .key(kKeyEnter);
     EXPECT_EQ(run(&Menu_gRaceResults), 0);
@@ -284,8 +288,10 @@ TEST_F(PostRace, TheKnockoutResultsListWhoIsThroughAndTheFinalResetsTheTrackWhen
     passtats()[0].finishState = 1;
     Statdisp_ResetOnce();
     bool finalPage = false;
-    script.key(kKeyEnter).key(kKeyEnter).onFrame([&] { finalPage = shows(text(677).c_str(), 420, 84 + 26 * n, 4); }).key(
-        kKeyEnter);
+    script.key(kKeyEnter)
+        .key(kKeyEnter)
+        .onFrame([&] { finalPage = shows(text(677).c_str(), 420, 84 + 26 * n, 4); })
+        .key(kKeyEnter);
     run(&Menu_gRaceResults);
     EXPECT_TRUE(finalPage);
     EXPECT_EQ(s.trackSlot, 0);

@@ -9,6 +9,8 @@
 
 namespace {
 
+class TrackScreens : public ScriptedFrontEnd {};
+
 TEST(TrackChoices, TracksWrapWithinSevenOrEightAndLapsStepTwoFourEight) {
     FeSettings &s = Front_gSettings;
     s.bonusTracks = 0;
@@ -30,8 +32,6 @@ TEST(TrackChoices, TracksWrapWithinSevenOrEightAndLapsStepTwoFourEight) {
         EXPECT_EQ(Trkstat_LapChoice(c.laps), c.choice);
     }
 }
-
-class TrackScreens : public ScriptedFrontEnd {};
 
 TEST_F(TrackScreens, TheLengthFollowsTheUnitsAndSwedishWritesADecimalComma) {
     FeSettings &s = Front_gSettings;
@@ -83,7 +83,7 @@ TEST_F(TrackScreens, ClearingATracksRecordsLeavesEmptyEntriesAndTheChoiceIsKept)
     EXPECT_EQ(s.lapChoice, 1);
 }
 
-TEST(HistoryGraph, TheRangeIsRoundedByKindAndNeverEmpty) {
+TEST_F(TrackScreens, TheGraphsRangeIsRoundedByKindAndNeverEmpty) {
     Front_gSettings.units = 1;
     constexpr int32_t kmh = 18204;
     struct Case {

@@ -44,11 +44,14 @@ const char *const kTitles[6][kLanguages] = {
     {"Knockout final", "K.-o.-Finale", "Finale", "Final", "Finale", "Final"},
     {"Knockout", "K.-o.-Runde", "\xC9limination", "Eliminatoria", "Eliminazione", "Utslagning"},
 };
-const char *const kCongratulations[kLanguages] = {"Congratulations!", "Gl\xFC"
-                                                                      "ckwunsch!",
-                                                  "F\xE9licitations !", "\xA1"
-                                                                        "Enhorabuena!",
-                                                  "Complimenti!",       "Grattis!"};
+const char *const kCongratulations[kLanguages] = {"Congratulations!",
+                                                  "Gl\xFC"
+                                                  "ckwunsch!",
+                                                  "F\xE9licitations !",
+                                                  "\xA1"
+                                                  "Enhorabuena!",
+                                                  "Complimenti!",
+                                                  "Grattis!"};
 
 // A trophy for the results pages' picture.
 ShapeBlock trophy() {
@@ -89,8 +92,9 @@ const char *const kTrackNames[8][kLanguages] = {
     {"Outback Run", "Outback Run", "Outback Run", "Outback Run", "Outback Run", "Outback Run"},
     {"Lost Ridge", "Lost Ridge", "Lost Ridge", "Lost Ridge", "Lost Ridge", "Lost Ridge"},
     {"Northern Pass", "Nordpass", "Col du Nord", "Paso del Norte", "Passo del Nord", "Norra passet"},
-    {"Pacific Coast", "Pazifikk\xFCste", "C\xF4te Pacifique", "Costa del Pac\xED"
-                                                             "fico",
+    {"Pacific Coast", "Pazifikk\xFCste", "C\xF4te Pacifique",
+     "Costa del Pac\xED"
+     "fico",
      "Costa del Pacifico", "Stillahavskusten"},
     {"Riviera", "Riviera", "Riviera", "Riviera", "Riviera", "Riviera"},
     {"Misty Highlands", "Nebelhochland", "Hautes Terres", "Tierras Altas", "Alture nebbiose", "Dimmiga h\xF6gland"},
@@ -138,8 +142,10 @@ void addArrows(std::vector<ShapeEntrySpec> &post) {
         const char *normal, *selected;
         bool right;
         int32_t x, y;
-    } const arrows[] = {{"bwlf", "bylf", false, 306, 104}, {"bwrt", "byrt", true, 600, 104},
-                        {"twlf", "tylf", false, 326, 60}, {"twrt", "tyrt", true, 600, 60}};
+    } const arrows[] = {{"bwlf", "bylf", false, 306, 104},
+                        {"bwrt", "byrt", true, 600, 104},
+                        {"twlf", "tylf", false, 326, 60},
+                        {"twrt", "tyrt", true, 600, 60}};
     for (const Arrow &a : arrows) {
         post.push_back(placed(a.normal, arrow(a.right, 0xFFC8D0E0), a.x, a.y));
         post.push_back(placed(a.selected, arrow(a.right, 0xFFF4CC28), a.x, a.y));
