@@ -522,3 +522,21 @@ void Stattool_SetPositions(const int32_t *index) {
         if (index[k] >= 0 && index[k] < kStattoolResultCars)
             cars[index[k]].racePosition = k;
 }
+
+int32_t Trvx_ReadRaceResults(FrontRacerResult *out, int32_t max) {
+    const carObj *cars = passStats();
+    if (!cars)
+        return 0;
+    const int32_t n = std::min(Stattool_RacerCount(), max);
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = FrontRacerResult{Stattool_CarId(cars[i]), Stattool_RaceTime(cars[i]), Stattool_Position(cars[i])};
+    return n;
+}
+
+void Trvx_WriteRacePlaces(const FrontRacerResult *racers, int32_t count) {
+    carObj *cars = passStats();
+    if (!cars)
+        return;
+    for (int32_t i = 0; i < std::min(count, kStattoolResultCars); ++i)
+        cars[i].racePosition = racers[i].place;
+}

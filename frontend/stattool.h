@@ -171,6 +171,11 @@ int32_t Stattool_TopSpeed(const carObj *cars, int32_t car, char *out);
 int32_t Stattool_CopyResults(carObj *cars, int32_t n);
 // Car index[k] of the "passtats" block gets finishing position k (8 entries).
 void Stattool_SetPositions(const int32_t *index);
+// The "passtats" block's racers: car id, race time and place into out (at
+// most max), and places written back; the number of racers (0 without a
+// block).
+int32_t Trvx_ReadRaceResults(FrontRacerResult *out, int32_t max);
+void Trvx_WriteRacePlaces(const FrontRacerResult *racers, int32_t count);
 
 // --- record file use ---------------------------------------------------------------
 // Reads the slot's records file, rebuilding it from its template first when

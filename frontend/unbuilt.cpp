@@ -21,5 +21,3 @@ void Ffb_SetActuators(int32_t) {}
 void Ffb_SetGain(int32_t) {}
 void Ffb_StartPreview() {}
 void Ffb_StopPreview() {}
-int32_t Trvx_ReadRaceResults(FrontRacerResult *, int32_t) { return 0; }
-void Trvx_WriteRacePlaces(const FrontRacerResult *, int32_t) {}

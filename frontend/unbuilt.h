@@ -8,7 +8,6 @@
 
 struct FeMenu;
 struct FeMenuItem;
-struct FrontRacerResult;
 struct ShapeHeader;
 
 // Screen handlers of FeScreenHandlers built by later screens. Until then
@@ -37,8 +36,3 @@ void Ffb_SetActuators(int32_t on);
 void Ffb_SetGain(int32_t gain);
 void Ffb_StartPreview();
 void Ffb_StopPreview();
-
-// The race's car copies after a race: the racers' car, time and place into
-// out (at most max), and the places written back; the number of racers.
-int32_t Trvx_ReadRaceResults(FrontRacerResult *out, int32_t max);
-void Trvx_WriteRacePlaces(const FrontRacerResult *racers, int32_t count);

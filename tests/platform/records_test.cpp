@@ -192,17 +192,17 @@ TEST_F(RecordsFixture, TheDemoTemplatesRebuildIntoRecords) {
     ASSERT_TRUE(writers::writeDemoRecordTemplates("fedata/pc/stats"));
     buildRecordsFileNamed(TemplateName, RecordsName, 0);
     std::string bytes = readFile(user + "stats/oval.stf");
-    // The oval is the first track: a lap of 63 s = 4032 ticks; the best lap
-    // one second less; the last entry of the third group is car 9, five laps
-    // and nine seconds, flag 2.
+    // The oval is the first track: a lap of 4600 ticks; the best lap one
+    // second less; the groups are races of 2, 4 and 8 laps, each entry a
+    // second a lap slower than the one before; driving mode 1 throughout.
     ASSERT_EQ(bytes.size(), 620u);
     struct Spot {
         int index;
         Entry entry;
     } spots[] = {
-        {0, {"Tarvex", 0, 4032 - 64, 0}},       {1, {"Tarvex", 0, 4032, 0}},
-        {10, {"Tarvex", 9, 4032 + 576, 0}},     {11, {"Tarvex", 0, 5 * 4032, 1}},
-        {30, {"Tarvex", 9, 5 * 4032 + 576, 2}},
+        {0, {"Tarvex", 0, 4600 - 64, 1}},         {1, {"Tarvex", 0, 2 * 4600, 1}},
+        {10, {"Tarvex", 9, 2 * (4600 + 576), 1}}, {11, {"Tarvex", 0, 4 * 4600, 1}},
+        {30, {"Tarvex", 9, 8 * (4600 + 576), 1}},
     };
     for (const Spot &spot : spots) {
         size_t at = static_cast<size_t>(spot.index) * 20;

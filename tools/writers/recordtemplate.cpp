@@ -35,16 +35,21 @@ bool writeRecordTemplate(const std::string &path, const std::string &title, cons
 }
 
 bool writeDemoRecordTemplates(const std::string &folder) {
-    int32_t track = 0;
+    int32_t slot = 0;
     for (const char *tag : TrackTags) {
-        ++track;
-        // Times in 1/64 s: a lap of a little over a minute, races of five laps.
-        int32_t lap = 64 * (60 + 3 * track);
+        // Times in 1/64 s, from races of the demo field on the oval: the
+        // racing line laps it in a little over 70 s and wins 2 laps in about
+        // 9,200 ticks. The top ten of 2, 4 and 8 laps (lap kinds 0, 1, 2)
+        // spread like such a field, so that a good race enters them; the
+        // best lap is just above the racing line's. Driving mode 1, the
+        // default, for every entry.
+        const int32_t lap = 4600 + 192 * slot++;
         std::array<std::vector<RecordTemplateEntry>, 3> groups;
+        const int32_t laps[] = {2, 4, 8};
         for (int32_t group = 0; group < 3; ++group)
             for (int16_t i = 0; i < 10; ++i)
-                groups[group].push_back({"Tarvex", i, (group == 0 ? lap : 5 * lap) + 64 * i, group});
-        if (!writeRecordTemplate(folder + "/" + tag + ".ssf", tag, {"Tarvex", 0, lap - 64, 0}, groups))
+                groups[size_t(group)].push_back({"Tarvex", i, laps[group] * (lap + 64 * i), 1});
+        if (!writeRecordTemplate(folder + "/" + tag + ".ssf", tag, {"Tarvex", 0, lap - 64, 1}, groups))
             return false;
     }
     return true;
