@@ -28,12 +28,13 @@ protected:
         InstallText_Free();
         Stattool_gKnockout = nullptr;
     }
-    // install.win with the language, the start flag and the settings folder.
+    // install.win with the language, the start flag, and the records and
+    // settings folders (the settings read the best lap from the records).
     void useInstallText(const std::string &language, const std::string &start) {
         std::string text = "00=" + language + "\n01=" + start + "\n";
-        for (int i = 2; i < 25; ++i)
+        for (int i = 2; i < kInstallRecordsFolder; ++i)
             text += "00=\n";
-        text += "25=" + dir.path() + "/\n";
+        text += "24=" + dir.path() + "/\n25=" + dir.path() + "/\n";
         InstallText_Parse(text.data(), static_cast<int32_t>(text.size()));
     }
     std::string configPath() const { return dir.file("config.dat"); }

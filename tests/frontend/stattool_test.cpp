@@ -6,10 +6,12 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/frontend/statfixture.h"
 #include "tools/writers/recordtemplate.h"
+#include "tools/writers/texttable.h"
 
 namespace {
 
@@ -175,6 +177,79 @@ TEST_F(StatFiles, AFailedWriteKeepsThePreviousRecords) {
     std::filesystem::create_directory(dir.path() + "/oval~.stf");
     EXPECT_EQ(Stattool_SaveRecords(0, StatTrackRecords{}), 0);
     EXPECT_EQ(readFile(recordsFile(0)), before);
+}
+
+// A text table holding the car, driver and mode texts the names use, and
+// a text just before the car names that a bad car id must never reach.
+void useNameTexts() {
+    writers::TextSource source;
+    for (const auto &[id, text] : std::vector<std::pair<int32_t, const char *>>{{95, "Wrong"},
+                                                                                {96, "Car0"},
+                                                                                {99, "Car3"},
+                                                                                {110, "Car14"},
+                                                                                {111, "Car15"},
+                                                                                {112, "Other"},
+                                                                                {675, "Nobody"},
+                                                                                {27, "M1"},
+                                                                                {30, "M0"},
+                                                                                {31, "M2"}}) {
+        writers::TextSourceEntry entry;
+        entry.id = id;
+        entry.texts[0] = text;
+        source.entries.push_back(entry);
+    }
+    const std::vector<uint8_t> image = writers::textTableImage(source, 0);
+    Text_Use(image.data(), int32_t(image.size()));
+}
+
+TEST_F(StatFiles, CarDriverAndRecordNamesStayInsideTheirTables) {
+    useNameTexts();
+    const std::string special = Stattool_gSpecialCarName;
+    const struct {
+        int32_t id;
+        std::string car, record;
+    } cases[] = {{-1, "", ""},           {-32768, "", ""},       {0, "Car0", "Car0"},
+                 {14, "Car14", "Car14"}, {15, "Other", "Car15"}, {16, "Other", "Other"},
+                 {18, "Other", special}, {36, "Other", special}, {32767, "Other", "Other"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(Stattool_CarName(c.id), c.car) << c.id;
+        EXPECT_EQ(Stattool_RecordCarName(c.id), c.record) << c.id;
+    }
+    // The special car keeps its own name in a linked knockout only.
+    GameSetup_gData.commMode = kCommSerial;
+    GameSetup_gData.raceKind = 2;
+    EXPECT_EQ(Stattool_CarName(36), special);
+    carObj car{};
+    EXPECT_STREQ(Stattool_DriverName(car), "Nobody");
+    car.driverRecord = &GameSetup_gData.players[0];
+    const struct {
+        int32_t driver;
+        const char *name;
+    } drivers[] = {{0, Stattool_gDriverNames[0]}, {10, Stattool_gDriverNames[10]}, {-1, "Nobody"}, {11, "Nobody"}};
+    for (const auto &d : drivers) {
+        GameSetup_gData.players[0].driverNumber = d.driver;
+        EXPECT_STREQ(Stattool_DriverName(car), d.name) << d.driver;
+    }
+}
+
+TEST_F(StatFiles, RecordLinesShowNameCarTimeAndMode) {
+    useNameTexts();
+    StatTrackRecords records{};
+    records.entries[0] = RecordEntry{"Best", 3, 3000, 1};
+    records.entries[Stattool_GroupBase(1)] = RecordEntry{"Ann\n", -1, 6400, 0};
+    records.entries[Stattool_GroupBase(2)] = RecordEntry{"Cy", 36, 64, 2};
+    ASSERT_EQ(Stattool_SaveRecords(4, records), 1);
+    char line[kStattoolLineSize];
+    EXPECT_EQ(Stattool_BestLapLine(4, line), 1);
+    EXPECT_STREQ(line, "Best     Car3     0:46.87     M1");
+    // A trailing line feed of a name is cut; a bad car id has no name.
+    EXPECT_EQ(Stattool_TopRecordLine(4, 4, line), 1);
+    EXPECT_STREQ(line, "Ann          1:40.00     M0");
+    EXPECT_EQ(Stattool_TopRecordLine(4, 3, line), 1);
+    EXPECT_STREQ(line, ("Cy     " + std::string(Stattool_gSpecialCarName) + "     0:01.00     M2").c_str());
+    // An empty group: the line is still made, and says so.
+    EXPECT_EQ(Stattool_TopRecordLine(4, 2, line), 0);
+    EXPECT_STREQ(line, "     Car0     0:00.00     M0");
 }
 
 TEST_F(StatFiles, ATournamentRecordIsItsFieldsByteForByte) {

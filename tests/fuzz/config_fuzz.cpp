@@ -28,8 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!initmemory(1000, 10485760))
             return false;
         std::string lines;
+        // The settings (25) and the records they read the best lap from
+        // (24) both in the temporary folder.
         for (int i = 0; i < 26; ++i)
-            lines += "00=" + std::string(i == 25 ? folder : "") + "\n";
+            lines +=
+                "00=" + std::string(i == kInstallSettingsFolder || i == kInstallRecordsFolder ? folder : "") + "\n";
         InstallText_Parse(lines.data(), static_cast<int32_t>(lines.size()));
         return true;
     }();
