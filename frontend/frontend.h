@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls.h"
+#include "dct.h"
 #include "dialog.h"
 #include "fefont.h"
 #include "fekeys.h"
@@ -18,6 +19,7 @@
 #include "prhstat.h"
 #include "statchk.h"
 #include "statdisp.h"
+#include "showdct.h"
 #include "stattool.h"
 #include "texttable.h"
 #include "trkstat.h"

@@ -14,7 +14,6 @@ intptr_t Replay_FilesScreen(FeMenu *) { return kMenuBack; }
 intptr_t Showroom_CarPictures(FeMenu *) { return kMenuBack; }
 intptr_t netmenu_netmenu(FeMenu *) { return kMenuBack; }
 void Replay_SaveDialog() {}
-int32_t SHOWDCT(const char *, int32_t) { return 0; }
 void Phonebook_Choose(int32_t) {}
 int32_t Ffb_Init() { return 0; }
 void Ffb_SetActuators(int32_t) {}

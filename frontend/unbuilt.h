@@ -22,9 +22,6 @@ intptr_t netmenu_netmenu(FeMenu *menu);
 // a copy of the last race's replay.
 void Replay_SaveDialog();
 
-// Movies: plays a ".dct" movie; 1 when stopped by a key.
-int32_t SHOWDCT(const char *name, int32_t unused);
-
 // The phone book of the modem link menus, by menu action.
 void Phonebook_Choose(int32_t action);
 
