@@ -21,10 +21,13 @@
 #include "language.h"
 #include "mouse.h"
 #include "net/net.h"
+#include "prhscreen.h"
 #include "race/race.h"
 #include "replay.h"
 #include "showroom.h"
+#include "statdisp.h"
 #include "stattool.h"
+#include "trkstat.h"
 #include "texttable.h"
 #include "unbuilt.h"
 
@@ -46,7 +49,7 @@ const FeScreenHandler FeScreenHandlers[kMenuHandlerCount] = {
     Trkstat_TrackRecords,       Trkstat_TrackInfo,
     Showroom_CarPictures,       netmenu_netmenu,
     Mainmenu_AudioOptions,      Statdisp_KnockoutResults,
-    Statdisp_SingleRaceResults, Controls_Calibrate,
+    Statdisp_KnockoutFinal,     Controls_Calibrate,
     Mainmenu_Credits,           Controls_KeyScreen,
     Mainmenu_DeviceOptions,     Prhstat_Screen,
     Trkstat_ViewRecords,

@@ -8,27 +8,5 @@
 #include "menu.h"
 #include "stattool.h"
 
-namespace {
-
-// Until replays exist, the results screens offer no replay to watch.
-intptr_t resultsWithoutReplay(FeMenu *menu, int32_t replayItem) {
-    if (FeMenuItem *replay = Menu_Item(menu, replayItem))
-        replay->flags |= kMenuItemDisabled;
-    return Menu_GenericScreen(menu);
-}
-
-}  // namespace
-
-intptr_t Statdisp_RaceResults(FeMenu *menu) { return resultsWithoutReplay(menu, 2); }
-intptr_t Statdisp_LapResults(FeMenu *menu) { return resultsWithoutReplay(menu, 2); }
-intptr_t Statdisp_TournamentStandings(FeMenu *menu) { return Menu_GenericScreen(menu); }
-intptr_t Statdisp_TournamentEnd(FeMenu *menu) { return Menu_GenericScreen(menu); }
-intptr_t Statdisp_KnockoutResults(FeMenu *menu) { return Menu_GenericScreen(menu); }
-intptr_t Statdisp_SingleRaceResults(FeMenu *menu) { return Menu_GenericScreen(menu); }
-intptr_t Trkstat_TrackRecords(FeMenu *) { return kMenuBack; }
-intptr_t Trkstat_TrackInfo(FeMenu *) { return kMenuBack; }
 intptr_t netmenu_netmenu(FeMenu *) { return kMenuBack; }
-intptr_t Prhstat_Screen(FeMenu *) { return kMenuBack; }
-intptr_t Trkstat_ViewRecords(FeMenu *) { return kMenuBack; }
-
 void Phonebook_Choose(int32_t) {}

@@ -10,21 +10,9 @@ struct FeMenu;
 struct FeMenuItem;
 struct ShapeHeader;
 
-// Screen handlers of FeScreenHandlers built by later screens. Until then the
-// main menu, the option lists and the results screens run the generic
-// screen (the main menu asks before it quits), and the others return at
-// once, so their items lead nowhere.
-intptr_t Statdisp_RaceResults(FeMenu *menu);
-intptr_t Statdisp_LapResults(FeMenu *menu);
-intptr_t Statdisp_TournamentStandings(FeMenu *menu);
-intptr_t Statdisp_TournamentEnd(FeMenu *menu);
-intptr_t Trkstat_TrackRecords(FeMenu *menu);
-intptr_t Trkstat_TrackInfo(FeMenu *menu);
+// Screen handlers of FeScreenHandlers built by later screens. Until then
+// they return at once, so their items lead nowhere.
 intptr_t netmenu_netmenu(FeMenu *menu);
-intptr_t Statdisp_KnockoutResults(FeMenu *menu);
-intptr_t Statdisp_SingleRaceResults(FeMenu *menu);
-intptr_t Prhstat_Screen(FeMenu *menu);
-intptr_t Trkstat_ViewRecords(FeMenu *menu);
 
 // The phone book of the modem link menus, by menu action.
 void Phonebook_Choose(int32_t action);

@@ -73,9 +73,9 @@ TEST_F(Menus, EscapeAndCancelRestoreWhatTheScreenFoundAndAcceptKeepsIt) {
 
 TEST_F(Menus, ABackupTakenOnEntryHoldsWhileDeeperScreensRun) {
     // The track changed in the track menu, then the screen below it (track
-    // information, which returns at once) opened and left: Escape still
-    // restores what the track menu found.
-    script.keys({kKeyDown, kKeyEnter, kKeyRight, kKeyDown, kKeyDown, kKeyEnter, kKeyEscape});
+    // information) opened and left: Escape still restores what the track
+    // menu found.
+    script.keys({kKeyDown, kKeyEnter, kKeyRight, kKeyDown, kKeyDown, kKeyEnter, kKeyEscape, kKeyEscape});
     quit();
     EXPECT_EQ(run(&Menu_gMainMenu), 0);
     EXPECT_EQ(Front_gSettings.trackSlot, 0);
@@ -299,8 +299,8 @@ TEST_F(Menus, ThePostRaceChainEndsASingleRaceAfterTheLapResults) {
     // Race again.
     script.keys({kKeyDown, kKeyEnter});
     EXPECT_EQ(run(&Menu_gRaceResults), 1);
-    // Watch replay is not offered until replays exist.
-    EXPECT_TRUE(disabled(Menu_gRaceResults, 2));
+    // One machine: the replay can be watched.
+    EXPECT_FALSE(disabled(Menu_gRaceResults, 2));
 }
 
 TEST_F(Menus, ARemoteRaceWithoutANetworkServiceShowsAMessageAndStays) {

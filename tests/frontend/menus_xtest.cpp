@@ -139,6 +139,8 @@ void playTheGame() {
         })
         .then([] { screenFact("after the race"); }, kGap)
         .key(kKeyEscape)
+        .onFrame([] { screenFact("lap times"); })
+        .key(kKeyEscape)
         .onFrame([] { screenFact("then"); })
         .key(kKeyEscape)
         .onFrame([] { fact("quit asked"); })
@@ -193,6 +195,7 @@ TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAndBackToThePostRaceMenu) {
                                 "race track 0 laps 2 cars 2 players 1 opponents 1 car 1 opponent car 0\n"
                                 "race ended at tick past 320 quit 1\n"
                                 "after the race post\n"
+                                "lap times post\n"
                                 "then main\n"
                                 "quit asked\n");
     // The choices were kept in the settings file.

@@ -9,6 +9,7 @@
 
 #include "bytebuffer.h"
 #include "frontend/frontend.h"
+#include "resultart.h"
 
 namespace writers {
 
@@ -829,6 +830,8 @@ bool writeDemoScreenArt(const std::string &root, const std::string &faceFolder, 
     std::vector<ShapeEntrySpec> victory = {postBase(0x90F4CC28)};
     addPicker(post);
     addPicker(victory);
+    if (!addPostRaceArt(post, victory, faceFolder, error))
+        return false;
 
     const std::filesystem::path folder = std::filesystem::path(root) / "fedata/pc/screens";
     std::error_code made;
@@ -843,7 +846,7 @@ bool writeDemoScreenArt(const std::string &root, const std::string &faceFolder, 
         error = "cannot write the screens in " + dir;
         return false;
     }
-    return true;
+    return writeTrackPictures(dir, faceFolder, error);
 }
 
 }  // namespace writers
