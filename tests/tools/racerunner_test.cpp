@@ -197,11 +197,29 @@ TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {
     EXPECT_NE(run.err.find("no install.win in"), std::string::npos) << run.err;
 }
 
-TEST_F(RaceRunner, OptionsOfModulesNotBuiltYetAreReportedNotFaked) {
-    ProgramResult run = race({"--ticks", "10", "--driver", "ai"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("--driver ai: the computer-driver model does not drive the players' cars yet"),
-              std::string::npos);
+// The computer drives the player's car too: the race ends by itself with
+// every racer finished, and runs the same again.
+TEST_F(RaceRunner, AnAllComputerRaceFinishesAndRunsTheSameTwice) {
+    const std::vector<std::string> args = {"--driver", "ai", "--opponents", "7", "--laps", "2", "--hash-every", "64"};
+    ProgramResult first = race(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::vector<std::string> cars = linesStarting(first.out, "car ");
+    ASSERT_EQ(cars.size(), 8u) << first.out;
+    for (const std::string &car : cars)
+        EXPECT_NE(car.find(" laps 2 "), std::string::npos) << car;
+    const std::vector<std::string> results = linesStarting(first.out, "result ");
+    ASSERT_EQ(results.size(), 8u) << first.out;
+    for (const std::string &result : results) {
+        int position = 0, object = -1, raceTicks = 0, best = 0;
+        ASSERT_EQ(std::sscanf(result.c_str(), "result %d %d %d %d", &position, &object, &raceTicks, &best), 4);
+        EXPECT_GT(raceTicks, 2 * 3000) << result;
+    }
+    ProgramResult second = race(args);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const std::vector<std::string> hashes = linesStarting(first.out, "hash ");
+    EXPECT_GT(hashes.size(), 100u);
+    EXPECT_EQ(linesStarting(second.out, "hash "), hashes);
+    EXPECT_EQ(linesStarting(second.out, "result "), results);
 }
 
 // A race whose last input block is whole (its last tick 1279 after the
