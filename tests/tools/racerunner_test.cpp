@@ -222,6 +222,20 @@ TEST_F(RaceRunner, AnAllComputerRaceFinishesAndRunsTheSameTwice) {
     EXPECT_EQ(linesStarting(second.out, "result "), results);
 }
 
+// The frames drawn take no part in the race: without them it is the same.
+TEST_F(RaceRunner, ARaceDrawnAndUndrawnIsTheSameRace) {
+    const std::vector<std::string> args = {"--driver", "line", "--opponents",  "7",
+                                           "--ticks",  "1400", "--hash-every", "64"};
+    std::vector<std::string> undrawn = args;
+    undrawn.insert(undrawn.end(), {"--draw", "0"});
+    ProgramResult drawn = race(args), bare = race(undrawn);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    ASSERT_EQ(bare.exitCode, 0) << bare.err;
+    const std::vector<std::string> hashes = linesStarting(drawn.out, "hash ");
+    EXPECT_GE(hashes.size(), 21u);
+    EXPECT_EQ(linesStarting(bare.out, "hash "), hashes);
+}
+
 // A race whose last input block is whole (its last tick 1279 after the
 // stop at 1278): its replay holds every input frame the race took, so the
 // two print the same lines all the way.

@@ -138,6 +138,8 @@ void trace() {
 
 void afterTick() {
     ++gTicksSimulated;
+    if (!gOptions.draw)
+        Sim_gNoDraw = 1;  // the pass that ran a tick draws no frame
     noteLaps();
     if (gOptions.traceEvery && Sim_gTick % gOptions.traceEvery == 0)
         trace();
