@@ -73,7 +73,7 @@ Bytes personalityFile() {
         w.zeros(3);
         const double ease = 0.008 + 0.0005 * i;
         for (int b = 0; b < 21; ++b)  // behind the leading player: faster; ahead: slower
-            w.i32(fix(1.0 - (b - 10) * (b < 10 ? 0.01 : ease)));
+            w.i32(fix(1.0 - (b - 10) * (b < 10 ? 0.03 : ease)));
         for (int b = 0; b < 21; ++b)
             w.i32(fix(1.0 - (b - 10) * 0.006));
         w.i32(0);
