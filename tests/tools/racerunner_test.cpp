@@ -312,13 +312,17 @@ void fullFieldRacesToTheStandings(const char *physics) {
             EXPECT_GT(best, 3000) << results[i];
         }
         EXPECT_EQ(objects.size(), 8u);
-        // Each computer driver closed at least its first two laps.
+        // Each computer driver finished all three laps, also those that went
+        // on rails far from the player.
         for (int object = 1; object < 8; ++object)
-            EXPECT_GE(RaceRunner::linesStarting(run.out, "lap " + std::to_string(object) + " ").size(), 2u) << object;
+            EXPECT_EQ(RaceRunner::linesStarting(run.out, "lap " + std::to_string(object) + " ").size(), 3u) << object;
     }
 }
 TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandingsInModelB) { fullFieldRacesToTheStandings("0"); }
 TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandingsInModelA) { fullFieldRacesToTheStandings("1"); }
+TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandingsInModelAWithTheSecondSet) {
+    fullFieldRacesToTheStandings("2");
+}
 
 TEST_F(RaceRunner, ADamagedReplayIsRefusedWithItsReason) {
     const std::string replay = data->file("damaged.rpy");

@@ -16,8 +16,10 @@ namespace {
 int32_t fix(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
 
 // What the computer cars can do through a corner and under braking, by
-// physics model: their grip in m/s^2 sideways and their braking.
-constexpr double kCornerGrip[2] = {16.0, 18.0};
+// physics model: their grip in m/s^2 sideways and their braking (model 1
+// tuned so that a full field finishes all three laps of the demo track
+// within the 320 ticks the race runs on after the player).
+constexpr double kCornerGrip[2] = {16.0, 19.0};
 constexpr double kBraking[2] = {14.0, 18.0};
 constexpr double kSliceSpacing = 4.0;
 constexpr int kMaxSpeed = 120;
