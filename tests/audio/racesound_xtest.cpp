@@ -300,7 +300,7 @@ namespace {
 int32_t voicesPlaying(int32_t gameSlot, int32_t patch) {
     int32_t n = 0;
     locksound();
-    for (int32_t i = 0; i < 32; ++i) {
+    for (int32_t i = 0; i < kSndVoices; ++i) {
         const SndVoice &v = sndvoice(i);
         n += v.state == kVoicePlaying && v.bank == Sfx_gBankHandles[gameSlot] && v.patch == patch ? 1 : 0;
     }
