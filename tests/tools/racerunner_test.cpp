@@ -200,7 +200,8 @@ TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {
 // The computer drives the player's car too: the race ends by itself with
 // every racer finished, and runs the same again.
 TEST_F(RaceRunner, AnAllComputerRaceFinishesAndRunsTheSameTwice) {
-    const std::vector<std::string> args = {"--driver", "ai", "--opponents", "7", "--laps", "2", "--hash-every", "64"};
+    const std::vector<std::string> args = {"--driver", "ai",           "--opponents", "7",      "--laps",
+                                           "2",        "--hash-every", "64",          "--draw", "0"};
     ProgramResult first = race(args);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const std::vector<std::string> cars = linesStarting(first.out, "car ");
@@ -294,11 +295,12 @@ TEST_F(RaceRunner, ComputerDriversRaceTheSameInTheRaceAndItsReplay) {
 // three laps. Every racer has its place once, in order, with a race time;
 // the laps each closed are reported; the race ends by itself 320 ticks
 // after the player's finish.
-// One physics model a test: each race is long under the thread sanitizer.
+// One physics model a test, no frames drawn: each race is long under the
+// sanitizers.
 void fullFieldRacesToTheStandings(const char *physics) {
     {
-        ProgramResult run =
-            RaceRunner::race({"--driver", "line", "--opponents", "7", "--laps", "3", "--physics", physics});
+        ProgramResult run = RaceRunner::race(
+            {"--driver", "line", "--opponents", "7", "--laps", "3", "--physics", physics, "--draw", "0"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::vector<std::string> results = RaceRunner::linesStarting(run.out, "result ");
         ASSERT_EQ(results.size(), 8u) << run.out;
