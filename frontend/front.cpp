@@ -22,6 +22,7 @@
 #include "mouse.h"
 #include "net/net.h"
 #include "race/race.h"
+#include "showdct.h"
 #include "stattool.h"
 #include "texttable.h"
 #include "unbuilt.h"
@@ -950,11 +951,7 @@ void leaveFrontEnd(int32_t depth) {
     Audio_FreeBankBlocks();
 }
 
-void playTitleMovie() {
-    char path[kPathSize];
-    std::snprintf(path, sizeof path, "%stitleav.dct", InstallText_Line(kInstallMovieFolder));
-    SHOWDCT(path, 0);
-}
+void playTitleMovie() { SHOWDCT("titleav.dct", 0); }
 
 // The places of the race's car copies: into the knockout's last places, or
 // the tournament's start order.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls.h"
+#include "dct.h"
 #include "dialog.h"
 #include "fefont.h"
 #include "fekeys.h"
@@ -14,6 +15,7 @@
 #include "mainmenu.h"
 #include "menu.h"
 #include "mouse.h"
+#include "showdct.h"
 #include "stattool.h"
 #include "texttable.h"
 #include "unbuilt.h"

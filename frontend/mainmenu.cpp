@@ -18,6 +18,7 @@
 #include "mainmenu_internal.h"
 #include "menu.h"
 #include "mouse.h"
+#include "showdct.h"
 #include "stattool.h"
 #include "texttable.h"
 #include "unbuilt.h"

@@ -42,9 +42,6 @@ intptr_t netmenu_netmenu(FeMenu *) { return kMenuBack; }
 intptr_t Prhstat_Screen(FeMenu *) { return kMenuBack; }
 intptr_t Trkstat_ViewRecords(FeMenu *) { return kMenuBack; }
 
-
-
-int32_t SHOWDCT(const char *, int32_t) { return 0; }
 void Phonebook_Choose(int32_t) {}
 int32_t Ffb_Init() { return 0; }
 void Ffb_SetActuators(int32_t) {}

@@ -42,9 +42,6 @@ intptr_t Statdisp_SingleRaceResults(FeMenu *menu);
 intptr_t Prhstat_Screen(FeMenu *menu);
 intptr_t Trkstat_ViewRecords(FeMenu *menu);
 
-// Movies: plays a ".dct" movie; 1 when stopped by a key.
-int32_t SHOWDCT(const char *name, int32_t unused);
-
 // The phone book of the modem link menus, by menu action.
 void Phonebook_Choose(int32_t action);
 

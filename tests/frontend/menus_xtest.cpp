@@ -153,6 +153,9 @@ class GameMenus : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, work.path()));
+        // The script counts the menus' frames from the first: without the
+        // title movie (skipped when missing) the title is the first.
+        std::filesystem::remove(work.file("fedata/pc/movies/titleav.dct"));
         std::string conf = writers::configTemplateText();
         for (auto [from, to] : {std::pair{"StartInFullScreen=1", "StartInFullScreen=0"}, {"VSync=1", "VSync=0"}}) {
             const size_t at = conf.find(from);

@@ -8,6 +8,7 @@
 #include "tools/writers/aiwriter.h"
 #include "tools/writers/carwriter.h"
 #include "tools/writers/conftemplate.h"
+#include "tools/writers/dctmovie.h"
 #include "tools/writers/demomusic.h"
 #include "tools/writers/demotracks.h"
 #include "tools/writers/fontwriter.h"
@@ -96,6 +97,10 @@ int main(int argc, char **argv) {
     }
     if (!writers::writeDemoMusic(root.string())) {
         std::fprintf(stderr, "%s: cannot write the music streams in %s\n", argv[0], root.c_str());
+        return 1;
+    }
+    if (!writers::writeDemoMovies(root.string())) {
+        std::fprintf(stderr, "%s: cannot write the movies in %s\n", argv[0], root.c_str());
         return 1;
     }
     std::string artError;

@@ -21,7 +21,9 @@ std::vector<uint8_t> pcmbytes(const int16_t *samples, size_t count) {
     return pcm16(std::vector<int16_t>(samples, samples + count));
 }
 
-std::vector<StreamChunk> sectionchunks(const StreamSection &s) {
+}  // namespace
+
+std::vector<StreamChunk> streamSectionChunks(const StreamSection &s) {
     std::vector<StreamChunk> chunks;
     chunks.push_back({"SCHl", s.header});
     chunks.push_back({"SCCl", le32(static_cast<uint32_t>(s.blocks.size()))});
@@ -37,10 +39,12 @@ std::vector<StreamChunk> sectionchunks(const StreamSection &s) {
     return chunks;
 }
 
+namespace {
+
 std::vector<StreamChunk> filechunks(const std::vector<StreamSection> &sections) {
     std::vector<StreamChunk> chunks;
     for (const StreamSection &s : sections) {
-        std::vector<StreamChunk> more = sectionchunks(s);
+        std::vector<StreamChunk> more = streamSectionChunks(s);
         chunks.insert(chunks.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     return chunks;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/writers/chunkstream.h"
 #include "tools/writers/frameencoder.h"
 
 namespace writers {
@@ -45,6 +46,9 @@ std::vector<uint8_t> streamHeader(const StreamFormat &format);
 // without prediction (it may follow any other) and each frame-codec block is
 // a stream of its own, as the player decodes it.
 StreamSection codeStreamSection(const StreamFormat &format, const int16_t *samples, size_t frames);
+
+// A section's chunks in file order: header, count, data, then loop or end.
+std::vector<StreamChunk> streamSectionChunks(const StreamSection &section);
 
 // The file's bytes; sectionOffsets (when given) gets each section's byte
 // offset.
