@@ -30,20 +30,33 @@ constexpr int32_t kCentre = 64;
 constexpr int32_t kEngineSpeedCap = 6000;
 constexpr int32_t kSpecialCarRows = 15;
 constexpr int32_t kWrongWayPatch = 5;
+constexpr int32_t kBumpPatch = 29;
+constexpr Fix16 kBumpClearance = 13107;  // 0.2: the wheels are on the ground
+constexpr int32_t kSirenPatch = 2;
+constexpr int32_t kCrashSection = 1;
 
 int32_t gInCave[2];
 
 bool splitScreen() { return GameSetup_gData.commMode == kCommSplitScreen; }
+int32_t gCrashLatch;  // the crash section was jumped to for the car's smoke
 
 carObj *object(int32_t index) {
     return index >= 0 && index < Cars_gObjects.count ? Cars_gObjects.cars[index] : nullptr;
 }
 
 int32_t carRow(const carObj *car) { return car->driverRecord ? car->driverRecord->car : 0; }
-bool specialVehicle(const carObj *car) { return carRow(car) >= kSpecialCarRows; }
+bool specialVehicle(const carObj *car) { return car->soundFlags & kCarSoundSpecial; }
+bool sirenSounding(const carObj *car) { return car->sirenOn && !car->sirenBlock[0] && !car->sirenBlock[1]; }
 
-// The listener of a view without a camera: its own car, facing its way.
+// The listener of a view: its camera's eye once the camera follows a car,
+// else its own car, facing its way.
 int32_t carListener(int32_t view, CarSndListener *out) {
+    const CameraView &camera = Camera_gViews[view & 1];
+    if (camera.targetCar) {
+        const Mat3 &m = camera.orientation;
+        *out = {camera.position, {m[0][0], m[0][1], m[0][2]}, {m[2][0], m[2][1], m[2][2]}};
+        return 1;
+    }
     const carObj *car = object(CarSnd_gViews[view].car);
     if (!car)
         return 0;
@@ -86,7 +99,7 @@ void findNearest(CarSndView &view, const CarSndListener &l) {
     Fix16 bestDistance[2] = {kHearingLimit, kHearingLimit};
     for (int32_t i = 0; i < Cars_gObjects.count; ++i) {
         const carObj *car = Cars_gObjects.cars[i];
-        if (!car || !car->active || i == view.car)
+        if (!car || !car->active || i == view.car || (car->soundFlags & kCarSoundNotHeard))
             continue;
         Fix16 side, forward;
         const Fix16 d = CarSnd_RelativeDirection(l, car->position, &side, &forward);
@@ -170,6 +183,27 @@ bool onCoveredStretch(const carObj *car) {
     return slice && ((slice->sideFlags & 0xF) == kSideCovered || (slice->sideFlags >> 4) == kSideCovered);
 }
 
+// The side of the screen a split-screen player's sounds come from.
+int32_t playerSide(int32_t player) {
+    return player == 0 ? (Audio_gSurround ? kSurroundRight : kMaxLevel) : (Audio_gSurround ? kSurroundSecondPlayer : 0);
+}
+
+// The bump of a rough surface under the wheels, quicker with speed.
+int32_t gBumpCounter;
+void bump(int32_t player, const carObj *car, int32_t ground) {
+    const bool track4 = GameSetup_gData.track == 4;
+    if (!(ground == 4 || ground == 7 || (track4 && (ground == 11 || ground == 12))))
+        return;
+    const int32_t speed = std::min(kMaxLevel, 2 * std::abs(whole(car->signedSpeed)));
+    const int32_t h = std::max(3, 8 - speed / 16);
+    gBumpCounter = (gBumpCounter + 1) % h;
+    if (gBumpCounter != 0 || car->clearance >= kBumpClearance)
+        return;
+    const int32_t pitch = ground == 7 || ground == 12 ? 40 : kCentre;
+    const int32_t pan = splitScreen() ? playerSide(player) : kCentre;
+    Sfx_Play(Sfx_gBankHandles[kSfxGeneralBank], kBumpPatch, pan, speed / 2, pitch);
+}
+
 // The player's three engine layers.
 void ownEngine(int32_t player, carObj *car, const CarSndVoice &v, Fix16 side) {
     const int32_t s = v.squaredDistance;
@@ -189,6 +223,7 @@ void ownEngine(int32_t player, carObj *car, const CarSndVoice &v, Fix16 side) {
         pitchC = 24;
         e += e / 4;
     }
+    bump(player, car, ground);
     if (s >= 5)
         e = e * 6 / 10;
     e = std::min(e, kMaxLevel);
@@ -208,17 +243,18 @@ void ownEngine(int32_t player, carObj *car, const CarSndVoice &v, Fix16 side) {
     const int32_t layerB = scaled(volume * CarSnd_Loudness(128 - p) / 128);
     int32_t pan = GameSetup_gData.gameMode >= 2 ? side / 1024 + kCentre : kCentre;
     if (splitScreen())
-        pan = player == 0 ? (Audio_gSurround ? kSurroundRight : kMaxLevel)
-                          : (Audio_gSurround ? kSurroundSecondPlayer : 0);
+        pan = playerSide(player);
     const int32_t second = player == 0 ? 0 : 1;
     Sfx_PlaySlot(0 + second, 0, h, layerA, pan);
     Sfx_PlaySlot(2 + second, 1, h, layerB, pan);
     Sfx_PlaySlot(10 + second, 0, pitchC, layerC, pan);
 }
 
+// Whether the car drives against the race direction on the ground, out of
+// a crash and not finished (the wrong-way count runs only then).
 bool againstTrack(const carObj *car) {
     const TrackSlice *at = sliceOf(car);
-    if (!at)
+    if (!at || car->airborneCount != 0 || car->smokeFlag || car->finishState == kStateFinished)
         return false;
     const TrackSlice &slice = *at;
     int64_t dot = int64_t{car->velocity.x} * slice.forward[0] + int64_t{car->velocity.y} * slice.forward[1] +
@@ -284,15 +320,53 @@ void raceCues(int32_t player, carObj *car, int32_t view) {
         setarrangementlevel(level);
         Audio_gSavedMusicLevel = level;
     }
+    if (car->smokeFlag && !gCrashLatch) {
+        gCrashLatch = 1;
+        setarrangementsection(kCrashSection, 1);
+        setarrangementsection(Audio_gSavedMusicSection, 0);
+    } else if (!car->smokeFlag) {
+        gCrashLatch = 0;
+    }
     const bool forward = (car->signedSpeed < 0) == (GameSetup_gData.reversed != 0);
-    const int32_t ahead = BWorld_MusicSectionAhead(car->trackPos.slice, car->velocity, forward ? 0 : 1);
     const int32_t current = Audio_gSavedMusicSection;
+    // The zone of the stretch (the ambience kind of the car's slice link)
+    // that opens the next section of the track with the cave at once.
+    const int32_t zone = car->trackPos.sliceRecord ? car->trackPos.sliceRecord[3] : 0;
+    if (GameSetup_gData.track == 7 && current == 2 && forward && zone == 3) {
+        setarrangementsection(3, 1);
+        Audio_gSavedMusicSection = 3;
+        return;
+    }
+    const int32_t ahead = BWorld_MusicSectionAhead(car->trackPos.slice, car->velocity, forward ? 0 : 1);
     const bool next =
         forward ? (ahead == current + 1 || ahead < current - 1) : (ahead == current - 1 || ahead > current + 1);
     if (ahead > 0 && next) {
         setarrangementsection(ahead, 0);
         Audio_gSavedMusicSection = ahead;
     }
+}
+
+// The car's sound requests of its last status step: impacts one-shot,
+// skids and scrapes looped in their slots (the second view's one above).
+void carRequests(int32_t view, const carObj *car, const CarSndVoice &v, Fix16 side, Fix16 forward) {
+    for (int32_t i = 0; i < std::clamp(car->effectCount, 0, kCarEffects); ++i) {
+        const int32_t *r = car->effects[i];
+        const int32_t slot = r[1] >= 0 ? r[1] + view : r[1];
+        Sfx_PlayImpact(slot, r[2], r[3], r[4], v.squaredDistance, side, forward);
+    }
+}
+
+// The siren of the player's own car, by the listener's distance from it.
+void ownSiren(int32_t player, const carObj *car, const CarSndVoice &v) {
+    const int32_t slot = player == 0 ? 12 : 13;
+    if (!sirenSounding(car)) {
+        if (Sfx_gSlots[slot].voice >= 0)
+            Sfx_Stop(slot);
+        return;
+    }
+    const int32_t squared = std::min(v.squaredDistance, kFarSquared);
+    const int32_t pan = splitScreen() ? playerSide(player) : kCentre;
+    Sfx_PlaySlot(slot, kSirenPatch, kCentre, (kFarSquared - squared) * kMaxLevel / kFarSquared, pan);
 }
 
 // The view's own car: wrong-way warning, engine and cues.
@@ -311,18 +385,20 @@ void ownCar(int32_t view, const CarSndListener &l) {
     if (warn)
         Sfx_Play(Sfx_gBankHandles[kSfxGeneralBank], kWrongWayPatch, kCentre, kMaxLevel, kCentre);
     ownEngine(player, car, sv.voices[0], side);
+    carRequests(view, car, sv.voices[0], side, forward);
+    ownSiren(player, car, sv.voices[0]);
     TrackAmb_Update(player, view, car, onCoveredStretch(car));
     raceCues(player, car, view);
     gInCave[view] = GameSetup_gData.track == 7 && car->trackPos.slice >= 1431 && car->trackPos.slice <= 1491;
 }
 
 // The horn or siren request of the nearest cars (slot 19).
-void specialRequest(const CarSndVoice &v, Fix16 side, Fix16 forward) {
+void specialRequest(CarSndVoice &v, Fix16 side, Fix16 forward) {
     CarSndSpecial &r = CarSnd_gSpecial;
     const carObj *car = object(v.car);
-    if (r.car == 0 || r.car != v.car || !car)
+    if (!car)
         return;
-    if (r.counter > 0) {
+    auto sound = [&] {
         const int32_t row = carRow(car);
         const int32_t patch = !specialVehicle(car) ? 1 : (row == 15 || row == 16 || row == 26 || row == 28) ? 11 : 10;
         const int32_t squared = std::min(v.squaredDistance, kFarSquared);
@@ -330,6 +406,22 @@ void specialRequest(const CarSndVoice &v, Fix16 side, Fix16 forward) {
         const int32_t pitch = static_cast<int32_t>((int64_t{CarSnd_HornPitch(row)} * v.pitch) >> 16);
         Sfx_PlaySlot(19, patch, std::clamp(pitch, 0, kMaxLevel), volume,
                      Sfx_SurroundPan(side / 1024 + kCentre, forward));
+    };
+    // A police car's siren sounds all the time it is on.
+    const bool siren = (car->soundFlags & kCarSoundPolice) && sirenSounding(car);
+    if (siren) {
+        v.siren = 1;
+        sound();
+        return;
+    }
+    if (v.siren) {
+        v.siren = 0;
+        Sfx_Stop(19);
+    }
+    if (r.car == 0 || r.car != v.car)
+        return;
+    if (r.counter > 0) {
+        sound();
         if (--r.counter == 0) {
             Sfx_Stop(19);
             r.counter = r.gap;
@@ -460,6 +552,8 @@ void CarSnd_Reset() {
             clearVoice(voice, -1);
     }
     gLastSpecialVolume[0] = gLastSpecialVolume[1] = 0;
+    gBumpCounter = 0;
+    gCrashLatch = 0;
     CarSnd_gSpecial = {};
     TrackAmb_Reset();
     auto playerCar = [](int32_t player) {

@@ -237,6 +237,9 @@ void R3DCar_FreeAll();
 // The next step of an animated car's art (frozen by option bit 4 of the
 // second option byte).
 void R3DCar_CycleFrame(R3DCarObject &object);
+// The same for a car object of the race (a traffic car coming back in
+// another guise); nothing for a car without a drawing record.
+void R3DCar_CycleFrame(carObj *car);
 // Every visible car of the view into the depth sort.
 void R3DCar_DrawCars(RaceViewRec *view);
 // The light word of the surface under the car; 0xFFFF when there is none.

@@ -117,6 +117,14 @@ void R3DCar_Load(carObj *car) {
     giveBack(*car, object);
 }
 
+void R3DCar_CycleFrame(carObj *car) {
+    const int32_t i = car ? car->objectNumber : -1;
+    if (i < 0 || i >= R3DCar_gObjectCount)
+        return;
+    R3DCar_CycleFrame(R3DCar_gObjects[i]);
+    car->textures = R3DCar_gObjects[i].render.tex;
+}
+
 void R3DCar_Free(carObj *car) {
     if (!car)
         return;

@@ -4,6 +4,7 @@
 #include "rast.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -168,11 +169,8 @@ struct RastState {
     float linePositions[2 * 3];
     uint8_t lineColours[2 * 4];
 
-    uint8_t fogLookup[kFogLookupSize];
-    // The table the lookup was last built from; the race sets its table
-    // every frame, mostly unchanged.
-    uint8_t fogBuiltFrom[64];
-    bool fogBuilt;
+    uint8_t fogTable[64];  // the fog by w, read through rastFogLookup
+    bool fogTableSet;
     uint32_t texels[256 * 256];  // conversion buffer, one per-upload
 };
 
@@ -796,24 +794,12 @@ void rastFogMode(int32_t mode) {
 
 // Entry i covers w from b(i) = floor(2^(i/4)) up to b(i + 1) - 1, rising
 // linearly towards entry i + 1 (a 65th entry of 255 closes the table).
+// The table is kept as given and read per vertex: views switch tables
+// several times a frame, far more often than a whole lookup of every w
+// would pay for.
 void rastFogTable(const RastFogTable table) {
-    if (g.fogBuilt && std::memcmp(g.fogBuiltFrom, table, sizeof g.fogBuiltFrom) == 0)
-        return;
-    std::memcpy(g.fogBuiltFrom, table, sizeof g.fogBuiltFrom);
-    g.fogBuilt = true;
-    int32_t bound[65];
-    for (int i = 0; i < 64; ++i)
-        bound[i] = static_cast<int32_t>(std::floor(std::pow(2.0, i / 4.0)));
-    bound[64] = kFogLookupSize;
-    for (int i = 1; i < 64; ++i) {
-        const int32_t from = bound[i], to = bound[i + 1];
-        if (from >= to)
-            continue;
-        const int32_t f0 = table[i];
-        const int32_t f1 = i + 1 < 64 ? table[i + 1] : 255;
-        for (int32_t w = from; w < to; ++w)
-            g.fogLookup[w] = static_cast<uint8_t>(f0 + (w - from) * (f1 - f0) / (to - from));
-    }
+    std::memcpy(g.fogTable, table, sizeof g.fogTable);
+    g.fogTableSet = true;
 }
 
 void rastFogGenerateExp(RastFogTable table, float density) {
@@ -825,13 +811,38 @@ void rastFogGenerateExp(RastFogTable table, float density) {
     }
 }
 
+namespace {
+
+// Entry i covers w from b(i) = floor(2^(i/4)) up to b(i + 1) - 1, rising
+// linearly towards entry i + 1 (a 65th entry of 255 closes the table);
+// entry 0 and w 0 give no fog.
+uint8_t fogAt(int32_t w) {
+    static const auto bound = [] {
+        std::array<int32_t, 65> b{};
+        for (int i = 0; i < 64; ++i)
+            b[i] = static_cast<int32_t>(std::floor(std::pow(2.0, i / 4.0)));
+        b[64] = kFogLookupSize;
+        return b;
+    }();
+    if (!g.fogTableSet || w < bound[1])
+        return 0;
+    // The last entry starting at or before w: its range holds w.
+    const int32_t i = static_cast<int32_t>(std::upper_bound(bound.begin() + 1, bound.end(), w) - bound.begin()) - 1;
+    const int32_t from = bound[i], to = bound[i + 1];
+    const int32_t f0 = g.fogTable[i];
+    const int32_t f1 = i + 1 < 64 ? g.fogTable[i + 1] : 255;
+    return static_cast<uint8_t>(f0 + (w - from) * (f1 - f0) / (to - from));
+}
+
+}  // namespace
+
 uint8_t rastFogLookup(float oow) {
     const float w = 1.0f / oow;
     if (!(w > 0.0f))
-        return g.fogLookup[0];
+        return fogAt(0);
     if (w >= float(kFogLookupSize - 1))
-        return g.fogLookup[kFogLookupSize - 1];
-    return g.fogLookup[static_cast<int32_t>(w)];
+        return fogAt(kFogLookupSize - 1);
+    return fogAt(static_cast<int32_t>(w));
 }
 
 void rastGamma(float gamma) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "audio/audio.h"
 #include "bworld.h"
 #include "cars.h"
 #include "gamesetup.h"
@@ -49,11 +50,23 @@ enum Row : int32_t {
 };
 enum Column : int32_t { kLeft, kStay, kRight };
 
+// Bits of the set-up's second option byte (+0x21).
+constexpr uint32_t kOptionLeaderDuel = 0x100;  // bit 0: opponents duel the leading player
+constexpr uint32_t kOptionTrafficHorns = 0x400;  // bit 2: traffic sounds its horn at the car ahead
+
 const GameSetupData &setup() { return GameSetup_gData; }
 bool isOpponent(const carObj *car) { return car->kindFlags & kCarOpponent; }
 bool isPlayer(const carObj *car) { return car->kindFlags & kCarPlayer; }
+// A player's car that its player drives (not one the computer drives).
+bool humanDriven(const carObj *car) { return isPlayer(car) && !(car->kindFlags & kCarComputer); }
 bool crashed(const carObj *car) { return car->crashSlice != 0 || car->crashRespawn > 0; }
 bool trafficPresent() { return Cars_gSecondAi.count > 0 && Ai_gRace.maxTraffic > 0; }
+
+// A horn request to the car sounds (heard only when the car is one of the
+// nearest cars of a view): the blasts, their on ticks and their gap.
+void requestSound(const carObj *car, int32_t blasts, int32_t onTicks, int32_t gapTicks) {
+    CarSnd_RequestSpecial(car->objectNumber, blasts, onTicks, gapTicks);
+}
 
 const TrackSlice &sliceOf(int32_t slice) { return BWorld_gSlices[BWorld_WrapSlice(slice)]; }
 
@@ -281,6 +294,9 @@ void pursue(carObj *car, Fix16 *target) {
     else if (Ai_TravelSign(car) < 0 && g > -100 && g < 0 && v < -2 * kOne)
         u = v + 2 * kOne;
     *target = Ai_TravelSign(car) < 0 ? -u : u;
+    static constexpr int32_t kPursuitSounds[4][3] = {{2, 10, 5}, {1, 50, 4}, {2, 30, 2}, {3, 1, 40}};
+    const int32_t(&sound)[3] = kPursuitSounds[car->trackPos.slice & 3];
+    requestSound(car, sound[0], sound[1], sound[2]);
     if (--ai.pursuitTimer <= 0) {
         ai.pursuitTimer = 0;
         ai.hitCount = 0;
@@ -298,7 +314,7 @@ Fix16 Ai_TrafficLimit(Fix16 v, Fix16 factor) {
 }
 
 Fix16 Ai_TargetSpeed(carObj *car) {
-    if (isPlayer(car))
+    if (humanDriven(car))
         return 0;
     CarAiBlock &ai = car->ai;
     if (isOpponent(car)) {
@@ -325,7 +341,7 @@ Fix16 Ai_TargetSpeed(carObj *car) {
 namespace {
 
 void wobble(carObj *car) {
-    if (isPlayer(car))
+    if (humanDriven(car))
         return;
     const int32_t slice = BWorld_WrapSlice(car->trackPos.slice + 2 * car->objectNumber * Ai_RaceDir());
     const bool opponent = isOpponent(car);
@@ -676,8 +692,11 @@ void followSpeed(carObj *car, int32_t chosen) {
     if (isOpponent(car) && slot == kStay) {
         const Fix16 lengths = car->halfExtents.z + ahead->halfExtents.z;
         const Fix16 close = std::min(fixmul(lengths, kOne + std::abs(ai.trackSpeed) / 10), 2 * lengths);
-        if (std::abs(alongRoad(car, ahead)) < close)
+        if (std::abs(alongRoad(car, ahead)) < close) {
             cap = fixmul(cap, Ai_Fix(0.8));
+            if (!Ai_StartPhase(car, 0) && int64_t{s} * (ai.targetSpeed - cap) > 15 * kOne)
+                requestSound(car, 1, 16, 5);
+        }
     }
     if (s > 0)
         ai.targetSpeed = std::min(ai.targetSpeed, std::max(cap, -Ai_Fix(1.3)));
@@ -701,7 +720,7 @@ void startLineChallenges(carObj *car) {
             ai.pursuitTarget = Cars_gPlayerCars.cars[0];
         }
     }
-    if ((setup().optionBits & 1) && isOpponent(car) && leader()) {
+    if ((setup().optionBits & kOptionLeaderDuel) && isOpponent(car) && leader()) {
         const int32_t gap = progressOf(leader()) - progressOf(car);
         if (gap >= -1 && gap <= 4) {
             ai.pursuitTimer = std::abs(gap);
@@ -710,32 +729,43 @@ void startLineChallenges(carObj *car) {
     }
 }
 
-// The close-approach horn's draw is made whether it sounds or not.
+// An opponent closing fast on a player ahead in its lane sounds its horn;
+// the draw is made whether it sounds or not.
 void closeApproach(const carObj *car, const carObj *player) {
     if (!trafficPresent() || progressOf(car) <= 100)
         return;
     Ai_Draw();
-    (void)player;
+    const int32_t slices = Ai_SliceDelta(player->trackPos.slice, car->trackPos.slice) * Ai_RaceDir();
+    if (slices >= 1 && slices <= 49 && player->ai.lane == car->ai.lane &&
+        std::abs(car->ai.trackSpeed) > slices * Ai_Fix(13.33))
+        requestSound(car, 3, 24, 8);
 }
 
-// Oncoming traffic near a player sounds its horn now and then; the sound
-// service is not wired to the race yet, so only its draw is made.
+// Traffic sounds its horn at the car ahead in its lane (when the set-up
+// asks for it), and oncoming traffic near a player now and then.
 void trafficHorn(const carObj *car) {
-    if (!(car->kindFlags & kCarSecondAi) || isOpponent(car) || !(car->ai.flagsB & kAiAgainstFlowBit))
+    if (!(car->kindFlags & kCarSecondAi) || isOpponent(car))
+        return;
+    if ((setup().optionBits & kOptionTrafficHorns) && Ai_gDecisions.ahead[kStay])
+        requestSound(car, 2, 32, 8);
+    if (!(car->ai.flagsB & kAiAgainstFlowBit))
         return;
     bool near = false;
     for (int32_t i = 0; i < Cars_gPlayerCars.count; ++i) {
         const carObj *p = Cars_gPlayerCars.cars[i];
         near = near || Vec_GroundLength(p->position.x - car->position.x, p->position.z - car->position.z) < 200 * kOne;
     }
-    if (near && Ai_gDecisions.capA[kStay] > -3 * kOne)
-        Ai_Draw();
+    if (!near || Ai_gDecisions.capA[kStay] <= -3 * kOne)
+        return;
+    const int32_t d = Ai_Draw();
+    if (((d >> 8) & 0xFF) <= 9 && car->ai.trackSpeed != 0 && setup().commMode != kCommSplitScreen)
+        requestSound(car, 2, 32, 8);
 }
 
 }  // namespace
 
 void Ai_ChooseLane(carObj *car) {
-    if (!car->active || isPlayer(car) || (car->kindFlags & kCarTrackObject) || crashed(car) ||
+    if (!car->active || humanDriven(car) || (car->kindFlags & kCarTrackObject) || crashed(car) ||
         (car->ai.flagsA & kAiParkedBit))
         return;
     int32_t updates = 0, steps = 0;

@@ -424,6 +424,10 @@ void onRails(carObj *car, const Step &step) {
         car->orientation[1][i] = car->roadNormal[i];
         car->orientation[2][i] = forward[i];
     }
+    // Aligned with the road, its road frame is the road's too: a frame left
+    // from before the car went on rails would turn its heading away from
+    // the road and slow it for a corner that is not there.
+    car->roadFrame = car->orientation;
 }
 
 }  // namespace

@@ -285,6 +285,7 @@ void Cars_Register(carObj *car) {
     if (row < 0 || row >= kCarEndMarkerRow)
         FATALERROR("Cars_Register: object %d names car row %d", i, row);
     std::memcpy(car->tag, Cars_gTagTable[row], sizeof car->tag);
+    car->soundFlags = row >= kSelectableCarRows ? kCarSoundSpecial : 0;
     const int32_t kinds = car->driverRecord->driverKind;
     auto racer = [car] {
         if (!(car->kindFlags & kCarRacer))
@@ -611,6 +612,9 @@ void Driver_HumanTask(carObj *car, ScheduleEntry *entry) {
 }
 
 void Driver_AITask(carObj *car, ScheduleEntry *) {
+    // A player's car that the computer drives still finds the leader.
+    if (car->objectNumber == 0 && (car->kindFlags & kCarPlayer))
+        Ai_FindLeader();
     Ai_UpdateTargets(car);
     Ai_ChooseLane(car);
 }

@@ -193,6 +193,15 @@ struct CarAiBlock {
     const Personality *personality;
 };
 
+// Bits of a car's sound flags.
+inline constexpr uint8_t kCarSoundPolice = 1 << 2;
+inline constexpr uint8_t kCarSoundSpecial = 1 << 4;  // a special vehicle: its own engine and horn patches
+inline constexpr uint8_t kCarSoundNotHeard = 1 << 6;
+
+// An effect record, the car's sound request of its status step: kind
+// (1 impact, 2/3 front skid and its end, 4/5 rear skid or scrape and its
+// end), effect slot (-1 a one-shot), surface kinds a and b, strength
+// (16.16, 0 ends the sound) and a spare word.
 inline constexpr int32_t kCarEffects = 6;
 inline constexpr int32_t kEffectWords = 6;
 inline constexpr int32_t kCarLapRecords = 8;
@@ -303,6 +312,11 @@ struct carObj {
     int32_t effectFlags;  // running sounds: bit 0 front skid, 1 rear skid, 2 scrape
     Fix16 steerEffort;
     Fix16 steerYaw;
+    // What the car sounds read beside the driving fields. The siren sounds
+    // while it is on and neither blocking field is set.
+    uint8_t soundFlags;  // kCarSoundPolice, kCarSoundSpecial, kCarSoundNotHeard
+    uint8_t sirenOn;
+    uint8_t sirenBlock[2];
     CarTaskSlots taskSlots;
     CarAiBlock ai;
     int32_t crashRespawn;

@@ -167,10 +167,14 @@ const char *GameSetup_Check(const GameSetupData &s) {
 
 const char *GameSetup_LastRefusal() { return GameSetup_gRefusal; }
 
+void (*GameSetup_gAdjust)(GameSetupData &setup);
+
 int32_t GameSetup_ApplyWords(const FeDataStream *words, int32_t count) {
     const GameSetupData previous = GameSetup_gData;
     Input_Reset();
     parseWords(words, std::max(count, 0));
+    if (GameSetup_gAdjust)
+        GameSetup_gAdjust(GameSetup_gData);
     if (*GameSetup_Check(GameSetup_gData)) {
         GameSetup_gData = previous;
         return 0;

@@ -33,6 +33,9 @@ inline constexpr int32_t kSetupMaxCars = 12;
 inline constexpr int32_t kSetupOrderWords = 32;
 inline constexpr int32_t kDriverHuman = 1;
 inline constexpr int32_t kDriverComputer = 2;
+// A player's car that the computer drives: the player and computer-driver
+// kinds together (the headless runner's computer-driven players).
+inline constexpr int32_t kDriverComputerPlayer = kDriverHuman | kDriverComputer;
 
 // commMode values.
 inline constexpr int32_t kCommSingle = 0;
@@ -125,6 +128,9 @@ int32_t GameSetup_Apply(FeDataStream *stream);
 // The same on the first words of a stream held by the caller (nothing is
 // freed); parsing stops at tag 0 or at the end of the words.
 int32_t GameSetup_ApplyWords(const FeDataStream *words, int32_t count);
+// Called on the parsed record before it is checked, when set: a tool (the
+// headless runner) changes the set-up the front end wrote. Null in the game.
+extern void (*GameSetup_gAdjust)(GameSetupData &setup);
 // Checks every field that indexes a table; "" when the record may be used,
 // else what is wrong. Also for records from replay files and peers.
 const char *GameSetup_Check(const GameSetupData &setup);

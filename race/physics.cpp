@@ -554,7 +554,7 @@ Fix16 Physics_WallBounce(carObj *car, Fix16 overlap, const Mat3 &frame) {
 }
 
 void Physics_WallTorque(carObj *car, Fix16 strength, const Vec3 &n) {
-    if (!isPlayer(car)) {
+    if (!isPlayer(car) || (car->kindFlags & kCarComputer)) {
         Ai_EdgeResponse(car, strength, n, Physics_gWallKind);
         return;
     }

@@ -214,6 +214,8 @@ void Standings_FinalResults(int32_t mode) {
     }
     for (int32_t i = 0; i < Cars_gOpponents.count; ++i) {
         carObj *car = Cars_gOpponents.cars[i];
+        if (car->kindFlags & kCarPlayer)
+            continue;  // a player's car the computer drives, done above
         if (car->finishState != kStateFinished) {
             car->lapStart = extrapolatedTime(car);
             car->finishState = allDone ? kStateFinished : mode;

@@ -6,12 +6,12 @@
 
 #include "bworld.h"
 #include "cars.h"
+#include "display/display.h"
 #include "gamesetup.h"
 #include "newton.h"
 #include "sim.h"
 
 #include <algorithm>
-
 
 namespace {
 
@@ -66,7 +66,6 @@ bool nearAnyPlayer(const carObj *car) {
 
 int32_t wrapIndex(int32_t i, int32_t n) { return ((i % n) + n) % n; }
 
-
 }  // namespace
 
 void Traffic_Check(carObj *car) {
@@ -117,8 +116,8 @@ void Traffic_Spawn(carObj *car) {
     carObj *reference = ai.referenceCar ? ai.referenceCar : car;
     if (reference->ai.trackSpeed * Ai_RaceDir() < 4 * kOne) {
         ai.recycleCount = 0;
-        ai.flagsB =
-            static_cast<uint8_t>((ai.flagsB & ~kAiSeenAheadBit) | ((ai.flagsB & kAiAgainstFlowBit) ? kAiSeenAheadBit : 0));
+        ai.flagsB = static_cast<uint8_t>((ai.flagsB & ~kAiSeenAheadBit) |
+                                         ((ai.flagsB & kAiAgainstFlowBit) ? kAiSeenAheadBit : 0));
     }
     if (Ai_gRace.oneWay)
         ai.flagsB &= static_cast<uint8_t>(~kAiAgainstFlowBit);
@@ -186,6 +185,7 @@ void release(carObj *car) {
     const bool oncoming = (static_cast<uint32_t>(GameSetup_gRandom.lastProduct) >> 23) & 1;
     ai.flagsB = static_cast<uint8_t>(oncoming ? (ai.flagsB | kAiAgainstFlowBit) : (ai.flagsB & ~kAiAgainstFlowBit));
     Ai_Draw();  // drawn and not used
+    R3DCar_CycleFrame(car);
     const CarList &order = Cars_gRaceOrder;
     for (int32_t i = order.count - 1; i >= 0; --i)
         if (isPlayer(order.cars[i])) {

@@ -328,3 +328,102 @@ TEST_F(CarsHeard, RainOnTheCarFollowsTheWeatherOnItsTracks) {
 }
 
 }  // namespace
+
+namespace {
+
+// How many voices play the patch of the game's bank slot.
+int32_t voicesPlaying(int32_t gameSlot, int32_t patch) {
+    int32_t n = 0;
+    locksound();
+    for (int32_t i = 0; i < kSndVoices; ++i) {
+        const SndVoice &v = sndvoice(i);
+        n += v.state == kVoicePlaying && v.bank == Sfx_gBankHandles[gameSlot] && v.patch == patch ? 1 : 0;
+    }
+    unlocksound();
+    return n;
+}
+
+// The car's effect records of its status step are its sound requests: a
+// hit plays once, a scrape loops in its slot until its end record.
+TEST_F(CarsHeard, TheCarsEffectRecordsPlayItsHitsAndLoopItsScrapesUntilTheyEnd) {
+    startRace();
+    cars_[1].position = {1000 * kOne, 0, 0};
+    carObj &me = cars_[0];
+    auto records = [&me](std::initializer_list<std::array<int32_t, 6>> list) {
+        me.effectCount = 0;
+        for (const auto &r : list)
+            std::copy(r.begin(), r.end(), me.effects[me.effectCount++]);
+    };
+    records({{1, -1, 1, 0, 20 * kOne, 0}, {4, 8, 1, 0, 10 * kOne, 0}});
+    race(1);
+    EXPECT_EQ(Sfx_gSlots[20].patch, 33) << "a hard hit on the road";
+    ASSERT_GE(Sfx_gSlots[8].voice, 0);
+    EXPECT_EQ(Sfx_gSlots[8].patch, 40) << "the body scraping the road";
+    records({});
+    race(3);
+    EXPECT_GE(Sfx_gSlots[8].voice, 0) << "a scrape sounds on until it ends";
+    records({{5, 8, 1, 0, 0, 0}});
+    race(1);
+    EXPECT_EQ(Sfx_gSlots[8].voice, -1);
+    me.effectCount = 99;  // never read past the records
+    race(1);
+}
+
+// Rough ground bumps under the wheels every H-th update, quicker with
+// speed; not while the wheels are off the ground.
+TEST_F(CarsHeard, RoughGroundBumpsOnlyWithTheWheelsOnIt) {
+    startRace();
+    cars_[1].position = {1000 * kOne, 0, 0};
+    carObj &me = cars_[0];
+    me.signedSpeed = 60 * kOne;  // 2 x speed capped at 127: H = 8 - 7 = 1, at least 3
+    me.surfaceKind = 4;
+    me.clearance = kOne;
+    int32_t heard = 0;
+    for (int32_t i = 0; i < 6; ++i) {
+        race(1);
+        heard += voicesPlaying(kSfxGeneralBank, 29);
+    }
+    EXPECT_EQ(heard, 0) << "the wheels are off the ground";
+    me.clearance = 0;
+    std::vector<int32_t> bumps;
+    for (int32_t i = 0; i < 6; ++i) {
+        race(1);
+        bumps.push_back(voicesPlaying(kSfxGeneralBank, 29));
+    }
+    EXPECT_GE(std::count_if(bumps.begin(), bumps.end(), [](int32_t n) { return n > 0; }), 2) << "every third update";
+}
+
+// The wrong-way count runs only on the ground, out of a crash and before
+// the finish; a car flagged not heard is never one of the nearest.
+TEST_F(CarsHeard, TheWrongWayCountWaitsForTheGroundAndTheUnheardCarIsNotHeard) {
+    GameSetup_gData.commMode = 0;
+    static TrackSlice slices[1]{};
+    slices[0].forward[2] = 127;
+    BWorld_gSlices = slices;
+    BWorld_gSliceCount = 1;
+    startRace();
+    carObj &me = cars_[0];
+    me.trackPos.slice = 0;
+    me.velocity = {0, 0, -10 * kOne};
+    struct Case {
+        uint16_t airborne;
+        int32_t smoke, finish, counted;
+    } cases[] = {{0, 0, 0, 1}, {3, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, kStateFinished, 0}};
+    for (const Case &c : cases) {
+        me.wrongWayCount = 0;
+        me.airborneCount = c.airborne;
+        me.smokeFlag = c.smoke;
+        me.finishState = c.finish;
+        race(5);
+        EXPECT_EQ(me.wrongWayCount, c.counted ? 5 : 0) << c.airborne << " " << c.smoke << " " << c.finish;
+    }
+    BWorld_gSlices = nullptr;
+    BWorld_gSliceCount = 0;
+    cars_[1].position = {10 * kOne, 0, 0};
+    cars_[1].soundFlags = kCarSoundNotHeard;
+    Sim_gTick += 16;
+    race(1);
+    EXPECT_EQ(CarSnd_gViews[0].voices[1].car, -1);
+}
+
+}  // namespace

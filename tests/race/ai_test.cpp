@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "audio/audio.h"
 #include "race/ai.h"
 #include "race/ai_internal.h"
 #include "race/race.h"
@@ -298,6 +299,33 @@ TEST_F(AiDriver, AMovableObjectAheadWeighsOnItsLaneTheMoreTheNearerItIs) {
     EXPECT_EQ(stay[1], clear[1] - (20 * kFixOne - 10 * Ai_Fix(1.7167)) / 2);
     EXPECT_EQ(totalsWithObjectAt(45, 1.0), clear) << "behind the car";
     Cars_gTrackObjects = {};
+}
+
+// A pursuing opponent sounds its horn by its slice (slice 21: one blast of
+// 50 ticks, gap 4), heard when it is one of the nearest cars of a view.
+TEST_F(Traffic, APursuingOpponentAsksForTheHornOfItsSlice) {
+    carObj chaser{};
+    chaser.kindFlags = kCarRacer | kCarComputer | kCarOpponent;
+    chaser.objectNumber = 2;
+    chaser.driverRecord = &record;
+    chaser.active = 1;
+    chaser.trackPos.slice = 21;
+    chaser.ai.pursuitTimer = 10;
+    chaser.ai.pursuitTarget = &player;
+    Sim_gStarted = 1;
+    CarSnd_gSpecial = {};
+    CarSnd_gViews[0].voices[1].car = 2;
+    Ai_TargetSpeed(&chaser);
+    EXPECT_EQ(CarSnd_gSpecial.car, 2);
+    EXPECT_EQ(CarSnd_gSpecial.repeats, 1);
+    EXPECT_EQ(CarSnd_gSpecial.onTime, 50);
+    EXPECT_EQ(CarSnd_gSpecial.gap, -4);
+    EXPECT_EQ(chaser.ai.pursuitTimer, 9);
+    CarSnd_gSpecial = {};
+    CarSnd_gViews[0].voices[1].car = -1;
+    Ai_TargetSpeed(&chaser);
+    EXPECT_EQ(CarSnd_gSpecial.car, 0) << "a car no view hears asks in vain";
+    Sim_gStarted = 0;
 }
 
 }  // namespace

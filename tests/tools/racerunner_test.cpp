@@ -197,11 +197,44 @@ TEST_F(RaceRunner, WhatCannotRunEndsWithOneAndSaysWhy) {
     EXPECT_NE(run.err.find("no install.win in"), std::string::npos) << run.err;
 }
 
-TEST_F(RaceRunner, OptionsOfModulesNotBuiltYetAreReportedNotFaked) {
-    ProgramResult run = race({"--ticks", "10", "--driver", "ai"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("--driver ai: the computer-driver model does not drive the players' cars yet"),
-              std::string::npos);
+// The computer drives the player's car too: the race ends by itself with
+// every racer finished, and runs the same again.
+TEST_F(RaceRunner, AnAllComputerRaceFinishesAndRunsTheSameTwice) {
+    const std::vector<std::string> args = {"--driver", "ai",           "--opponents", "7",      "--laps",
+                                           "2",        "--hash-every", "64",          "--draw", "0"};
+    ProgramResult first = race(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::vector<std::string> cars = linesStarting(first.out, "car ");
+    ASSERT_EQ(cars.size(), 8u) << first.out;
+    for (const std::string &car : cars)
+        EXPECT_NE(car.find(" laps 2 "), std::string::npos) << car;
+    const std::vector<std::string> results = linesStarting(first.out, "result ");
+    ASSERT_EQ(results.size(), 8u) << first.out;
+    for (const std::string &result : results) {
+        int position = 0, object = -1, raceTicks = 0, best = 0;
+        ASSERT_EQ(std::sscanf(result.c_str(), "result %d %d %d %d", &position, &object, &raceTicks, &best), 4);
+        EXPECT_GT(raceTicks, 2 * 3000) << result;
+    }
+    ProgramResult second = race(args);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const std::vector<std::string> hashes = linesStarting(first.out, "hash ");
+    EXPECT_GT(hashes.size(), 100u);
+    EXPECT_EQ(linesStarting(second.out, "hash "), hashes);
+    EXPECT_EQ(linesStarting(second.out, "result "), results);
+}
+
+// The frames drawn take no part in the race: without them it is the same.
+TEST_F(RaceRunner, ARaceDrawnAndUndrawnIsTheSameRace) {
+    const std::vector<std::string> args = {"--driver", "line", "--opponents",  "7",
+                                           "--ticks",  "1400", "--hash-every", "64"};
+    std::vector<std::string> undrawn = args;
+    undrawn.insert(undrawn.end(), {"--draw", "0"});
+    ProgramResult drawn = race(args), bare = race(undrawn);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    ASSERT_EQ(bare.exitCode, 0) << bare.err;
+    const std::vector<std::string> hashes = linesStarting(drawn.out, "hash ");
+    EXPECT_GE(hashes.size(), 21u);
+    EXPECT_EQ(linesStarting(bare.out, "hash "), hashes);
 }
 
 // A race whose last input block is whole (its last tick 1279 after the
@@ -262,11 +295,12 @@ TEST_F(RaceRunner, ComputerDriversRaceTheSameInTheRaceAndItsReplay) {
 // three laps. Every racer has its place once, in order, with a race time;
 // the laps each closed are reported; the race ends by itself 320 ticks
 // after the player's finish.
-// One physics model a test: each race is long under the thread sanitizer.
+// One physics model a test, no frames drawn: each race is long under the
+// sanitizers.
 void fullFieldRacesToTheStandings(const char *physics) {
     {
-        ProgramResult run =
-            RaceRunner::race({"--driver", "line", "--opponents", "7", "--laps", "3", "--physics", physics});
+        ProgramResult run = RaceRunner::race(
+            {"--driver", "line", "--opponents", "7", "--laps", "3", "--physics", physics, "--draw", "0"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::vector<std::string> results = RaceRunner::linesStarting(run.out, "result ");
         ASSERT_EQ(results.size(), 8u) << run.out;
@@ -280,13 +314,17 @@ void fullFieldRacesToTheStandings(const char *physics) {
             EXPECT_GT(best, 3000) << results[i];
         }
         EXPECT_EQ(objects.size(), 8u);
-        // Each computer driver closed at least its first two laps.
+        // Each computer driver finished all three laps, also those that went
+        // on rails far from the player.
         for (int object = 1; object < 8; ++object)
-            EXPECT_GE(RaceRunner::linesStarting(run.out, "lap " + std::to_string(object) + " ").size(), 2u) << object;
+            EXPECT_EQ(RaceRunner::linesStarting(run.out, "lap " + std::to_string(object) + " ").size(), 3u) << object;
     }
 }
 TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandingsInModelB) { fullFieldRacesToTheStandings("0"); }
 TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandingsInModelA) { fullFieldRacesToTheStandings("1"); }
+TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandingsInModelAWithTheSecondSet) {
+    fullFieldRacesToTheStandings("2");
+}
 
 TEST_F(RaceRunner, ADamagedReplayIsRefusedWithItsReason) {
     const std::string replay = data->file("damaged.rpy");

@@ -57,8 +57,8 @@ void LineDriver::buildLine() {
             for (int32_t i = 0; i < n; ++i) {
                 const Flat a = point(i - span), b = point(i + span);
                 const size_t k = size_t(i);
-                const double wanted = ((a.x + b.x) / 2 - centre[k].x) * right[k].x +
-                                      ((a.z + b.z) / 2 - centre[k].z) * right[k].z;
+                const double wanted =
+                    ((a.x + b.x) / 2 - centre[k].x) * right[k].x + ((a.z + b.z) / 2 - centre[k].z) * right[k].z;
                 const double clamped = std::clamp(wanted, left[k], std::max(left[k], rightEdge[k]));
                 offset[k] += 0.6 * (clamped - offset[k]);
             }

@@ -46,7 +46,8 @@ std::string usage() {
            "  --replay-out FILE   save the race's replay\n"
            "  --replay-in FILE    play a replay instead of racing (its race settings replace the options)\n"
            "  --detail N          draw-distance level 0..2 (a local option, kept by a replay)\n"
-           "  --view-size N       view size 0..2 (a local option, kept by a replay)\n";
+           "  --view-size N       view size 0..2 (a local option, kept by a replay)\n"
+           "  --draw 0|1          0: draw no frames, the simulation alone (the race is the same)\n";
 }
 
 bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
@@ -55,13 +56,22 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
         int32_t *value;
         int32_t low, high;
     } const numbers[] = {
-        {"--track", &o.track, 0, 8},          {"--laps", &o.laps, 0, 255},
-        {"--opponents", &o.opponents, 0, 11}, {"--traffic", &o.traffic, 0, 1},
-        {"--players", &o.players, 1, 2},      {"--physics", &o.physics, 0, 2},
-        {"--seed", &o.seed, 0, 65535},        {"--hash-every", &o.hashEvery, 1, INT32_MAX},
-        {"--ticks", &o.ticks, 1, INT32_MAX},  {"--max-ticks", &o.maxTicks, 1, INT32_MAX},
-        {"--detail", &o.detail, 0, 2},        {"--view-size", &o.viewSize, 0, 2},
-        {"--trace", &o.traceEvery, 1, INT32_MAX}, {"--car", &o.car, 0, 14},             {"--car2", &o.car2, 0, 14},
+        {"--track", &o.track, 0, 8},
+        {"--laps", &o.laps, 0, 255},
+        {"--opponents", &o.opponents, 0, 11},
+        {"--traffic", &o.traffic, 0, 1},
+        {"--players", &o.players, 1, 2},
+        {"--physics", &o.physics, 0, 2},
+        {"--seed", &o.seed, 0, 65535},
+        {"--hash-every", &o.hashEvery, 1, INT32_MAX},
+        {"--ticks", &o.ticks, 1, INT32_MAX},
+        {"--max-ticks", &o.maxTicks, 1, INT32_MAX},
+        {"--detail", &o.detail, 0, 2},
+        {"--view-size", &o.viewSize, 0, 2},
+        {"--draw", &o.draw, 0, 1},
+        {"--trace", &o.traceEvery, 1, INT32_MAX},
+        {"--car", &o.car, 0, 14},
+        {"--car2", &o.car2, 0, 14},
     };
     struct RealOption {
         const char *name;

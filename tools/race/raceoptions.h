@@ -33,6 +33,7 @@ struct Options {
     std::string replayIn;
     int32_t detail = 0;  // draw-distance level: the track world's views
     int32_t viewSize = 0;  // the race display's view size
+    int32_t draw = 1;  // 0: no frames drawn (the simulation alone, for timing it)
 };
 
 // Parses the arguments; false with a message when they are not usable.

@@ -138,6 +138,8 @@ void trace() {
 
 void afterTick() {
     ++gTicksSimulated;
+    if (!gOptions.draw)
+        Sim_gNoDraw = 1;  // the pass that ran a tick draws no frame
     noteLaps();
     if (gOptions.traceEvery && Sim_gTick % gOptions.traceEvery == 0)
         trace();
@@ -274,10 +276,11 @@ void applyOptions() {
         fail("--opponents: two players on one screen race with no opponent or a full field");
 }
 
-// Options that ask for modules not built yet.
-void noteWhatIsNotBuilt() {
-    if (gOptions.driver == "ai")
-        note("--driver ai: the computer-driver model does not drive the players' cars yet");
+// --driver ai: the computer drives the players' cars as it drives its own.
+void computerDrivesPlayers(GameSetupData &setup) {
+    for (int32_t i = 0; i < std::clamp(setup.carCount, 0, kSetupMaxCars); ++i)
+        if (setup.players[i].driverKind == kDriverHuman)
+            setup.players[i].driverKind = kDriverComputerPlayer;
 }
 
 }  // namespace
@@ -314,7 +317,8 @@ int main(int argc, char **argv) {
         fail("no install.win in " + data);
     Front_DefaultSettings();
     applyOptions();
-    noteWhatIsNotBuilt();
+    if (gOptions.driver == "ai")
+        GameSetup_gAdjust = computerDrivesPlayers;
 
     makeUserFolder();
     if (!gOptions.replayIn.empty()) {

@@ -16,8 +16,10 @@ namespace {
 int32_t fix(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
 
 // What the computer cars can do through a corner and under braking, by
-// physics model: their grip in m/s^2 sideways and their braking.
-constexpr double kCornerGrip[2] = {16.0, 18.0};
+// physics model: their grip in m/s^2 sideways and their braking (model 1
+// tuned so that a full field finishes all three laps of the demo track
+// within the 320 ticks the race runs on after the player).
+constexpr double kCornerGrip[2] = {16.0, 19.0};
 constexpr double kBraking[2] = {14.0, 18.0};
 constexpr double kSliceSpacing = 4.0;
 constexpr int kMaxSpeed = 120;
@@ -73,7 +75,7 @@ Bytes personalityFile() {
         w.zeros(3);
         const double ease = 0.008 + 0.0005 * i;
         for (int b = 0; b < 21; ++b)  // behind the leading player: faster; ahead: slower
-            w.i32(fix(1.0 - (b - 10) * (b < 10 ? 0.01 : ease)));
+            w.i32(fix(1.0 - (b - 10) * (b < 10 ? 0.03 : ease)));
         for (int b = 0; b < 21; ++b)
             w.i32(fix(1.0 - (b - 10) * 0.006));
         w.i32(0);
