@@ -4,6 +4,7 @@
 // skipped.
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,27 @@ TEST_F(Movies, AMissingOrPicturelessMovieIsSkipped) {
     testsupport::writeFile(dir_->file("empty.dct"), std::vector<uint8_t>{'J', 'U', 'N', 'K', 8, 0, 0, 0});
     EXPECT_EQ(SHOWDCT("empty.dct", 0), 0);
     EXPECT_EQ(Showdct_gFramesShown, 0);
+}
+
+// Every showroom car that names a movie has one in the demo data, and it
+// plays all its pictures.
+TEST_F(Movies, EveryShowroomCarHasItsOwnMovie) {
+    start("dummy");
+    ASSERT_TRUE(writers::writeCarMovies(dir_->path()));
+    for (int32_t slot = 0; slot < kShowroomCars; ++slot) {
+        const std::string name = Showroom_MovieName(slot);
+        if (name.empty())
+            continue;
+        SCOPED_TRACE(name);
+        const std::string path = "fedata/pc/movies/" + name + ".dct";
+        EXPECT_TRUE(std::filesystem::exists(dir_->file(path)));
+        if (slot != 0)
+            continue;
+        Showdct_gFramesShown = Showdct_gFramesDropped = -1;
+        EXPECT_EQ(SHOWDCT(path.c_str(), 0), 0);
+        EXPECT_EQ(Showdct_gFramesShown + Showdct_gFramesDropped, 30);
+        EXPECT_GT(Showdct_gFramesShown, 0);
+    }
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: cannot write the music streams in %s\n", argv[0], root.c_str());
         return 1;
     }
-    if (!writers::writeDemoMovies(root.string())) {
+    if (!writers::writeDemoMovies(root.string()) || !writers::writeCarMovies(root.string())) {
         std::fprintf(stderr, "%s: cannot write the movies in %s\n", argv[0], root.c_str());
         return 1;
     }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "frontend/frontend.h"
 #include "tools/writers/parallel.h"
@@ -202,8 +205,9 @@ void drawCar(Canvas &c, double x, double y, double scale, uint32_t body) {
     c.fill(left + w - w / 10 - w / 8, top + h / 2, w / 8 + 1, h / 10 + 1, 0xFFE02010);
 }
 
-Canvas raceScene(int32_t movie, int32_t frame) {
-    const SceneStyle &s = kStyles[movie];
+// A car's movie puts that car, in its own colour, nearest the camera.
+Canvas raceScene(int32_t movie, int32_t frame, uint32_t leadColour = 0) {
+    const SceneStyle &s = kStyles[movie % 4];
     const double t = double(frame) / kMovieRate;
     Canvas c(kWidth, kHeight, s.skyTop);
     c.gradient(0, 0, kWidth, kHorizon, s.skyTop, s.skyLow);
@@ -236,7 +240,8 @@ Canvas raceScene(int32_t movie, int32_t frame) {
         double middle = 0, half = 0;
         roadRow(s, t, y, middle, half);
         const double lane = std::sin(t * 0.5 + k * 1.7) * 0.5;
-        drawCar(c, middle + lane * half, y, (y - kHorizon) / 90.0, s.carColours[k]);
+        const uint32_t body = k == 0 && leadColour ? leadColour : s.carColours[k];
+        drawCar(c, middle + lane * half, y, (y - kHorizon) / 90.0, body);
     }
     return c;
 }
@@ -364,34 +369,46 @@ std::vector<uint8_t> dctMovieBytes(const std::vector<std::vector<uint8_t>> &pict
     return out;
 }
 
-bool writeDemoMovies(const std::string &root) {
+namespace {
+
+bool writeMovie(const std::string &root, const std::string &name, int32_t style, int32_t seconds, uint32_t leadColour) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(root) / kDemoMovieFolder;
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
         return false;
-    struct Movie {
-        const char *name;
-        int32_t seconds;
-    };
-    static constexpr Movie kMovies[4] = {{"titleav.dct", 4},
-                                         {"demoav0.dct", 3},
-                                         {"demoav1.dct", 3},
-                                         {"demoav2.dct", 3}};
+    const int32_t pictures = seconds * kMovieRate;
+    std::vector<std::vector<uint8_t>> chunks(static_cast<size_t>(pictures));
+    parallelFor(chunks.size(), [&](size_t i) {
+        chunks[i] = dctPictureChunk(moviePicture(raceScene(style, int32_t(i), leadColour)), kQuality, uint32_t(i));
+    });
+    const StreamFormat format = movieSoundFormat();
+    // One block a picture, and the block before the end chunk, which the
+    // player does not play.
+    const std::vector<int16_t> samples = engineSound(style % 4, pictures + 1, streamBlockFrames(format));
+    const StreamSection sound = codeStreamSection(format, samples.data(), samples.size());
+    return writeBytes((folder / name).string(), dctMovieBytes(chunks, &sound));
+}
+
+}  // namespace
+
+bool writeDemoMovies(const std::string &root) {
+    bool ok = writeMovie(root, "titleav.dct", 0, 4, 0);
+    for (int32_t m = 0; m < 3; ++m)
+        ok = writeMovie(root, "demoav" + std::to_string(m) + ".dct", m + 1, 3, 0) && ok;
+    return ok;
+}
+
+bool writeCarMovies(const std::string &root) {
+    // A short run behind each showroom car, car00..car10, in its own colour.
+    static constexpr uint32_t kCarColours[11] = {0xFFC01818, 0xFF1840C0, 0xFFE0C020, 0xFF20A040, 0xFFE0E0E0, 0xFF202020,
+                                                 0xFFE07010, 0xFF8020A0, 0xFF20B0C0, 0xFFB0B0B8, 0xFFC02080};
     bool ok = true;
-    for (int32_t m = 0; m < 4; ++m) {
-        const int32_t pictures = kMovies[m].seconds * kMovieRate;
-        std::vector<std::vector<uint8_t>> chunks(static_cast<size_t>(pictures));
-        parallelFor(chunks.size(), [&](size_t i) {
-            chunks[i] = dctPictureChunk(moviePicture(raceScene(m, int32_t(i))), kQuality, uint32_t(i));
-        });
-        const StreamFormat format = movieSoundFormat();
-        // One block a picture, and the block before the end chunk, which
-        // the player does not play.
-        const std::vector<int16_t> samples = engineSound(m, pictures + 1, streamBlockFrames(format));
-        const StreamSection sound = codeStreamSection(format, samples.data(), samples.size());
-        ok = writeBytes((folder / kMovies[m].name).string(), dctMovieBytes(chunks, &sound)) && ok;
+    for (int32_t car = 0; car < 11; ++car) {
+        char name[16];
+        std::snprintf(name, sizeof name, "car%02d.dct", car);
+        ok = writeMovie(root, name, car, 2, kCarColours[car]) && ok;
     }
     return ok;
 }

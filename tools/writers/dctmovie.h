@@ -44,5 +44,7 @@ StreamFormat movieSoundFormat();
 
 // Writes titleav.dct and demoav0..2.dct in root/fedata/pc/movies.
 bool writeDemoMovies(const std::string &root);
+// The showroom's car movies, "car00.dct".."car10.dct", in the same folder.
+bool writeCarMovies(const std::string &root);
 
 }  // namespace writers
