@@ -15,6 +15,7 @@
 #include "fescreen.h"
 #include "feshape.h"
 #include "front.h"
+#include "installtext.h"
 #include "language.h"
 #include "mainmenu_internal.h"
 #include "menu.h"
@@ -356,6 +357,32 @@ int32_t Mainmenu_TrackDone(int32_t track) {
     return (Stattool_TournamentTrackBits() >> kBits[track]) & 1;
 }
 
+int32_t Mainmenu_TrackHasData(int32_t trackSlot) {
+    char name[300];
+    std::snprintf(name, sizeof name, "%sTr%02d.trk", InstallText_Line(kInstallTrackFolder),
+                  int32_t(Front_TrackNumber(trackSlot)));
+    WinFileHandle file = 0;
+    if (!openwinfile(name, WINFILE_MODE_OPEN, 0, &file))
+        return 0;
+    closewinfile(file);
+    return 1;
+}
+
+void Mainmenu_FitTrackToData(int32_t key) {
+    FeMenuItem *track = Menu_Item(&Menu_gTrack, kTrackSlotItem);
+    if (!track || !track->edited)
+        return;
+    const int32_t direction = key == kKeyLeft ? -1 : 1;
+    const uint8_t start = *track->edited;
+    // A data set without some tracks leaves them out of the choice; with
+    // none at all the choice stays where it is.
+    while (!Mainmenu_TrackHasData(*track->edited)) {
+        stepItem(track, direction);
+        if (*track->edited == start)
+            return;
+    }
+}
+
 void Mainmenu_FitTrackToTournament(int32_t key) {
     FeSettings &s = settings();
     if (s.raceType != 1)
@@ -386,8 +413,11 @@ void Mainmenu_QuickChange(int32_t item, int32_t direction) {
     if (item == 0 && wrapped)
         stepItem(Menu_Item(&Menu_gRaceSettings, kRaceGameMode), direction);
     Menu_RefreshItems();
+    const int32_t key = direction < 0 ? kKeyLeft : kKeyRight;
+    if (kQuick[item].menu == &Menu_gTrack && kQuick[item].item == kTrackSlotItem)
+        Mainmenu_FitTrackToData(key);
     if (item != 0 || wrapped)
-        Mainmenu_FitTrackToTournament(direction < 0 ? kKeyLeft : kKeyRight);
+        Mainmenu_FitTrackToTournament(key);
     (void)s;
 }
 
@@ -709,9 +739,11 @@ intptr_t Mainmenu_OptionScreen(FeMenu *menu) {
             continue;
         const int32_t selected = menu->selection;
         result = Menu_HandleKey(menu, key);
-        // A tournament's raced tracks are stepped over.
-        if (menu == &Menu_gTrack && selected == kTrackSlotItem && (key == kKeyLeft || key == kKeyRight))
+        // Tracks without data and a tournament's raced tracks are stepped over.
+        if (menu == &Menu_gTrack && selected == kTrackSlotItem && (key == kKeyLeft || key == kKeyRight)) {
+            Mainmenu_FitTrackToData(key);
             Mainmenu_FitTrackToTournament(key);
+        }
     }
     Sfx_PlayMenu(5, kLoud);
     slidePanel(menu, 0, kPanelSlideOutTo, kPanelSlideOut);

@@ -19,6 +19,11 @@ intptr_t Mainmenu_Credits(FeMenu *menu);
 // One step of the animated background: 1 when a step was drawn (or the
 // display level draws none), else 0; force draws at once.
 int32_t Mainmenu_AnimateBackground(FeMenu *menu, int32_t force);
+// 1 when the data set holds the track of trackSlot.
+int32_t Mainmenu_TrackHasData(int32_t trackSlot);
+// The track item moved on left (key 0x4B00) or right over the slots whose
+// track the data set does not hold.
+void Mainmenu_FitTrackToData(int32_t key);
 // In a tournament: trackSlot moved left (key 0x4B00) or right over the
 // tracks already raced, wrapping within 0..6.
 void Mainmenu_FitTrackToTournament(int32_t key);

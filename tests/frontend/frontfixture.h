@@ -40,7 +40,8 @@ inline const std::string &dataFolder() {
 // text tables are opened by their bare names. A settings folder (ending in
 // '/') names line 25, else the working folder keeps the settings; so does a
 // save folder line 23.
-inline void useDataFolder(const std::string &settingsFolder = "", const std::string &saveFolder = "") {
+inline void useDataFolder(const std::string &settingsFolder = "", const std::string &saveFolder = "",
+                          const std::string &trackFolder = "") {
     const std::string folder = dataFolder() + "/";
     std::string text;
     for (int32_t line = 0; line < 26; ++line) {
@@ -55,6 +56,8 @@ inline void useDataFolder(const std::string &settingsFolder = "", const std::str
             value = settingsFolder;
         else if (line == kInstallSaveFolder && !saveFolder.empty())
             value = saveFolder;
+        else if (line == kInstallTrackFolder && !trackFolder.empty())
+            value = trackFolder;
         text += label + value + "\r\n";
     }
     InstallText_Parse(text.data(), int32_t(text.size()));

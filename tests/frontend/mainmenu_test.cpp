@@ -43,6 +43,29 @@ TEST_F(MainMenuRules, SlidersStepWithinTheirRangesAndMapToVolumes) {
     EXPECT_EQ(Mainmenu_GainOf(70), 50);
 }
 
+// A data set holding track 0 only (as the demo data does): stepping the
+// track choice either way comes back to it instead of offering a track the
+// race cannot load.
+TEST_F(MainMenuRules, TheTrackChoiceStepsOverTracksTheDataSetLacks) {
+    testsupport::TempDir tracks;
+    testsupport::writeFile(tracks.file("Tr00.trk"), std::vector<uint8_t>{0});
+    frontfixture::useDataFolder("", "", tracks.path() + "/");
+    EXPECT_EQ(Mainmenu_TrackHasData(0), 1);
+    EXPECT_EQ(Mainmenu_TrackHasData(1), 0);
+    for (int32_t key : {kKeyRight, kKeyLeft}) {
+        s.trackSlot = key == kKeyRight ? 1 : 6;
+        Mainmenu_FitTrackToData(key);
+        EXPECT_EQ(s.trackSlot, 0) << key;
+    }
+    s.trackSlot = 0;
+    Mainmenu_QuickChange(1, 1);
+    EXPECT_EQ(s.trackSlot, 0) << "the quick setting too";
+    frontfixture::useDataFolder();
+    s.trackSlot = 3;
+    Mainmenu_FitTrackToData(kKeyRight);
+    EXPECT_EQ(s.trackSlot, 3) << "no track anywhere: the choice stays";
+}
+
 TEST_F(MainMenuRules, AnIdleMenuPlaysTheAttractMoviesInTurnButNeverInRemoteMode) {
     Mainmenu_gAttractIndex = 0;
     Mainmenu_gIdleTicks = 0;
