@@ -255,7 +255,7 @@ public:
         for (int32_t seed : {5, 6, 7}) {
             testsupport::ProgramResult run =
                 testsupport::runProgram({TARVEX_RACE, "--data", data->path(), "--driver", "line", "--opponents", "7",
-                                         "--laps", "2", "--seed", std::to_string(seed)},
+                                         "--laps", "2", "--seed", std::to_string(seed), "--draw", "0"},
                                         data->path(), {}, 110);
             ASSERT_EQ(run.exitCode, 0) << run.err;
             races.push_back(run.out);
