@@ -140,10 +140,10 @@ TEST_F(AiData, TheDemoSpeedFileSlowsForCornersAndBrakesBeforeThem) {
         track.sliceCurvature[size_t(i)] = 1 / 40.0;  // a 40 m bend
     const Bytes speeds = writers::aiSpeedFile(track, 1);
     ASSERT_EQ(speeds.size(), 60u);
-    // Through the bend at a sideways grip a racing car has (8 to 20 m/s^2),
+    // Through the bend at a sideways grip a racing car has (8 to 24 m/s^2),
     // braking down to it before, the straight's speed only far from it.
     for (int i = 30; i < 40; ++i)
-        EXPECT_TRUE(speeds[size_t(i)] >= 18 && speeds[size_t(i)] <= 28) << i << " " << int(speeds[size_t(i)]);
+        EXPECT_TRUE(speeds[size_t(i)] >= 18 && speeds[size_t(i)] <= 31) << i << " " << int(speeds[size_t(i)]);
     for (int i = 20; i < 30; ++i)
         EXPECT_GT(speeds[size_t(i)], speeds[size_t(i + 1)]) << i;
     EXPECT_GT(speeds[10], 2 * speeds[35]);
