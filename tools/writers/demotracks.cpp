@@ -115,7 +115,7 @@ TrackDescription makeOutbackRun() {
     TrackSegment creekKink = bend("Creek kink", 200, 25);
     creekKink.kerbs = false;
     TrackSegment climb = straight("Ridge climb", 260);
-    TrackSegment hairpin = bend("Ridge hairpin", 30, -120);
+    TrackSegment hairpin = bend("Ridge hairpin", 34, -120);
     hairpin.boards = true;
     hairpin.bank = -4;
     hairpin.runoffRight = Runoff::Gravel;
@@ -127,10 +127,10 @@ TrackDescription makeOutbackRun() {
     TrackSegment essesLink = straight("Dry river esses", 30);
     TrackSegment essesOut = bend("Dry river esses", 80, -50);
     essesOut.runoffRight = Runoff::Gravel;
-    TrackSegment back = straight("Back road", 200);
+    TrackSegment back = straight("Back road", 185);
     back.lanesLeft = back.lanesRight = 1;
     back.laneWidth = 4.5;
-    TrackSegment underpass = straight("Rail underpass", 50);
+    TrackSegment underpass = straight("Rail underpass", 80);
     underpass.covered = true;
     underpass.lanesLeft = underpass.lanesRight = 1;
     underpass.laneWidth = 4.5;
