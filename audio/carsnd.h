@@ -48,7 +48,6 @@ struct CarSndCue {
     int32_t voice;
     int32_t finalLapDeferred;
     int32_t engineSound;  // smoothed engine-sound value
-    int32_t wrongWay;
 };
 extern CarSndCue CarSnd_gCues[kCueCars];
 extern int32_t CarSnd_gFastestLap;  // 0: none
