@@ -48,13 +48,23 @@ int32_t carRow(const carObj *car) { return car->driverRecord ? car->driverRecord
 bool specialVehicle(const carObj *car) { return car->soundFlags & kCarSoundSpecial; }
 bool sirenSounding(const carObj *car) { return car->sirenOn && !car->sirenBlock[0] && !car->sirenBlock[1]; }
 
+// The object number of the car the view's camera follows; -1 when it
+// follows none of the race's cars.
+int32_t cameraCar(int32_t view) {
+    const carObj *target = Camera_GetTargetCar(view);
+    for (int32_t i = 0; target && i < Cars_gObjects.count; ++i)
+        if (Cars_gObjects.cars[i] == target)
+            return i;
+    return -1;
+}
+
 // The listener of a view: its camera's eye (without body sway or the
 // mirrored-track flip) once the camera follows a car, else the car the view
 // hears, facing its way. The alternative camera (RaceView_gAltCamera) has no
 // eye of its own in the cameras, so view 0's camera stays the listener while
 // it is set.
 int32_t carListener(int32_t view, CarSndListener *out) {
-    if (Camera_GetTargetCar(view)) {
+    if (cameraCar(view) >= 0) {
         CameraEye eye{};
         Camera_GetViewMatrix(view, &eye, 0);
         const Mat3 &m = eye.orientation;
@@ -399,10 +409,10 @@ void countWrongWay() {
 // distances and forces a rescan of the nearest cars.
 void followCar(int32_t view) {
     CarSndView &sv = CarSnd_gViews[view];
-    const carObj *target = Camera_GetTargetCar(view);
-    if (!target || target->objectNumber == sv.car)
+    const int32_t car = cameraCar(view);
+    if (car < 0 || car == sv.car)
         return;
-    sv.car = target->objectNumber;
+    sv.car = car;
     sv.scanTick = 0;
     for (CarSndVoice &v : sv.voices)
         v.lastDistance = -1;
