@@ -468,6 +468,31 @@ TEST_F(CarsHeard, TheViewHearsTheCameraCarWhileTheWrongWayCountStaysThePlayers) 
     BWorld_gSliceCount = 0;
 }
 
+// In a linked race each machine hears its own player's car, but counts the
+// wrong way for every player car alike: the steering assist of a car driven
+// on another machine reads the same count there and here.
+TEST_F(CarsHeard, ALinkedRaceCountsTheWrongWayOfTheOtherMachinesPlayerToo) {
+    static TrackSlice slices[1]{};
+    slices[0].forward[2] = 127;
+    BWorld_gSlices = slices;
+    BWorld_gSliceCount = 1;
+    GameSetup_gData.commMode = kCommNetwork;
+    GameSetup_gData.localPlayer = 1;
+    Cars_gPlayerCars.cars[1] = &cars_[1];
+    Cars_gPlayerCars.count = 2;
+    startRace();
+    for (carObj &c : cars_) {
+        c.trackPos.slice = 0;
+        c.velocity = {0, 0, -10 * kOne};
+    }
+    race(5);
+    EXPECT_EQ(CarSnd_gViews[0].car, 1) << "the local player's car is heard";
+    EXPECT_EQ(cars_[0].wrongWayCount, 5);
+    EXPECT_EQ(cars_[1].wrongWayCount, 5);
+    BWorld_gSlices = nullptr;
+    BWorld_gSliceCount = 0;
+}
+
 // A police car with its siren on sounds it all the time in slot 19 until it
 // is switched off or blocked; the player's own siren plays in slot 12.
 TEST_F(CarsHeard, APoliceSirenSoundsWhileItIsOnAndTheOwnSirenInItsSlot) {
