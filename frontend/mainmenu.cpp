@@ -601,6 +601,16 @@ void slideTitlePanel(FeMenu *menu, int32_t direction) {
     }
 }
 
+// The race's menu effect, heard out before the race loads; a voice that
+// never ends (a device that stopped playing) holds the start two seconds
+// at most.
+void playRaceEffect() {
+    constexpr int32_t kLongestWait = 256;
+    const int32_t voice = Sfx_Play(Sfx_gBankHandles[kSfxEngineBank], 6, Audio_gSurround ? 0 : 64, kLoud, 64);
+    for (int32_t waited = 0; voice >= 0 && voicedone(voice) == 0 && waited < kLongestWait; waited += kSlideTicks)
+        waitticks(kSlideTicks);
+}
+
 // What the network screens leave behind for the main menu: a lost link
 // still to be told (message 768), or a game still linked although the
 // network menu's exit, which leaves it, was not passed. The latter ends
@@ -741,7 +751,7 @@ intptr_t Mainmenu_MainMenu(FeMenu *menu) {
             if (s.raceType == 2)
                 s.trackSlot = 0;
             gPanelSlid = true;
-            Sfx_PlayMenu(6, kLoud);
+            playRaceEffect();
         }
         gOpenedFromMain = result > 0;
         if (result != kMenuStay)
