@@ -2,6 +2,7 @@
 // and line tables of the track, the car file's computer-driver head, the
 // behaviour records and constant tables; race load, init, start and end.
 #include "ai.h"
+#include "ai_internal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -434,7 +435,14 @@ int32_t Ai_PersonalityIndex(const carObj *car) {
 void Ai_RaceStart() {
     AiRace &race = Ai_gRace;
     const GameSetupData &setup = GameSetup_gData;
+    // The car set-up just parked every traffic car: a count of 0 would leave
+    // the road full as far as the release gate sees it, and no traffic car
+    // would ever be released.
     race.parked = 0;
+    for (int32_t i = 0; i < Cars_gSecondAi.count; ++i) {
+        const carObj *car = Cars_gSecondAi.cars[i];
+        race.parked += (car->ai.flagsA & kAiParkedBit) && !(car->kindFlags & kCarThirdAi) ? 1 : 0;
+    }
     race.catchUpOn = setup.raceKind != 2 ? 1 : 0;
     Ai_CatchUpStrengths(&race.strength, &race.accelStrength);
     race.strengthInverse = fixdiv(kOne, race.strength);

@@ -43,9 +43,8 @@ TEST_F(MainMenuRules, SlidersStepWithinTheirRangesAndMapToVolumes) {
     EXPECT_EQ(Mainmenu_GainOf(70), 50);
 }
 
-// A data set holding track 0 only (as the demo data does): stepping the
-// track choice either way comes back to it instead of offering a track the
-// race cannot load.
+// A data set holding track 0 only: stepping the track choice either way
+// comes back to it instead of offering a track the race cannot load.
 TEST_F(MainMenuRules, TheTrackChoiceStepsOverTracksTheDataSetLacks) {
     testsupport::TempDir tracks;
     testsupport::writeFile(tracks.file("Tr00.trk"), std::vector<uint8_t>{0});

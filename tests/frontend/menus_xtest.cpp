@@ -115,9 +115,9 @@ void playTheGame() {
         .key(kKeyEscape)
         .onFrame([] { fact("after escape mode " + number(Front_gSettings.gameMode)); })
         // Track: round the whole list back to the first track (the demo
-        // data's one track), two laps.
+        // data holds two; the choice steps over the others), two laps.
         .keys({kKeyDown, kKeyEnter})
-        .repeat(kKeyRight, 7)
+        .repeat(kKeyRight, 2)
         .keys({kKeyDown, kKeyRight, kKeyRight})
         .repeat(kKeyDown, 4)
         .key(kKeyEnter)

@@ -106,6 +106,7 @@ TEST_F(AiData, TheFileNamesTakeTheTrackTheDirectionAndTheModel) {
     Ai_SpeedFileName(name, sizeof name, true);
     EXPECT_NE(std::strstr(name, "Tr03.lnb"), nullptr) << name;
     EXPECT_EQ(writers::aiSpeedFileName(3, 1, true), "Tr03.lnb");
+    EXPECT_EQ(writers::aiSpeedFileName(3, 0, false, true), "Tr03b.spa");
 }
 
 TEST_F(AiData, BehaviourRecordsByTrackAndTheOptionThatFloodsTheRoads) {
@@ -139,13 +140,24 @@ TEST_F(AiData, TheDemoSpeedFileSlowsForCornersAndBrakesBeforeThem) {
         track.sliceCurvature[size_t(i)] = 1 / 40.0;  // a 40 m bend
     const Bytes speeds = writers::aiSpeedFile(track, 1);
     ASSERT_EQ(speeds.size(), 60u);
-    // Through the bend at a sideways grip a racing car has (8 to 20 m/s^2),
+    // Through the bend at a sideways grip a racing car has (8 to 24 m/s^2),
     // braking down to it before, the straight's speed only far from it.
     for (int i = 30; i < 40; ++i)
-        EXPECT_TRUE(speeds[size_t(i)] >= 18 && speeds[size_t(i)] <= 28) << i << " " << int(speeds[size_t(i)]);
+        EXPECT_TRUE(speeds[size_t(i)] >= 18 && speeds[size_t(i)] <= 31) << i << " " << int(speeds[size_t(i)]);
     for (int i = 20; i < 30; ++i)
         EXPECT_GT(speeds[size_t(i)], speeds[size_t(i + 1)]) << i;
     EXPECT_GT(speeds[10], 2 * speeds[35]);
+    // Run the other way round, the braking comes after the bend's slices,
+    // on the slices a reversed race reaches first.
+    const Bytes reversed = writers::aiSpeedFile(track, 1, true);
+    ASSERT_EQ(reversed.size(), 60u);
+    for (int i = 30; i < 40; ++i)
+        EXPECT_EQ(reversed[size_t(i)], speeds[size_t(i)]) << i;
+    // The bend is symmetric: the reversed braking mirrors the forward one.
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(reversed[size_t(40 + k)], speeds[size_t(29 - k)]) << k;
+    for (int i = 41; i < 50; ++i)
+        EXPECT_LT(reversed[size_t(i - 1)], reversed[size_t(i)]) << i;
 }
 
 }  // namespace

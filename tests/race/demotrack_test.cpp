@@ -1,4 +1,4 @@
-// The demo track as the data builder writes it, loaded by the track world.
+// The demo tracks as the data builder writes them, loaded by the track world.
 #include "trackfixture.h"
 
 #include "display/display.h"
@@ -6,24 +6,31 @@
 #include "tools/writers/trackart.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace {
 
 using namespace trackfixture;
 
-const writers::TrackFiles &demoFiles() {
-    static const writers::TrackFiles files = writers::buildTrack(writers::lakesideParkTrack());
-    return files;
+// Each demo track's files, built once.
+const writers::TrackFiles &demoFiles(const writers::TrackDescription &track = writers::lakesideParkTrack()) {
+    static std::map<int, writers::TrackFiles> built;
+    auto it = built.find(track.number);
+    if (it == built.end())
+        it = built.emplace(track.number, writers::buildTrack(track)).first;
+    return it->second;
 }
+
+int demoTrackCount() { return int(writers::demoTracks().size()); }
 
 int gTexturesLoaded;
 
 class DemoTrack : public TrackTest {
 protected:
     void loadDemo(bool withDepths = true) {
-        GameSetup_gData.track = writers::lakesideParkTrack().number;
-        const writers::TrackFiles &f = demoFiles();
+        GameSetup_gData.track = track_->number;
+        const writers::TrackFiles &f = demoFiles(*track_);
         Files files{f.col, f.trk, withDepths ? f.dis : Bytes{}, f.chunks, {}};
         if (!withDepths)
             std::remove(trackFile(".dis").c_str());
@@ -37,11 +44,22 @@ protected:
     }
     static Vec3 centre(int slice) { return BWorld_SliceCentre(slice); }
     static double metres(Fix16 v) { return v / 65536.0; }
+    const writers::TrackDescription *track_ = &writers::lakesideParkTrack();
 };
 
-TEST_F(DemoTrack, IsAFullCircuitWithItsArtResolved) {
+// What every demo track holds, whatever its layout.
+class EachDemoTrack : public DemoTrack, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        DemoTrack::SetUp();
+        track_ = writers::demoTracks()[size_t(GetParam())];
+    }
+};
+INSTANTIATE_TEST_SUITE_P(DemoTracks, EachDemoTrack, ::testing::Range(0, demoTrackCount()));
+
+TEST_P(EachDemoTrack, IsAFullCircuitWithItsArtResolved) {
     loadDemo();
-    const writers::TrackFiles &f = demoFiles();
+    const writers::TrackFiles &f = demoFiles(*track_);
     EXPECT_GE(BWorld_gSliceCount, 600);
     EXPECT_EQ(BWorld_gSliceCount, f.slices);
     ASSERT_NE(Stream_Current(), nullptr);
@@ -81,7 +99,7 @@ TEST_F(DemoTrack, WithoutDrawDepthsEveryDepthIs100) {
 
 // A car's point driven round the lap a metre at a time: always on a road
 // polygon of the road itself, the slice never jumping.
-TEST_F(DemoTrack, APointDrivenRoundTheLapStaysOnTheRoad) {
+TEST_P(EachDemoTrack, APointDrivenRoundTheLapStaysOnTheRoad) {
     loadDemo();
     TrackPos tp{};
     BWorld_ResetPos(&tp, 0);
@@ -120,7 +138,7 @@ TEST_F(DemoTrack, APointDrivenRoundTheLapStaysOnTheRoad) {
 
 // Across the road at every slice: lanes, kerb or shoulder, run-off, then the
 // wall ground behind the barrier.
-TEST_F(DemoTrack, EverySliceHasRoadThenRunOffThenAWall) {
+TEST_P(EachDemoTrack, EverySliceHasRoadThenRunOffThenAWall) {
     loadDemo();
     int gravel = 0, kerbs = 0, covered = 0;
     for (int s = 0; s < BWorld_gSliceCount; s += 3) {
@@ -164,7 +182,7 @@ TEST_F(DemoTrack, EverySliceHasRoadThenRunOffThenAWall) {
 }
 
 // The road polygons never fold over: seen from above each winds the same way.
-TEST_F(DemoTrack, RoadPolygonsAreNeverFolded) {
+TEST_P(EachDemoTrack, RoadPolygonsAreNeverFolded) {
     loadDemo();
     const StreamFile *stream = Stream_Current();
     for (int c = 0; c < stream->chunkCount; ++c) {
@@ -191,7 +209,7 @@ TEST_F(DemoTrack, RoadPolygonsAreNeverFolded) {
     }
 }
 
-TEST_F(DemoTrack, HoldsTreesBoardsStandsAndTheStartGantry) {
+TEST_P(EachDemoTrack, HoldsTreesBoardsStandsAndTheStartGantry) {
     loadDemo();
     int instances = 0, chunksWithObjects = 0;
     for (int c = 0; c < Stream_Current()->chunkCount; ++c) {
@@ -218,12 +236,17 @@ TEST_F(DemoTrack, HoldsTreesBoardsStandsAndTheStartGantry) {
 }
 
 // The game finds the builder's files under its own folder names.
-TEST(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
+class DemoTrackFiles : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(DemoTracks, DemoTrackFiles, ::testing::Range(0, demoTrackCount()));
+
+TEST_P(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
     testsupport::TempDir work;
     ASSERT_TRUE(testsupport::copyDemoData(TARVEX_DATABUILD, work.path()));
-    const int number = writers::lakesideParkTrack().number;
+    const writers::TrackDescription &track = *writers::demoTracks()[size_t(GetParam())];
+    const writers::TrackFiles &files = demoFiles(track);
+    const int number = track.number;
     const std::string trk = testsupport::readFile(work.file("gamedata/tracks/Tr0" + std::to_string(number) + ".trk"));
-    EXPECT_EQ(trk, std::string(demoFiles().trk.begin(), demoFiles().trk.end()));
+    EXPECT_EQ(trk, std::string(files.trk.begin(), files.trk.end()));
     releasememory();
     ASSERT_GT(initmemory(1024, 32 << 20), 0);
     testsupport::ScopedCwd cwd(work.path());
@@ -232,7 +255,7 @@ TEST(DemoTrackFiles, TheDataBuilderWritesWhatTheGameLoads) {
     GameSetup_gData.track = number;
     BWorld_LoadArtFile();
     BWorld_LoadTrack();
-    EXPECT_EQ(BWorld_gSliceCount, demoFiles().slices);
+    EXPECT_EQ(BWorld_gSliceCount, files.slices);
     EXPECT_EQ(testsupport::readFile(work.file("gamedata/tmptrk/main.trk")).size(), size_t(kStreamCopySize));
     // The fly-by, the finish circle and the two falls of a knocked cone.
     for (int path = 0; path < kCanPaths; ++path)

@@ -165,8 +165,8 @@ TEST_F(RaceRunner, AFullFieldStartsTheSameTwiceAndTheComputerDriversDriveOff) {
 }
 
 TEST_F(RaceRunner, ATrackWithoutFilesHasNoRoadForTheCars) {
-    // The demo data has track 0 only: traffic and the other options of a
-    // race elsewhere come as far as the cars, which cannot be placed.
+    // The demo data has no track 4: traffic and the other options of a
+    // race there come as far as the cars, which cannot be placed.
     ProgramResult run =
         race({"--track", "4", "--traffic", "1", "--opponents", "1", "--physics", "2", "--laps", "5", "--ticks", "64"});
     EXPECT_EQ(run.exitCode, 1);
@@ -325,6 +325,63 @@ TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandingsInModelA) { fullFieldRa
 TEST_F(RaceRunner, AFullFieldRacesThreeLapsToTheStandingsInModelAWithTheSecondSet) {
     fullFieldRacesToTheStandings("2");
 }
+
+// The second demo track, where traffic is allowed: a race of the player
+// (driven by the computer), one opponent and the four traffic cars the
+// settings give. The traffic comes onto the road 50..60 slices from the
+// player, drives, is parked when it falls out of range and released again;
+// both racers finish; the race runs the same again. One physics model a
+// test, no frames drawn: each race is long under the sanitizers.
+void trafficSharesTheSecondTrack(const char *physics, bool twice) {
+    const std::vector<std::string> args = {"--track",  "2",  "--traffic",    "1", "--opponents", "1",
+                                           "--driver", "ai", "--laps",       "3", "--physics",   physics,
+                                           "--draw",   "0",  "--hash-every", "64"};
+    ProgramResult run = RaceRunner::race(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> traffic = RaceRunner::linesStarting(run.out, "traffic ");
+    ASSERT_EQ(traffic.size(), 4u) << run.out;
+    for (const std::string &line : traffic) {
+        int object = 0, releases = 0, parks = 0, slices = 0, gap = 0;
+        char tag[8] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "traffic %d %7s releases %d parks %d slices %d spawn-gap %d", &object, tag,
+                              &releases, &parks, &slices, &gap),
+                  6)
+            << line;
+        EXPECT_GE(releases, 2) << line;
+        EXPECT_GE(parks, 1) << line;
+        EXPECT_GT(slices, 200) << line;  // a good part of a lap of 800 slices
+        EXPECT_GE(gap, 49) << line;
+        EXPECT_LE(gap, 61) << line;
+    }
+    for (int object : {0, 1})
+        EXPECT_EQ(RaceRunner::linesStarting(run.out, "lap " + std::to_string(object) + " ").size(), 3u) << object;
+    EXPECT_EQ(RaceRunner::linesStarting(run.out, "result ").size(), 2u) << run.out;
+    if (!twice)
+        return;
+    ProgramResult again = RaceRunner::race(args);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_GT(RaceRunner::linesStarting(run.out, "hash ").size(), 200u);
+    EXPECT_EQ(RaceRunner::linesStarting(again.out, "hash "), RaceRunner::linesStarting(run.out, "hash "));
+    EXPECT_EQ(RaceRunner::linesStarting(again.out, "traffic "), traffic);
+}
+TEST_F(RaceRunner, TrafficSharesTheSecondTrackInModelB) { trafficSharesTheSecondTrack("0", false); }
+TEST_F(RaceRunner, TrafficSharesTheSecondTrackInModelAAndRunsTheSameTwice) { trafficSharesTheSecondTrack("1", true); }
+TEST_F(RaceRunner, TrafficSharesTheSecondTrackInModelAWithTheSecondSet) { trafficSharesTheSecondTrack("2", false); }
+
+// A full field of computer drivers races three laps of a demo track, on the
+// speed files of its direction, and every car finishes before the race ends.
+void fullFieldFinishes(const char *track, const char *reverse, const char *physics) {
+    ProgramResult run = RaceRunner::race({"--track", track, "--reverse", reverse, "--physics", physics, "--driver",
+                                          "ai", "--opponents", "7", "--laps", "3", "--draw", "0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(RaceRunner::linesStarting(run.out, "result ").size(), 8u) << run.out;
+    for (int object = 0; object < 8; ++object)
+        EXPECT_EQ(RaceRunner::linesStarting(run.out, "lap " + std::to_string(object) + " ").size(), 3u) << object;
+}
+TEST_F(RaceRunner, AFullFieldFinishesTheFirstTrackReversedInModelA) { fullFieldFinishes("0", "1", "1"); }
+TEST_F(RaceRunner, AFullFieldFinishesTheSecondTrackInModelB) { fullFieldFinishes("2", "0", "0"); }
+TEST_F(RaceRunner, AFullFieldFinishesTheSecondTrackInModelA) { fullFieldFinishes("2", "0", "1"); }
+TEST_F(RaceRunner, AFullFieldFinishesTheSecondTrackReversedInModelB) { fullFieldFinishes("2", "1", "0"); }
 
 TEST_F(RaceRunner, ADamagedReplayIsRefusedWithItsReason) {
     const std::string replay = data->file("damaged.rpy");

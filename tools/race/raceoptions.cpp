@@ -28,6 +28,7 @@ std::string usage() {
            "  --laps N            laps of the race\n"
            "  --opponents N       computer opponents: 0, 1, or a full field\n"
            "  --traffic 0|1       traffic cars (on tracks other than the first)\n"
+           "  --reverse 0|1       the race runs the track backwards\n"
            "  --players 1|2       human players (2: split screen)\n"
            "  --physics N         physics mode 0..2\n"
            "  --seed N            race seed 0..65535\n"
@@ -60,6 +61,7 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error) {
         {"--laps", &o.laps, 0, 255},
         {"--opponents", &o.opponents, 0, 11},
         {"--traffic", &o.traffic, 0, 1},
+        {"--reverse", &o.reverse, 0, 1},
         {"--players", &o.players, 1, 2},
         {"--physics", &o.physics, 0, 2},
         {"--seed", &o.seed, 0, 65535},

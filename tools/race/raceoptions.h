@@ -15,6 +15,7 @@ struct Options {
     int32_t laps = 2;
     int32_t opponents = 0;
     int32_t traffic = 0;
+    int32_t reverse = 0;
     int32_t players = 1;
     int32_t physics = 1;
     int32_t seed = 1;

@@ -40,6 +40,13 @@ int32_t gLapsSeen[kCarObjectSlots];
 size_t gInputTicks;
 int64_t gTicksSimulated;
 int32_t gLastHashTick = -1;
+// Per traffic car (by its place in the traffic list): what it did on the
+// road, seen from outside the race after each tick.
+struct TrafficSeen {
+    bool active;
+    int32_t lastSlice, releases, parks, slicesDriven, widestSpawnGap;
+};
+TrafficSeen gTrafficSeen[kCarObjectSlots];
 bool gStoppedAtLimit;
 bool gGaveUp;
 bool gReplaying;
@@ -105,6 +112,37 @@ void noteLaps() {
     }
 }
 
+// Slices between two slices the short way round the ring.
+int32_t sliceGap(int32_t a, int32_t b) {
+    const int32_t n = std::max<int32_t>(BWorld_gSliceCount, 1);
+    const int32_t d = ((a - b) % n + n) % n;
+    return std::min(d, n - d);
+}
+
+// Counts each traffic car's returns to the road, its parkings and the
+// slices it drove, and how far from the nearest player it came back.
+void noteTraffic() {
+    for (int32_t i = 0; i < std::min<int32_t>(Cars_gSecondAi.count, kCarObjectSlots); ++i) {
+        const carObj &car = *Cars_gSecondAi.cars[i];
+        TrafficSeen &seen = gTrafficSeen[i];
+        const bool active = car.active != 0;
+        if (active && !seen.active) {
+            ++seen.releases;
+            int32_t gap = INT32_MAX;
+            for (int32_t p = 0; p < Cars_gPlayerCars.count; ++p)
+                gap = std::min(gap, sliceGap(car.trackPos.slice, Cars_gPlayerCars.cars[p]->trackPos.slice));
+            if (gap != INT32_MAX)
+                seen.widestSpawnGap = std::max(seen.widestSpawnGap, gap);
+        } else if (!active && seen.active) {
+            ++seen.parks;
+        } else if (active) {
+            seen.slicesDriven += sliceGap(car.trackPos.slice, seen.lastSlice);
+        }
+        seen.active = active;
+        seen.lastSlice = car.trackPos.slice;
+    }
+}
+
 int32_t bestLap(const carObj &car) {
     int32_t best = 0;
     for (int32_t k = 0; k < std::min(car.lapIndex, kCarLapRecords); ++k)
@@ -141,6 +179,7 @@ void afterTick() {
     if (!gOptions.draw)
         Sim_gNoDraw = 1;  // the pass that ran a tick draws no frame
     noteLaps();
+    noteTraffic();
     if (gOptions.traceEvery && Sim_gTick % gOptions.traceEvery == 0)
         trace();
     if (gOptions.hashEvery && Sim_gTick % gOptions.hashEvery == 0)
@@ -180,6 +219,11 @@ void raceEnd() {
     for (const auto &state : BWorld_gObjectStates)
         knocked += state[0] != 255;
     std::printf("knocked %d\n", knocked);
+    for (int32_t i = 0; i < std::min<int32_t>(Cars_gSecondAi.count, kCarObjectSlots); ++i) {
+        const TrafficSeen &seen = gTrafficSeen[i];
+        std::printf("traffic %d %s releases %d parks %d slices %d spawn-gap %d\n", Cars_gSecondAi.cars[i]->objectNumber,
+                    Cars_gSecondAi.cars[i]->tag, seen.releases, seen.parks, seen.slicesDriven, seen.widestSpawnGap);
+    }
     // The standings: the racers by race position, with their race times
     // (finished, or extrapolated from how far they got) and best laps.
     for (int32_t pos = 1; pos <= kStandingsEntries; ++pos)
@@ -259,6 +303,7 @@ void applyOptions() {
     s.physicsMode = static_cast<uint8_t>(o.physics);
     s.raceSeed = static_cast<int16_t>(o.seed);
     s.trafficOff = o.traffic ? 0 : 1;
+    s.reverseTrack = static_cast<uint8_t>(o.reverse);
     if (o.car >= 0)
         s.p1Car = static_cast<uint8_t>(o.car);
     if (o.car2 >= 0)

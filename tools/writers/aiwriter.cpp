@@ -17,10 +17,11 @@ int32_t fix(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
 
 // What the computer cars can do through a corner and under braking, by
 // physics model: their grip in m/s^2 sideways and their braking (model 1
-// tuned so that a full field finishes all three laps of the demo track
-// within the 320 ticks the race runs on after the player).
-constexpr double kCornerGrip[2] = {16.0, 19.0};
-constexpr double kBraking[2] = {14.0, 18.0};
+// tuned, with the car files' model-1 acceleration, so that a full field
+// finishes all three laps of both demo tracks, either way round, well within
+// the 320 ticks the race runs on after the player).
+constexpr double kCornerGrip[2] = {16.0, 22.0};
+constexpr double kBraking[2] = {14.0, 20.0};
 constexpr double kSliceSpacing = 4.0;
 constexpr int kMaxSpeed = 120;
 constexpr int kMinSpeed = 14;
@@ -94,7 +95,7 @@ Bytes personalityFile() {
     return w.bytes;
 }
 
-Bytes aiSpeedFile(const TrackFiles &track, int model) {
+Bytes aiSpeedFile(const TrackFiles &track, int model, bool reversed) {
     const int n = track.slices;
     std::vector<double> v(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -102,11 +103,13 @@ Bytes aiSpeedFile(const TrackFiles &track, int model) {
         v[size_t(i)] = k > 1e-6 ? std::sqrt(kCornerGrip[model] / k) : kMaxSpeed;
         v[size_t(i)] = std::clamp(v[size_t(i)], double(kMinSpeed), double(kMaxSpeed));
     }
-    // Braking before each corner: twice round the lap, so that the corners
-    // after the line reach back over it.
+    // Braking before each corner, in the direction the race runs: twice
+    // round the lap, so that the corners after the line reach back over it.
+    const int step = reversed ? -1 : 1;
     for (int pass = 0; pass < 2; ++pass)
-        for (int i = n - 1; i >= 0; --i) {
-            const double next = v[size_t((i + 1) % n)];
+        for (int k = 0; k < n; ++k) {
+            const int i = reversed ? k : n - 1 - k;
+            const double next = v[size_t((i + step + n) % n)];
             v[size_t(i)] = std::min(v[size_t(i)], std::sqrt(next * next + 2 * kBraking[model] * kSliceSpacing));
         }
     Bytes bytes(static_cast<size_t>(n));
@@ -117,10 +120,10 @@ Bytes aiSpeedFile(const TrackFiles &track, int model) {
 
 Bytes aiLineFile(const TrackFiles &track) { return Bytes(size_t(track.slices), 0); }
 
-std::string aiSpeedFileName(int track, int model, bool lineFile) {
+std::string aiSpeedFileName(int track, int model, bool lineFile, bool reversed) {
     static const char *const kExtensions[2][2] = {{"spa", "spb"}, {"lna", "lnb"}};
     char name[32];
-    std::snprintf(name, sizeof name, "Tr%02d.%s", track, kExtensions[lineFile ? 1 : 0][model]);
+    std::snprintf(name, sizeof name, "Tr%02d%s.%s", track, reversed ? "b" : "", kExtensions[lineFile ? 1 : 0][model]);
     return name;
 }
 
@@ -133,12 +136,14 @@ bool writeDemoDriverFiles(const std::string &root) {
         return false;
     for (const TrackDescription *description : demoTracks()) {
         const TrackFiles files = buildTrack(*description);
-        for (int model = 0; model < 2; ++model) {
-            if (!saveBytes((folder / aiSpeedFileName(description->number, model, false)).string(),
-                           aiSpeedFile(files, model)) ||
-                !saveBytes((folder / aiSpeedFileName(description->number, model, true)).string(), aiLineFile(files)))
-                return false;
-        }
+        for (int model = 0; model < 2; ++model)
+            for (bool reversed : {false, true}) {
+                const int number = description->number;
+                if (!saveBytes((folder / aiSpeedFileName(number, model, false, reversed)).string(),
+                               aiSpeedFile(files, model, reversed)) ||
+                    !saveBytes((folder / aiSpeedFileName(number, model, true, reversed)).string(), aiLineFile(files)))
+                    return false;
+            }
     }
     return true;
 }

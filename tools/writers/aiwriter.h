@@ -13,11 +13,13 @@ namespace writers {
 
 Bytes trafficConfigFile();
 Bytes personalityFile();
-// One byte a slice, by physics model (0 or 1).
-Bytes aiSpeedFile(const TrackFiles &track, int model);
+// One byte a slice, by physics model (0 or 1), braking before the corners
+// in the race's direction (reversed: towards lower slices).
+Bytes aiSpeedFile(const TrackFiles &track, int model, bool reversed = false);
 Bytes aiLineFile(const TrackFiles &track);
-// The file names of a track's speed and line files by physics model.
-std::string aiSpeedFileName(int track, int model, bool lineFile);
+// The file names of a track's speed and line files by physics model and
+// direction.
+std::string aiSpeedFileName(int track, int model, bool lineFile, bool reversed = false);
 
 // Writes the personalities and the demo tracks' speed and line files into
 // root's "gamedata/drivers"; false when a file cannot be written.

@@ -251,6 +251,12 @@ Bytes carParamsFile(const CarDesign &d) {
     return w.bytes;
 }
 
+// The computer drivers' acceleration by physics model, against the car's
+// own: model 1's cars pull harder out of the corners than the model-0 curve
+// gives, and without it a full field falls behind a fast player on the long
+// straights and does not finish before the race ends.
+constexpr double kAiAccelScale[2] = {1.0, 1.2};
+
 Bytes carDataFile(const CarDesign &d) {
     ByteWriter w;
     w.i32(d.shiftTicks);
@@ -259,7 +265,8 @@ Bytes carDataFile(const CarDesign &d) {
         w.i32(g < d.forwardGears ? fix(0.97 * d.redline / gearRatio(d, g)) : 0);
     for (int model = 0; model < 2; ++model) {
         for (int v = 0; v < kAccelCurvePoints; ++v)
-            w.i16(static_cast<int32_t>(std::lround(std::min(accelerationAt(d, v), 127.0) * 256.0)));
+            w.i16(static_cast<int32_t>(
+                std::lround(std::min(accelerationAt(d, v) * kAiAccelScale[model], 127.0) * 256.0)));
         w.i32(fix(d.lateralLimit * (model ? 1.1 : 1.0)));
         w.i32(fix(d.yawLimit * (model ? 1.1 : 1.0)));
     }

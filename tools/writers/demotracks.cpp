@@ -94,6 +94,75 @@ TrackDescription makeLakesidePark() {
     return t;
 }
 
+TrackDescription makeOutbackRun() {
+    TrackDescription t;
+    // Track 2: the front end's second track slot, where traffic shares the
+    // road with the racers.
+    t.number = 2;
+    t.name = "Outback Run";
+    t.seed = 23;
+    t.startLine = 150;
+
+    TrackSegment home = straight("Home straight", 600);
+    home.lanesLeft = home.lanesRight = 3;
+    home.runoffRightWidth = 14;  // room for the stands
+    TrackSegment windmill = bend("Windmill bend", 60, -90);
+    windmill.boards = true;
+    windmill.runoffRight = Runoff::Gravel;
+    windmill.runoffRightWidth = 18;
+    windmill.barrierRight = Barrier::Tyres;
+    TrackSegment creek = straight("Creek road", 300);
+    TrackSegment creekKink = bend("Creek kink", 200, 25);
+    creekKink.kerbs = false;
+    TrackSegment climb = straight("Ridge climb", 260);
+    TrackSegment hairpin = bend("Ridge hairpin", 34, -120);
+    hairpin.boards = true;
+    hairpin.bank = -4;
+    hairpin.runoffRight = Runoff::Gravel;
+    hairpin.runoffRightWidth = 20;
+    hairpin.barrierRight = Barrier::Tyres;
+    TrackSegment descent = straight("Ridge descent", 240);
+    descent.adjustable = true;
+    TrackSegment essesIn = bend("Dry river esses", 80, 50);
+    TrackSegment essesLink = straight("Dry river esses", 30);
+    TrackSegment essesOut = bend("Dry river esses", 80, -50);
+    essesOut.runoffRight = Runoff::Gravel;
+    TrackSegment back = straight("Back road", 185);
+    back.lanesLeft = back.lanesRight = 1;
+    back.laneWidth = 4.5;
+    TrackSegment underpass = straight("Rail underpass", 80);
+    underpass.covered = true;
+    underpass.lanesLeft = underpass.lanesRight = 1;
+    underpass.laneWidth = 4.5;
+    TrackSegment backOut = back;
+    backOut.name = "Back road";
+    TrackSegment sweep = bend("Gum tree sweep", 140, -85);
+    sweep.bank = -6;
+    sweep.kerbs = false;
+    sweep.runoffRightWidth = 12;
+    TrackSegment station = straight("Station straight", 540);
+    station.adjustable = true;
+    TrackSegment homestead = bend("Homestead corner", 50, -90);
+    homestead.boards = true;
+    homestead.runoffRight = Runoff::Gravel;
+    homestead.runoffRightWidth = 16;
+    TrackSegment finish = straight("Finish approach", 150);
+    finish.lanesLeft = finish.lanesRight = 3;
+
+    t.segments = {home,     windmill, creek,     creekKink, climb, hairpin, descent,   essesIn, essesLink,
+                  essesOut, back,     underpass, backOut,   sweep, station, homestead, finish};
+    t.hills = {
+        {4, 20, 300, 12.0},  // up the ridge to the hairpin
+        {6, 40, 220, -6.0},  // down to the dry river
+        {14, 100, 260, 4.0},  // a crest on the station straight
+    };
+    t.stands = {{0, 40, 300, false}};
+    t.cones = {{7, 6, 6, 5, true}, {9, 8, 5, 5, false}};  // the esses' edges
+    t.props = {{5, 15, false, 40}, {5, 35, false, 41}, {5, 55, false, 42}};  // on the hairpin's run-off
+    t.sounds = {{0, 180, 0, false}, {13, 80, 1, true}};  // the crowd at the stands, birds in the gum trees
+    return t;
+}
+
 }  // namespace
 
 const TrackDescription &lakesideParkTrack() {
@@ -101,7 +170,12 @@ const TrackDescription &lakesideParkTrack() {
     return track;
 }
 
-std::vector<const TrackDescription *> demoTracks() { return {&lakesideParkTrack()}; }
+const TrackDescription &outbackRunTrack() {
+    static const TrackDescription track = makeOutbackRun();
+    return track;
+}
+
+std::vector<const TrackDescription *> demoTracks() { return {&lakesideParkTrack(), &outbackRunTrack()}; }
 
 bool writeDemoTracks(const std::string &root) {
     namespace fs = std::filesystem;

@@ -14,6 +14,11 @@ namespace writers {
 // sweeper.
 const TrackDescription &lakesideParkTrack();
 
+// Track 2, "Outback Run" (the second track slot): a 3.2 km country circuit
+// run anticlockwise, with a climb to a ridge hairpin, esses over a dry
+// river, a narrow back road through a rail underpass and a long sweeper.
+const TrackDescription &outbackRunTrack();
+
 // Every demo track.
 std::vector<const TrackDescription *> demoTracks();
 
