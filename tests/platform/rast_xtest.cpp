@@ -279,6 +279,25 @@ TEST_F(RastWindow, DownloadNamesAreKeptAtTheirAddresses) {
         EXPECT_EQ(Platform_gTextureMemory[a], 0) << a;
 }
 
+// A texture downloaded again at another size takes a new square of the
+// atlas; its old square serves the next texture without showing through.
+TEST_F(RastWindow, DownloadsChangingSizeKeepTheirOwnTexels) {
+    open(640, 480, true);
+    std::vector<uint16_t> red(4, 0xF800), blue(16, 0x001F), green(4, 0x07E0);
+    for (int i : {10, 11, 14, 15})
+        blue[size_t(i)] = 0xFFFF;  // its bottom right quarter white
+    const RastTexInfo small{7, 7, 3, kRastTexRgb565, red.data()};
+    const RastTexInfo larger{6, 6, 3, kRastTexRgb565, blue.data()};
+    const RastTexInfo other{7, 7, 3, kRastTexRgb565, green.data()};
+    rastTexDownload(0, 0, 3, &small);
+    EXPECT_EQ(drawTexture(0, small)[0], (Rgb{248, 0, 0}));
+    rastTexDownload(0, 0, 3, &larger);
+    rastTexDownload(0, 0x100, 3, &other);
+    EXPECT_EQ(drawTexture(0, larger)[3], (Rgb{248, 252, 248}));
+    EXPECT_EQ(drawTexture(0x100, other)[3], (Rgb{0, 252, 0}));
+    EXPECT_EQ(drawTexture(0, larger)[0], (Rgb{0, 0, 248}));
+}
+
 TEST_F(RastWindow, PalettisedTexturesExpandThroughThePalette) {
     open(640, 480, true);
     uint32_t palette[256] = {};
