@@ -145,6 +145,7 @@ void BM_RaceFrame(benchmark::State &state) {
         const RastDrawStats after = rastDrawStats();
         state.counters["draws"] = double(after.batchDraws - before.batchDraws + after.lineDraws - before.lineDraws) /
                                   double(state.iterations());
+        state.counters["lines"] = double(after.lineDraws - before.lineDraws) / double(state.iterations());
     }
 }
 void BM_EmptyFrame(benchmark::State &state) { measureOnGl(state, emptyFrame); }

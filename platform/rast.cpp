@@ -1,11 +1,15 @@
 // Rasteriser on OpenGL 2.0 with one GLSL 1.10 program. Triangles gather in
 // client arrays and are drawn 1024 at a time; every entry that changes draw
-// state draws the pending batch first.
+// state draws the pending batch first. Textures share one atlas texture
+// where they fit, each vertex carrying its texture's square in it, so that
+// changing the texture between triangles seldom changes GL state.
 #include "rast.h"
+#include "rast_internal.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +17,8 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -33,9 +39,16 @@ namespace {
 constexpr int kLogicalWidth = 640;
 constexpr int kLogicalHeight = 480;
 constexpr int kBatchVertices = kRastBatchTriangles * 3;
+constexpr int kBatchLines = 1024;
 // Names 1..5 stay reserved for the device's pre-made expansion textures;
-// downloads take names from 6 upward.
+// downloads take names from 6 upward. The atlas is GL texture 1.
 constexpr GLuint kFirstDownloadName = 6;
+constexpr GLuint kAtlasName = 1;
+// The atlas is carved into blocks of the largest texture's side; a block
+// serves textures of one side, split into squares of that side.
+constexpr int kAtlasSide = 2048;
+constexpr int kAtlasBlockSide = 256;
+constexpr int kAtlasBlocks = (kAtlasSide / kAtlasBlockSide) * (kAtlasSide / kAtlasBlockSide);
 // Expanded palettised textures take names far above the downloads'.
 constexpr GLuint kFirstExpandedName = 0x40000000;
 // Bounds on what the expansion cache keeps; past them it starts afresh.
@@ -55,18 +68,27 @@ const char *const kVertexShader = "#version 110\n"
                                   "attribute vec4 aTexCoord;\n"
                                   "attribute vec4 aColor;\n"
                                   "attribute float aFog;\n"
+                                  "attribute vec4 aTexRect;\n"
                                   "uniform mat4 uMatrix;\n"
                                   "varying vec4 vTexCoord;\n"
                                   "varying vec4 vColor;\n"
                                   "varying float vFog;\n"
+                                  "varying vec4 vTexRect;\n"
                                   "void main() {\n"
                                   "    vTexCoord = aTexCoord;\n"
+                                  "    vTexRect = aTexRect;\n"
                                   "    vColor = aColor;\n"
                                   "    vFog = aFog;\n"
                                   "    gl_Position = uMatrix * aPosition;\n"
                                   "}\n";
 
-// Texels are stored blue first; the .bgra swizzle restores them.
+// Texels are stored blue first; the .bgra swizzle restores them. The
+// texture's square lies at vTexRect.xy with side vTexRect.z in a GL texture
+// of side vTexRect.w; coordinates clamp to its edge texels' centres as the
+// edge clamp of a texture of its own would. The square is the same at every
+// vertex of a triangle and w is 1 at every vertex, so it reaches each
+// fragment exactly, and with powers of two for sides a texture of its own
+// (square 0, 0, n, n) samples the very texels the edge clamp gave.
 const char *const kFragmentShader = "#version 110\n"
                                     "uniform sampler2D uTextureSampler;\n"
                                     "uniform float uTextureEnabled;\n"
@@ -76,9 +98,11 @@ const char *const kFragmentShader = "#version 110\n"
                                     "varying vec4 vTexCoord;\n"
                                     "varying vec4 vColor;\n"
                                     "varying float vFog;\n"
+                                    "varying vec4 vTexRect;\n"
                                     "void main() {\n"
-                                    "    vec4 texel = uTextureEnabled *\n"
-                                    "        texture2D(uTextureSampler, (vTexCoord.st / 256.0) / vTexCoord.q);\n"
+                                    "    vec2 st = (vTexCoord.st / 256.0) / vTexCoord.q;\n"
+                                    "    vec2 at = clamp(st * vTexRect.z, 0.5, vTexRect.z - 0.5) + vTexRect.xy;\n"
+                                    "    vec4 texel = uTextureEnabled * texture2D(uTextureSampler, at / vTexRect.w);\n"
                                     "    vec4 colour = vColor * ((1.0 - uTextureEnabled) + texel.bgra);\n"
                                     "    if (colour.a <= 16.0 / 255.0) discard;\n"
                                     "    colour = mix(uFogColor, colour, 1.0 - (1.0 - vFog) * uFogEnabled);\n"
@@ -109,7 +133,7 @@ struct GlProcs {
 };
 
 struct Locations {
-    GLint aPosition, aTexCoord, aColor, aFog;
+    GLint aPosition, aTexCoord, aColor, aFog, aTexRect;
     GLint uMatrix, uTextureEnabled, uFogEnabled, uFogColor, uGamma, uTextureSampler;
 };
 
@@ -127,10 +151,25 @@ struct PaletteSeen {
     uint32_t entries[kPaletteEntries];
 };
 
-// One palettised texture expanded through one palette into a texture of its
-// own, so that sourcing it again costs a bind, not an expansion and upload.
+// Where a texture's texels are in GL: a square of the atlas, or a texture of
+// its own (at 0, 0); texture 0 with side 0 is nothing placed.
+struct Placement {
+    GLuint texture;
+    int32_t x, y, side;
+};
+
+// The atlas's squares: the free ones by side (indexed by largeLod) and the
+// blocks not yet split.
+struct Atlas {
+    bool made;  // its GL texture exists
+    int blocksTaken;
+    std::array<std::vector<std::pair<int32_t, int32_t>>, kMaxLod + 1> free;
+};
+
+// One palettised texture expanded through one palette into a placement of
+// its own, so that sourcing it again costs a bind, not an expansion and upload.
 struct ExpandedTexture {
-    GLuint name;
+    Placement placement;
     uint32_t paletteVersion;  // of the palette it was expanded through
     bool texelsChanged;  // its texels were written after the expansion
 };
@@ -144,6 +183,17 @@ struct ExpansionCache {
     size_t lastPalette = 0;  // index of the palette found last
 };
 
+// Lines queued in a row, drawn together; their texture coordinates, fog
+// and texture squares are copies of the triangle batch's first two entries.
+struct LineBatch {
+    int count;
+    float positions[kBatchLines * 2 * 3];
+    uint8_t colours[kBatchLines * 2 * 4];
+    float texCoords[kBatchLines * 2 * 4];
+    uint8_t fog[kBatchLines * 2];
+    float texRects[kBatchLines * 2 * 4];
+};
+
 struct RastState {
     SDL_GLContext context;
     SDL_Window *window;
@@ -152,6 +202,12 @@ struct RastState {
     ClipState clip;
     GLuint nextName;
     ExpansionCache expanded;
+    Atlas atlas;
+    bool ownTexturesOnly;  // the atlas is not used (tests compare the two)
+    // The placement of each download's texture, by name - kFirstDownloadName.
+    std::vector<Placement> downloads;
+    GLuint boundTexture;
+    float sourceRect[4];  // the sourced texture's square, queued with each vertex
     int32_t blendDestination;  // 4 additive, 5 alpha
     RastDrawStats stats;
     // The texture last sourced: a download or a palette change puts its
@@ -164,10 +220,10 @@ struct RastState {
 
     float positions[kBatchVertices * 3];
     float texCoords[kBatchVertices * 4];
+    float texRects[kBatchVertices * 4];
     uint8_t colours[kBatchVertices * 4];
     uint8_t fog[kBatchVertices];
-    float linePositions[2 * 3];
-    uint8_t lineColours[2 * 4];
+    LineBatch lines;
 
     uint8_t fogTable[64];  // the fog by w, read through rastFogLookup
     bool fogTableSet;
@@ -230,7 +286,29 @@ uint8_t toByte(float v) {
     return static_cast<uint8_t>(v);
 }
 
-void drawBatch() {
+void pointAt(const float *positions, const uint8_t *colours, const float *texCoords, const uint8_t *fog,
+             const float *texRects) {
+    g.gl.VertexAttribPointer(g.loc.aPosition, 3, GL_FLOAT, GL_FALSE, 0, positions);
+    g.gl.VertexAttribPointer(g.loc.aColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colours);
+    g.gl.VertexAttribPointer(g.loc.aTexCoord, 4, GL_FLOAT, GL_FALSE, 0, texCoords);
+    g.gl.VertexAttribPointer(g.loc.aFog, 1, GL_UNSIGNED_BYTE, GL_TRUE, 0, fog);
+    g.gl.VertexAttribPointer(g.loc.aTexRect, 4, GL_FLOAT, GL_FALSE, 0, texRects);
+}
+
+void pointAtBatch() { pointAt(g.positions, g.colours, g.texCoords, g.fog, g.texRects); }
+
+void drawLines() {
+    LineBatch &l = g.lines;
+    if (l.count == 0)
+        return;
+    pointAt(l.positions, l.colours, l.texCoords, l.fog, l.texRects);
+    glDrawArrays(GL_LINES, 0, 2 * l.count);
+    ++g.stats.lineDraws;
+    l.count = 0;
+    pointAtBatch();
+}
+
+void drawTriangles() {
     if (Platform_gBatchCount == 0)
         return;
     glDrawArrays(GL_TRIANGLES, 0, 3 * Platform_gBatchCount);
@@ -239,15 +317,10 @@ void drawBatch() {
     Platform_gBatchCount = 0;
 }
 
-void pointPositionAndColour(const float *positions, const uint8_t *colours) {
-    g.gl.VertexAttribPointer(g.loc.aPosition, 3, GL_FLOAT, GL_FALSE, 0, positions);
-    g.gl.VertexAttribPointer(g.loc.aColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colours);
-}
-
-void pointAtBatch() {
-    pointPositionAndColour(g.positions, g.colours);
-    g.gl.VertexAttribPointer(g.loc.aTexCoord, 4, GL_FLOAT, GL_FALSE, 0, g.texCoords);
-    g.gl.VertexAttribPointer(g.loc.aFog, 1, GL_UNSIGNED_BYTE, GL_TRUE, 0, g.fog);
+// Draws what is queued: lines or triangles, never both at once.
+void drawBatch() {
+    drawLines();
+    drawTriangles();
 }
 
 void convertPositionAndColour(const RastVertex &v, float *position, uint8_t *colour) {
@@ -267,6 +340,7 @@ void queueVertex(int index, const RastVertex &v) {
     tc[0] = v.tmu[0].sow;
     tc[1] = v.tmu[0].tow;
     tc[3] = v.oow;
+    std::memcpy(&g.texRects[index * 4], g.sourceRect, sizeof g.sourceRect);
 }
 
 void setTextureParameters() {
@@ -276,13 +350,123 @@ void setTextureParameters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// Forgets every expanded texture; their names are deleted while the context
-// that made them lives.
+int32_t textureSide(int32_t largeLod) { return 256 >> largeLod; }
+
+int32_t lodOfSide(int32_t side) { return std::countr_zero(uint32_t(256)) - std::countr_zero(uint32_t(side)); }
+
+// Binds the placement's GL texture and makes its square the one queued with
+// the next vertices.
+void bindPlacement(const Placement &p) {
+    if (p.texture != g.boundTexture) {
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        g.boundTexture = p.texture;
+    }
+    const int32_t whole = p.texture == kAtlasName ? kAtlasSide : std::max(p.side, 1);
+    g.sourceRect[0] = float(p.x);
+    g.sourceRect[1] = float(p.y);
+    g.sourceRect[2] = float(std::max(p.side, 1));
+    g.sourceRect[3] = float(whole);
+}
+
+// Makes the placement the sourced texture: what is queued is drawn first
+// when that changes the GL texture, not when only the square moves.
+void bindSourcedPlacement(const Placement &p) {
+    if (p.texture != g.boundTexture)
+        drawBatch();
+    bindPlacement(p);
+}
+
+// Binds the GL texture about to be changed, drawing first what is queued
+// with another; the sourced one is bound again by the caller.
+void bindForUpload(GLuint texture) {
+    if (texture == g.boundTexture)
+        return;
+    drawBatch();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    g.boundTexture = texture;
+}
+
+void makeAtlas() {
+    bindForUpload(kAtlasName);
+    setTextureParameters();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kAtlasSide, kAtlasSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    g.atlas.made = true;
+}
+
+// A free square of the atlas for a texture of this side, splitting a new
+// block when none is left; false when the atlas is full.
+bool takeAtlasSquare(int32_t side, int32_t &x, int32_t &y) {
+    Atlas &a = g.atlas;
+    auto &free = a.free[size_t(lodOfSide(side))];
+    if (free.empty()) {
+        if (a.blocksTaken == kAtlasBlocks)
+            return false;
+        constexpr int kBlocksAcross = kAtlasSide / kAtlasBlockSide;
+        const int32_t bx = (a.blocksTaken % kBlocksAcross) * kAtlasBlockSide;
+        const int32_t by = (a.blocksTaken / kBlocksAcross) * kAtlasBlockSide;
+        ++a.blocksTaken;
+        // Pushed last to first, so the block's squares are taken in order.
+        for (int32_t sy = kAtlasBlockSide - side; sy >= 0; sy -= side)
+            for (int32_t sx = kAtlasBlockSide - side; sx >= 0; sx -= side)
+                free.emplace_back(bx + sx, by + sy);
+    }
+    std::tie(x, y) = free.back();
+    free.pop_back();
+    return true;
+}
+
+// A placement for a texture of this side: an atlas square while one is
+// free, else a texture of its own named ownName.
+Placement place(int32_t side, GLuint ownName) {
+    Placement p{ownName, 0, 0, side};
+    if (!g.ownTexturesOnly && takeAtlasSquare(side, p.x, p.y)) {
+        if (!g.atlas.made)
+            makeAtlas();
+        p.texture = kAtlasName;
+        return p;
+    }
+    bindForUpload(ownName);
+    setTextureParameters();
+    return p;
+}
+
+// Gives the placement's square back, or deletes its own texture.
+void release(const Placement &p) {
+    if (p.side == 0)
+        return;
+    if (p.texture == kAtlasName)
+        g.atlas.free[size_t(lodOfSide(p.side))].emplace_back(p.x, p.y);
+    else
+        glDeleteTextures(1, &p.texture);
+}
+
+// Uploads side x side texels (blue, green, red, alpha) into the placement.
+void upload(const Placement &p, const uint32_t *texels) {
+    bindForUpload(p.texture);
+    if (p.texture == kAtlasName)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.side, p.side, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, p.side, p.side, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+}
+
+// Forgets every placement, downloads' and expansions' alike, with the
+// context that held them.
+void forgetPlacements() {
+    g.atlas = Atlas{};
+    g.downloads.clear();
+    g.boundTexture = 0;
+    bindPlacement(Placement{});
+}
+
+// Forgets every expanded texture; their squares are given back, or their
+// textures deleted, while the context that made them lives (what is queued
+// is drawn first, as their squares may be reused).
 void forgetExpansions(bool contextLives) {
     ExpansionCache &c = g.expanded;
     if (contextLives) {
+        drawBatch();
         for (const auto &[key, texture] : c.textures)
-            glDeleteTextures(1, &texture.name);
+            release(texture.placement);
     }
     c.textures.clear();
     c.palettes.clear();
@@ -327,6 +511,7 @@ void buildProgram() {
     l.aTexCoord = g.gl.GetAttribLocation(program, "aTexCoord");
     l.aColor = g.gl.GetAttribLocation(program, "aColor");
     l.aFog = g.gl.GetAttribLocation(program, "aFog");
+    l.aTexRect = g.gl.GetAttribLocation(program, "aTexRect");
     l.uMatrix = g.gl.GetUniformLocation(program, "uMatrix");
     l.uTextureEnabled = g.gl.GetUniformLocation(program, "uTextureEnabled");
     l.uFogEnabled = g.gl.GetUniformLocation(program, "uFogEnabled");
@@ -342,7 +527,7 @@ void buildProgram() {
 }
 
 void enableArrays() {
-    const GLint attributes[] = {g.loc.aPosition, g.loc.aTexCoord, g.loc.aColor, g.loc.aFog};
+    const GLint attributes[] = {g.loc.aPosition, g.loc.aTexCoord, g.loc.aColor, g.loc.aFog, g.loc.aTexRect};
     for (GLint a : attributes) {
         if (a >= 0)
             g.gl.EnableVertexAttribArray(a);
@@ -431,8 +616,6 @@ void clearLetterboxBars() {
     }
     glScissor(box[0], box[1], box[2], box[3]);
 }
-
-int32_t textureSide(int32_t largeLod) { return 256 >> largeLod; }
 
 bool validLod(int32_t largeLod) { return largeLod >= 0 && largeLod <= kMaxLod; }
 
@@ -553,24 +736,24 @@ void bindExpanded(uint32_t address, int32_t largeLod, const uint32_t *palette) {
     const uint32_t version = g.expanded.palettes[index].version;
     auto [it, made] = g.expanded.textures.try_emplace(expansionKey(address, largeLod, index));
     ExpandedTexture &texture = it->second;
-    if (made) {
-        texture.name = g.expanded.nextName++;
-        texture.texelsChanged = true;
-        glBindTexture(GL_TEXTURE_2D, texture.name);
-        setTextureParameters();
-    } else {
-        glBindTexture(GL_TEXTURE_2D, texture.name);
-    }
-    if (!texture.texelsChanged && texture.paletteVersion == version)
-        return;
-    // Each texel's palette word is stored unchanged: blue, green, red, alpha.
     const int32_t n = textureSide(largeLod);
-    const uint8_t *texels = &Platform_gTextureMemory[address];
-    for (int i = 0; i < n * n; ++i)
-        g.texels[i] = palette[texels[i]];
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
-    texture.texelsChanged = false;
-    texture.paletteVersion = version;
+    if (made) {
+        texture.placement = place(n, g.expanded.nextName++);
+        texture.texelsChanged = true;
+    }
+    if (texture.texelsChanged || texture.paletteVersion != version) {
+        // Queued triangles may show the old texels; a new square they cannot.
+        if (!made)
+            drawBatch();
+        // Each texel's palette word is stored unchanged: blue, green, red, alpha.
+        const uint8_t *texels = &Platform_gTextureMemory[address];
+        for (int i = 0; i < n * n; ++i)
+            g.texels[i] = palette[texels[i]];
+        upload(texture.placement, g.texels);
+        texture.texelsChanged = false;
+        texture.paletteVersion = version;
+    }
+    bindSourcedPlacement(texture.placement);
 }
 
 // Without a palette nothing is bound.
@@ -582,13 +765,13 @@ void sourcePalettised(uint32_t address, const RastTexInfo *info) {
 // Binds the texture last sourced (nothing before the first source).
 void bindSource() {
     if (!g.sourced)
-        return;
+        return bindSourcedPlacement(Placement{});
     if (g.sourceInfo.format == kRastTexPalettised8) {
         sourcePalettised(g.sourceAddress, &g.sourceInfo);
         return;
     }
     const GLuint name = storedName(g.sourceAddress);
-    glBindTexture(GL_TEXTURE_2D, handedOut(name) ? name : 0);
+    bindSourcedPlacement(handedOut(name) ? g.downloads[name - kFirstDownloadName] : Placement{});
 }
 
 }  // namespace
@@ -637,8 +820,10 @@ int32_t rastWinOpen(SDL_Window *window, int32_t, int32_t, int32_t, int32_t, int3
     g.nextName = kFirstDownloadName;
     g.sourced = false;
     buildProgram();
+    forgetPlacements();
     enableArrays();
     Platform_gBatchCount = 0;
+    g.lines.count = 0;
     g.stats = {};
     rastClipWindow(0, 0, kLogicalWidth, kLogicalHeight);
     return 1;
@@ -655,10 +840,12 @@ void rastShutdown() {
     g.window = nullptr;
     Platform_gPalette = nullptr;
     Platform_gBatchCount = 0;
+    g.lines.count = 0;
     // Texture names stored in the memory died with the context, and so did
     // the expanded textures.
     std::memset(Platform_gTextureMemory, 0, sizeof Platform_gTextureMemory);
     forgetExpansions(false);
+    forgetPlacements();
     std::free(g.lfbScratch);
     g.lfbScratch = nullptr;
 }
@@ -717,25 +904,30 @@ void rastBufferSwap(int32_t) {
 void rastDrawTriangle(const RastVertex *a, const RastVertex *b, const RastVertex *c) {
     if (!isOpen())
         return;
+    drawLines();
     const int first = Platform_gBatchCount * 3;
     queueVertex(first, *a);
     queueVertex(first + 1, *b);
     queueVertex(first + 2, *c);
     if (++Platform_gBatchCount == kRastBatchTriangles)
-        drawBatch();
+        drawTriangles();
 }
 
 // Texture coordinates and fog of a line come from the batch's first entries.
+// Lines in a row are drawn together.
 void rastDrawLine(const RastVertex *a, const RastVertex *b) {
     if (!isOpen())
         return;
-    drawBatch();
-    convertPositionAndColour(*a, &g.linePositions[0], &g.lineColours[0]);
-    convertPositionAndColour(*b, &g.linePositions[3], &g.lineColours[4]);
-    pointPositionAndColour(g.linePositions, g.lineColours);
-    glDrawArrays(GL_LINES, 0, 2);
-    ++g.stats.lineDraws;
-    pointAtBatch();
+    drawTriangles();
+    LineBatch &l = g.lines;
+    const int first = 2 * l.count;
+    convertPositionAndColour(*a, &l.positions[first * 3], &l.colours[first * 4]);
+    convertPositionAndColour(*b, &l.positions[(first + 1) * 3], &l.colours[(first + 1) * 4]);
+    std::memcpy(&l.texCoords[first * 4], g.texCoords, 2 * 4 * sizeof(float));
+    std::memcpy(&l.fog[first], g.fog, 2);
+    std::memcpy(&l.texRects[first * 4], g.texRects, 2 * 4 * sizeof(float));
+    if (++l.count == kBatchLines)
+        drawLines();
 }
 
 // Setting the blend already in force leaves the batch going.
@@ -901,19 +1093,21 @@ void rastTexDownload(int32_t, uint32_t address, uint32_t, const RastTexInfo *inf
         return;
     drawBatch();
     GLuint name = storedName(address);
-    if (handedOut(name)) {
-        glBindTexture(GL_TEXTURE_2D, name);
-    } else {
+    if (!handedOut(name)) {
         name = g.nextName++;
         std::memcpy(&Platform_gTextureMemory[address], &name, sizeof name);
         texelsWritten(address, sizeof name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        setTextureParameters();
+        g.downloads.push_back(Placement{});
+    }
+    Placement &placement = g.downloads[name - kFirstDownloadName];
+    if (placement.side != n) {
+        release(placement);
+        placement = place(n, name);
     }
     const auto *data = static_cast<const uint8_t *>(info->data);
     for (int i = 0; i < n * n; ++i)
         g.texels[i] = convertTexel(info->format, data, i);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, g.texels);
+    upload(placement, g.texels);
     bindSource();
 }
 
@@ -930,11 +1124,9 @@ void rastTexDownloadTable(int32_t, int32_t type, const void *data) {
         bindSource();
 }
 
+// A texture in the atlas beside the one sourced before keeps the batch going.
 void rastTexSource(int32_t, uint32_t address, uint32_t, const RastTexInfo *info) {
-    if (!isOpen())
-        return;
-    drawBatch();
-    if (!fitsTextureMemory(address, info))
+    if (!isOpen() || !fitsTextureMemory(address, info))
         return;
     g.sourced = true;
     g.sourceAddress = address;
@@ -949,6 +1141,8 @@ void rastTexCombineFunction(int32_t, int32_t) {}
 void rastTexMipMapMode(int32_t, int32_t, int32_t) {}
 
 RastDrawStats rastDrawStats() { return g.stats; }
+
+void rastGatherTexturesInAtlas(bool gather) { g.ownTexturesOnly = !gather; }
 
 const RastEntries kRastOpenGL = {
     rastWinOpen,

@@ -213,7 +213,7 @@ extern const RastEntries *Platform_gRasteriser;
 struct RastDrawStats {
     uint32_t batchDraws;  // glDrawArrays of queued triangles
     uint32_t lastBatchTriangles;
-    uint32_t lineDraws;
+    uint32_t lineDraws;  // glDrawArrays of queued lines
 };
 RastDrawStats rastDrawStats();
 

@@ -7,14 +7,17 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "platform/gamewindow.h"
 #include "platform/rast.h"
+#include "platform/rast_internal.h"
 #include "platform/startup.h"
 
 namespace {
@@ -23,7 +26,10 @@ using Rgb = std::array<int, 3>;
 
 class RastWindow : public ::testing::Test {
 protected:
-    void TearDown() override { close(); }
+    void TearDown() override {
+        close();
+        rastGatherTexturesInAtlas(true);
+    }
 
     // A single-buffered context shows the swap's own drawing (the bars)
     // in the buffer that is read afterwards.
@@ -273,6 +279,25 @@ TEST_F(RastWindow, DownloadNamesAreKeptAtTheirAddresses) {
         EXPECT_EQ(Platform_gTextureMemory[a], 0) << a;
 }
 
+// A texture downloaded again at another size takes a new square of the
+// atlas; its old square serves the next texture without showing through.
+TEST_F(RastWindow, DownloadsChangingSizeKeepTheirOwnTexels) {
+    open(640, 480, true);
+    std::vector<uint16_t> red(4, 0xF800), blue(16, 0x001F), green(4, 0x07E0);
+    for (int i : {10, 11, 14, 15})
+        blue[size_t(i)] = 0xFFFF;  // its bottom right quarter white
+    const RastTexInfo small{7, 7, 3, kRastTexRgb565, red.data()};
+    const RastTexInfo larger{6, 6, 3, kRastTexRgb565, blue.data()};
+    const RastTexInfo other{7, 7, 3, kRastTexRgb565, green.data()};
+    rastTexDownload(0, 0, 3, &small);
+    EXPECT_EQ(drawTexture(0, small)[0], (Rgb{248, 0, 0}));
+    rastTexDownload(0, 0, 3, &larger);
+    rastTexDownload(0, 0x100, 3, &other);
+    EXPECT_EQ(drawTexture(0, larger)[3], (Rgb{248, 252, 248}));
+    EXPECT_EQ(drawTexture(0x100, other)[3], (Rgb{0, 252, 0}));
+    EXPECT_EQ(drawTexture(0, larger)[0], (Rgb{0, 0, 248}));
+}
+
 TEST_F(RastWindow, PalettisedTexturesExpandThroughThePalette) {
     open(640, 480, true);
     uint32_t palette[256] = {};
@@ -372,6 +397,106 @@ TEST_F(RastWindow, KeptExpansionsFollowTheirPaletteAndTexels) {
     EXPECT_EQ(seen(first), (Rgb{0, 255, 0}));
 }
 
+// A quad whose s and t run from s0, t0 to s1, t1, its top at 1/w near and
+// its bottom at far, so that texels are picked through the perspective.
+void texturedQuad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1, float near,
+                  float far) {
+    const RastVertex v0 = vertex(x0, y0, 0xFFFFFF, 255, near, s0, t0);
+    const RastVertex v1 = vertex(x1, y0, 0xFFFFFF, 255, near, s1, t0);
+    const RastVertex v2 = vertex(x1, y1, 0xFFFFFF, 255, far, s1, t1);
+    const RastVertex v3 = vertex(x0, y1, 0xFFFFFF, 255, far, s0, t1);
+    rastDrawTriangle(&v0, &v1, &v2);
+    rastDrawTriangle(&v0, &v2, &v3);
+}
+
+// Textures of every size class and kind, sourced in turn between quads
+// with texels in and far beyond their edges (clamped), transparent texels,
+// a palette changed mid-batch and additive blending; the whole picture and
+// the batches it took.
+struct AtlasScene {
+    std::vector<uint8_t> pixels;
+    uint32_t draws;
+};
+
+AtlasScene drawAtlasScene() {
+    uint32_t warm[256], cold[256];
+    for (int i = 0; i < 256; ++i) {
+        warm[i] = 0xFF000000u | uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(i * 7 & 0xFF);
+        cold[i] = 0xFF000000u | uint32_t(i * 3 & 0xFF) << 16 | uint32_t(i) | uint32_t(i / 2) << 8;
+    }
+    warm[0] = cold[0] = 0;  // transparent: discarded
+    std::vector<uint8_t> indexed(64 * 64);
+    for (size_t i = 0; i < indexed.size(); ++i)
+        indexed[i] = uint8_t((i * 37 + i / 64 * 11) % 97 == 0 ? 0 : (i * 29 + i / 64 * 53) & 0xFF);
+    std::vector<uint16_t> wide(256 * 256), small(16 * 16);
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = uint16_t(i * 2654435761u >> 16);
+    for (size_t i = 0; i < small.size(); ++i)
+        small[i] = uint16_t((i % 5 == 0 ? 0 : 0x8000) | (i * 977 & 0x7FFF));  // 1555, some transparent
+    uint16_t tiny[4] = {0xF00F, 0x80F0, 0xFF00, 0x4FFF};  // 4444
+    const RastTexInfo palettised{2, 2, 3, kRastTexPalettised8, indexed.data()};
+    const RastTexInfo big{0, 0, 3, kRastTexRgb565, wide.data()};
+    const RastTexInfo mid{4, 4, 3, kRastTexArgb1555, small.data()};
+    const RastTexInfo two{7, 7, 3, kRastTexArgb4444, tiny};
+    rastTexDownload(0, 0x0000, 3, &palettised);
+    rastTexDownload(0, 0x10000, 3, &big);
+    rastTexDownload(0, 0x30000, 3, &mid);
+    rastTexDownload(0, 0x30400, 3, &two);
+    rastTexDownloadTable(0, kRastTableTypePalette, warm);
+    rastBufferClear(0x203040, 0, 0xFFFF);
+    rastColorCombine(3, 1, 0, 1, 0);
+    const RastDrawStats before = rastDrawStats();
+    struct Source {
+        uint32_t address;
+        const RastTexInfo *info;
+    } sources[] = {{0x0000, &palettised}, {0x10000, &big}, {0x30000, &mid}, {0x30400, &two}};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            const Source &from = sources[(row + column) % 4];
+            rastTexSource(0, from.address, 3, from.info);
+            const float x = 10.0f + column * 104.0f, y = 10.0f + row * 116.0f;
+            // Odd columns reach far past the edges; the rest stay inside.
+            const float lo = column % 2 ? -300.0f : 3.7f, hi = column % 2 ? 600.0f : 250.1f;
+            texturedQuad(x, y, x + 97, y + 109, lo, lo * 0.5f, hi, hi, 1.0f, 0.25f + 0.2f * row);
+        }
+        if (row == 1)
+            rastTexDownloadTable(0, kRastTableTypePalette, cold);
+        if (row == 2)
+            rastAlphaBlendFunction(1, 4, 0, 0);
+    }
+    rastDepthMask(1);  // draws what is queued
+    AtlasScene scene{std::vector<uint8_t>(size_t(640) * 480 * 4), rastDrawStats().batchDraws - before.batchDraws};
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, scene.pixels.data());
+    rastAlphaBlendFunction(1, 5, 0, 0);
+    rastColorCombine(1, 0, 0, 2, 0);
+    return scene;
+}
+
+// Gathered into the atlas, textures draw the picture they draw each in a
+// texture of its own, in far fewer batches.
+TEST_F(RastWindow, AtlasedTexturesDrawAsTexturesOfTheirOwn) {
+    rastGatherTexturesInAtlas(false);
+    open(640, 480, true);
+    const AtlasScene own = drawAtlasScene();
+    rastGatherTexturesInAtlas(true);
+    open(640, 480, true);
+    const AtlasScene atlased = drawAtlasScene();
+    int differing = 0, largest = 0;
+    for (size_t i = 0; i < own.pixels.size(); ++i) {
+        if (i % 4 == 3)
+            continue;
+        const int d = std::abs(int(own.pixels[i]) - int(atlased.pixels[i]));
+        differing += d != 0;
+        largest = std::max(largest, d);
+    }
+    // Texels sampled through the atlas's offsets can round a filter weight
+    // the other way: a step of 1 or 2 in a few channels, never another texel.
+    EXPECT_LE(largest, 2);
+    EXPECT_LT(differing, int(own.pixels.size() / 500));
+    EXPECT_EQ(atlased.draws, 2u) << "ended only by the blend change and the read";
+    EXPECT_GT(own.draws, 20u) << "textures of their own end a batch at nearly every source";
+}
+
 TEST_F(RastWindow, ClipWindowRestrictsAndMapsGamePixels) {
     open(640, 480, true);
     rastClipWindow(100, 50, 300, 250);
@@ -435,15 +560,31 @@ TEST_F(RastWindow, LinesAreDrawnBetweenTheirVertices) {
     open(640, 480, true);
     const RastVertex a = vertex(100, 200, 0xFFFF00), b = vertex(500, 200, 0xFFFF00);
     rastDrawLine(&a, &b);
-    EXPECT_EQ(rastDrawStats().lineDraws, 1u);
+    EXPECT_EQ(rastDrawStats().lineDraws, 0u) << "queued until the next state change";
     GLfloat width = 0;
     glGetFloatv(GL_LINE_WIDTH, &width);
     EXPECT_EQ(width, 2.0f);  // the two scale factors added
     EXPECT_EQ(pixel(300, 200), (Rgb{255, 255, 0}));
+    EXPECT_EQ(rastDrawStats().lineDraws, 1u);
     EXPECT_EQ(pixel(300, 210), (Rgb{0, 0, 0}));
     // The batch arrays are used again afterwards.
     quad(0, 0, 10, 10, 0x0000FF);
     EXPECT_EQ(pixel(5, 5), (Rgb{0, 0, 255}));
+
+    // Lines in a row are one draw, each with its own ends and colour; the
+    // triangles queued before them are drawn first, beneath them.
+    quad(0, 290, 640, 300, 0x00FF00);
+    const uint32_t colours[] = {0xFF0000, 0x00FFFF, 0xFF00FF};
+    for (int i = 0; i < 3; ++i) {
+        const RastVertex p = vertex(100, 250 + 20.0f * i, colours[i]), q = vertex(500, 310 + 20.0f * i, colours[i]);
+        rastDrawLine(&p, &q);
+    }
+    const RastDrawStats before = rastDrawStats();
+    EXPECT_EQ(pixel(300, 280), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pixel(300, 300), (Rgb{0, 255, 255}));
+    EXPECT_EQ(pixel(300, 320), (Rgb{255, 0, 255}));
+    EXPECT_EQ(pixel(50, 295), (Rgb{0, 255, 0}));
+    EXPECT_EQ(rastDrawStats().lineDraws, before.lineDraws + 1);
 }
 
 TEST_F(RastWindow, GammaIsAppliedInTheShader) {
