@@ -157,13 +157,8 @@ void addArrows(std::vector<ShapeEntrySpec> &post) {
 
 // The race and lap results' finish badge in the page's lower right corner:
 // a chequered flag and the language's word for the finish.
-const char *const kFinishWords[kLanguages] = {"Finish",
-                                              "Ziel",
-                                              "Arriv\xE9"
-                                              "e",
-                                              "Meta",
-                                              "Arrivo",
-                                              "M\xE5l"};
+// (Latin-1; \351 is an e with an acute accent.)
+const char *const kFinishWords[kLanguages] = {"Finish", "Ziel", "Arriv\351e", "Meta", "Arrivo", "M\xE5l"};
 ShapeBlock finishBadge(const TextFace &small, const std::string &word) {
     const int32_t w = 46 + small.width(word) + 12, h = 40;
     Canvas c(w, h);
