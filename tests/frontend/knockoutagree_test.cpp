@@ -51,7 +51,6 @@ protected:
         Stattool_gKnockout = nullptr;
         deliver(Peer{});
         Packet_ResetState(1);
-        Packet_gCommState = 0;
         GameSetup_gData.localPlayer = 0;
         FrontEnd::TearDown();
     }
@@ -96,7 +95,6 @@ TEST_F(KnockoutAgree, TheMachinesAgreeThroughTheirStatusCodes) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Front_gSettings.gameMode = uint8_t(c.link);
-        Packet_gCommState = c.link == Network ? 3 : 1;
         GameSetup_gData.localPlayer = c.local;
         GameSetup_gData.playerCount = c.humans;
         std::vector<int16_t> flags(kKnockoutRacers, 1);
@@ -104,6 +102,7 @@ TEST_F(KnockoutAgree, TheMachinesAgreeThroughTheirStatusCodes) {
         Stattool_gKnockout = flags.data();
         deliver(Peer{});
         Packet_ResetState(1);
+        Packet_gCommState = c.link == Network ? 3 : 1;
         // What is already said arrives before the call; the rest while it waits.
         gPeer = c.peer;
         gPolls = 0;
@@ -123,10 +122,10 @@ TEST_F(KnockoutAgree, TheMachinesAgreeThroughTheirStatusCodes) {
 
 TEST_F(KnockoutAgree, ANetworkClientLeavingDropsItsLinkOnce) {
     Front_gSettings.gameMode = 4;
-    Packet_gCommState = 3;
     GameSetup_gData.localPlayer = 2;
     GameSetup_gData.playerCount = 3;
     Packet_ResetState(1);
+    Packet_gCommState = 3;
     EXPECT_EQ(Statdisp_KnockoutAgree(3), 3);
     EXPECT_EQ(Packet_gLinkLost.load(), 1);
     EXPECT_EQ(Packet_gLinkLossReported.load(), 1);
