@@ -307,3 +307,9 @@ int32_t FeKeyGate::next() {
     deadline = count + kFeKeyRepeatTicks;
     return key;
 }
+
+int32_t FeKeyGate::afterPointer(FeMenu *menu) {
+    Mouse_Update();
+    Mouse_HitTest(menu);
+    return next();
+}

@@ -51,10 +51,14 @@ int32_t Fe_PollKey();
 int32_t Fe_ReadKey();
 // A screen loop's keys, taken at most every 15 ticks: next() reads one key
 // each pass and gives 0 for a key that comes too soon.
+// count is the screen's clock in ticks.
 inline constexpr uint32_t kFeKeyRepeatTicks = 15;
+struct FeMenu;
 struct FeKeyGate {
     uint32_t count = 0, deadline = 0;
     int32_t next();
+    // The pointer's update and its hit test on the menu's items, then next().
+    int32_t afterPointer(FeMenu *menu);
 };
 
 // While Alt and P are held, every poll saves the front buffer as a TGA

@@ -17,6 +17,7 @@ inline constexpr int32_t kInstallTextFolder = 22;
 inline constexpr int32_t kInstallSaveFolder = 23;
 inline constexpr int32_t kInstallRecordsFolder = 24;
 inline constexpr int32_t kInstallSettingsFolder = 25;
+inline constexpr int32_t kInstallCarPictureFolder = 27;
 inline constexpr int32_t kInstallMovieFolder = 29;
 inline constexpr int32_t kInstallHistoryFolder = 30;
 

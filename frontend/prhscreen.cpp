@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr uint32_t kKeyRepeatTicks = 15;
 constexpr int32_t kLoud = 127;
 constexpr int32_t kEffectClick = 0;
 constexpr int32_t kEntries = 10;
@@ -219,10 +218,9 @@ intptr_t Prhstat_Screen(FeMenu *menu) {
         return kMenuBack;
     const auto load = [&] { Prhstat_LoadCar(entries, slot, car, laps, s.reverseTrack == 1 ? 1 : 0); };
     load();
-    uint32_t clock = 0, nextKey = 0;
+    FeKeyGate keys;
     intptr_t result = kMenuStay;
     while (result == kMenuStay) {
-        clock += elapsedticks();
         FeScreen_BeginIfOpen();
         Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
         Fe_DrawItemText(kTextHeading, Text_GetX(kTextHeading), Text_GetY(kTextHeading), 0);
@@ -231,12 +229,9 @@ intptr_t Prhstat_Screen(FeMenu *menu) {
         Menu_DrawItems(menu);
         Fe_EndFrame();
         Feaudio_Service();
-        Mouse_Update();
-        Mouse_HitTest(menu);
-        const int32_t key = Fe_ReadKey();
-        if (key == 0 || clock < nextKey)
+        const int32_t key = keys.afterPointer(menu);
+        if (key == 0)
             continue;
-        nextKey = clock + kKeyRepeatTicks;
         const bool step = key == kKeyLeft || key == kKeyRight || key == kKeyEnter;
         const int32_t direction = key == kKeyLeft ? -1 : 1;
         const int32_t selected = menu->selection;

@@ -280,16 +280,14 @@ int32_t Replay_UseFile(const char *name) {
 const char *Tournament_CheckImage(const uint8_t *bytes, int32_t size) {
     if (size != kTournamentFileSize)
         return "the file is not 712 bytes long";
-    if (loadle16(bytes) != kTournamentFileSize)
+    StatTournament t;
+    if (!Stattool_DecodeTournament(bytes, size, &t))
         return "its size field is not 712";
-    FeSettings saved;
-    std::memcpy(&saved, bytes + kTournamentSettingsOffset, sizeof saved);
-    if (const char *wrong = Front_CheckSettings(saved); wrong[0])
+    if (const char *wrong = Front_CheckSettings(t.settings); wrong[0])
         return wrong;
-    if (saved.raceType > 3)
+    if (t.settings.raceType > 3)
         return "its race type is out of range";
-    const int32_t done = loadles16(bytes + kTournamentTracksDoneOffset);
-    if (done < 0 || done > 8)
+    if (t.tracksDone < 0 || t.tracksDone > 8)
         return "its count of tracks done is out of range";
     return "";
 }
@@ -298,10 +296,11 @@ int32_t Tournament_Save(const char *name) {
     char path[kPathSize];
     if (!tournamentRuns() || !Files_SavePath(path, sizeof path, name, ".tou"))
         return 0;
+    StatTournament t = *Stattool_gCurTournament;
+    t.size = kStatTournamentBytes;
+    t.settings = Front_gSettings;
     uint8_t image[kTournamentFileSize];
-    std::memcpy(image, Stattool_gCurTournament, sizeof image);
-    std::memcpy(image + kTournamentSettingsOffset, &Front_gSettings, sizeof(FeSettings));
-    storele16(image, kTournamentFileSize);
+    Stattool_EncodeTournament(t, image);
     const int32_t saved = Files_SaveWhole(path, image, sizeof image);
     message(saved ? kTextTournamentSaved : kTextNotWritten);
     return saved;
@@ -325,18 +324,15 @@ int32_t Tournament_Resume(const uint8_t *bytes, int32_t size) {
         Stattool_ClearTournament();
         return 0;
     }
-    std::memcpy(Stattool_gCurTournament, bytes, kTournamentFileSize);
-    FeSettings saved;
-    std::memcpy(&saved, bytes + kTournamentSettingsOffset, sizeof saved);
+    Stattool_DecodeTournament(bytes, size, Stattool_gCurTournament);
+    FeSettings saved = Stattool_gCurTournament->settings;
     Tournament_ApplySettings(&Front_gSettings, &saved);
 
     // The racer with the fewest points starts first; ties keep racer order.
-    int16_t points[kTournamentRacers];
+    const int16_t *points = Stattool_gCurTournament->points;
     uint8_t index[kTournamentRacers];
-    for (int32_t i = 0; i < kTournamentRacers; ++i) {
-        points[i] = loadles16(bytes + kTournamentPointsOffset + 2 * i);
+    for (int32_t i = 0; i < kTournamentRacers; ++i)
         index[i] = uint8_t(i);
-    }
     std::stable_sort(index, index + kTournamentRacers, [&](uint8_t a, uint8_t b) { return points[a] < points[b]; });
     for (int32_t k = 0; k < kTournamentRacers; ++k)
         Stattool_gTournamentOrder[index[k]] = uint8_t(k);

@@ -26,7 +26,6 @@ constexpr int32_t kEffectOpen = 2;
 constexpr int32_t kEffectLeave = 3;
 constexpr int32_t kLoud = 127;
 constexpr int32_t kMenuMusic = 18;
-constexpr int32_t kPictureFolder = 27;
 constexpr int32_t kNoText = 346;
 
 // The information page's items.
@@ -129,7 +128,7 @@ char Showroom_gPictureName[16];
 void loadCarPicture(int32_t slot) {
     char stem[16], path[kPathSize];
     Showroom_PictureName(slot, 0, stem, sizeof stem);
-    std::snprintf(path, sizeof path, "%s%s.qfs", InstallText_Line(kPictureFolder), stem);
+    std::snprintf(path, sizeof path, "%s%s.qfs", InstallText_Line(kInstallCarPictureFolder), stem);
     if (ShapeFile *file = loadshapes(path, 0)) {
         FeScreen_LoadPictureTag(file, "car6", Showroom_PictureOffset(slot), 0);
         freemem(file);
@@ -270,7 +269,7 @@ ShapeFile *Showroom_LoadPicture(const char *name) {
         return Showroom_gPicture;
     Showroom_FreePicture();
     char path[kPathSize];
-    std::snprintf(path, sizeof path, "%s%s.qfs", InstallText_Line(kPictureFolder), name);
+    std::snprintf(path, sizeof path, "%s%s.qfs", InstallText_Line(kInstallCarPictureFolder), name);
     Showroom_gPicture = loadshapes(path, 0);
     std::snprintf(Showroom_gPictureName, sizeof Showroom_gPictureName, "%s", name);
     // The new picture settles before keys are taken again.

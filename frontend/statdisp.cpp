@@ -26,6 +26,7 @@
 #include "prhstat.h"
 #include "race/race.h"
 #include "replay.h"
+#include "showroom.h"
 #include "statchk.h"
 #include "stattool.h"
 #include "texttable.h"
@@ -42,7 +43,6 @@ int32_t Statdisp_gTopTenPlaces[kStatdispCars];
 
 namespace {
 
-constexpr uint32_t kKeyRepeatTicks = 15;
 constexpr int32_t kRowPitch = 26;
 constexpr int32_t kLoud = 127;
 constexpr int32_t kEffectClick = 0;
@@ -84,12 +84,9 @@ constexpr uint32_t kWinnerPageTicks = 1280;
 constexpr uint32_t kSpeechWaitTicks = 1280;
 constexpr int32_t kPulseStep = 18;
 
-// Our car pictures and victory-page tags by car id.
-constexpr const char *kCarPictures[12] = {"cpic00", "cpic01", "cpic02", "cpic03", "cpic04", "cpic05",
-                                          "cpic06", "cpic07", "cpic08", "cpic09", "cpic10", "cpic11"};
+// The victory page's plate of each car id.
 constexpr const char *kVictoryTags[15] = {"vc00", "vc01", "vc02", "vc03", "vc04", "vc05", "vc06", "vc07",
                                           "vc08", "vc09", "vc10", "vc11", "vc12", "vc13", "vc14"};
-constexpr int32_t kCarPictureX[12] = {13, 76, 76, 12, 12, 12, 11, 54, 54, 14, 14, 71};
 constexpr int32_t kWinnerPulseX[12] = {0, 0, 0, 0, 0, 0, 0, -10, -10, 0, 0, 0};
 constexpr int32_t kWinnerPulseY[12] = {65, 0, 0, 60, 60, 60, 60, 0, 0, 70, 70, 0};
 
@@ -284,11 +281,10 @@ intptr_t runPage(Page &page) {
     FeMenu *menu = page.menu;
     Menu_EnterScreen(menu);
     Statdisp_LoadPicture(page.cars, page.pictureKind);
-    uint32_t clock = 0, nextKey = 0;
+    FeKeyGate keys;
     bool firstDone = page.firstFrame == nullptr;
     intptr_t result = kMenuStay;
     while (result == kMenuStay) {
-        clock += elapsedticks();
         FeScreen_BeginIfOpen();
         Fe_DrawShape("back", kDrawOpaqueAtPos, 0, 0);
         drawTitleShape(page.title);
@@ -296,10 +292,8 @@ intptr_t runPage(Page &page) {
         if (page.draw)
             page.draw(page);
         Menu_DrawItems(menu);
-        presentPage(true, clock, 0, 0);
+        presentPage(true, keys.count, 0, 0);
         Feaudio_Service();
-        Mouse_Update();
-        Mouse_HitTest(menu);
         if (!firstDone) {
             firstDone = true;
             page.firstFrame(page);
@@ -309,10 +303,9 @@ intptr_t runPage(Page &page) {
             if (result != kMenuStay)
                 break;
         }
-        int32_t key = Fe_ReadKey();
-        if (key == 0 || clock < nextKey)
+        int32_t key = keys.afterPointer(menu);
+        if (key == 0)
             continue;
-        nextKey = clock + kKeyRepeatTicks;
         if (key == kKeyEscape) {
             menu->selection = kItemFirst;
             key = kKeyEnter;
@@ -390,10 +383,28 @@ void buildTopLine(RaceState &s) {
     s.hasRecord = Stattool_TopRecordLine(trackSlot(), GameSetup_gData.laps, s.recordLine) != 0;
 }
 
+// A racer's name over its car's name.
+void drawNameAndCar(const carObj *cars, int32_t index, int32_t x, int32_t y, int32_t pitch) {
+    drawText(racerName(cars, index), x, y, nameColour(cars[index]));
+    drawText(Stattool_CarName(carId(cars[index])), x, y + pitch, 2);
+}
+
+void drawTopSpeed(const carObj *cars, int32_t index, int32_t x, int32_t y) {
+    char speed[kLine];
+    Stattool_TopSpeed(cars, index, speed);
+    drawText(speed, x, y, 2);
+}
+
+// One row of the standings and knockout lists: the racer's name and a
+// value in the right-hand column.
+void drawRacerRow(const carObj *cars, int32_t index, int32_t y, const char *value, int32_t justify) {
+    drawText(racerName(cars, index), 110, y, nameColour(cars[index]));
+    drawText(value, 420, y, 4, justify);
+}
+
 void drawRacerColumn(const carObj *cars, int32_t index, int32_t x, bool compared) {
     const carObj &car = cars[index];
-    drawText(racerName(cars, index), x, 110, nameColour(car));
-    drawText(Stattool_CarName(carId(car)), x, 140, 2);
+    drawNameAndCar(cars, index, x, 110, 30);
     if (!finished(car)) {
         drawText(Text_Get(inKnockout() ? kTextKnockedOut : kTextNotFinished), x, 170, 4);
         return;
@@ -408,9 +419,7 @@ void drawRacerColumn(const carObj *cars, int32_t index, int32_t x, bool compared
     else
         std::snprintf(line, sizeof line, "%s", time);
     drawText(line, x, 200, 2);
-    char speed[kLine];
-    Stattool_TopSpeed(cars, index, speed);
-    drawText(speed, x, 230, 2);
+    drawTopSpeed(cars, index, x, 230);
 }
 
 void drawLapsTitle() {
@@ -508,11 +517,8 @@ void drawLapColumn(const carObj *cars, int32_t index, int32_t x) {
             drawText(time, x, top + 60 + kRowPitch * (lap + 1), lap == best ? 4 : 2);
         }
     }
-    drawText(racerName(cars, index), x, 300, nameColour(car));
-    drawText(Stattool_CarName(carId(car)), x, 326, 2);
-    char speed[kLine];
-    Stattool_TopSpeed(cars, index, speed);
-    drawText(speed, x, 352, 2);
+    drawNameAndCar(cars, index, x, 300, kRowPitch);
+    drawTopSpeed(cars, index, x, 352);
 }
 
 void drawLapResults(const Page &page) {
@@ -599,15 +605,12 @@ const int16_t *tournamentPoints() {
 void drawStandings(const Page &page) {
     const auto &s = *static_cast<const StandingsState *>(page.state);
     const int32_t n = std::min(page.n, 8);
+    Statdisp_DrawPlaces(1, n, 90, 84);
     for (int32_t row = 0; row < n; ++row) {
         const int32_t racer = s.order[n - 1 - row];
-        const int32_t y = 110 + kRowPitch * row;
-        char number[16];
-        std::snprintf(number, sizeof number, "%d.", int(row + 1));
-        drawText(number, 90, y, 2, kJustifyRightShadow);
-        drawText(racerName(page.cars, racer), 110, y, nameColour(page.cars[racer]));
-        std::snprintf(number, sizeof number, "%d", int(tournamentPoints()[racer]));
-        drawText(number, 420, y, 4, kJustifyRightShadow);
+        char points[16];
+        std::snprintf(points, sizeof points, "%d", int(tournamentPoints()[racer]));
+        drawRacerRow(page.cars, racer, 110 + kRowPitch * row, points, kJustifyRightShadow);
     }
 }
 
@@ -692,14 +695,12 @@ void drawKnockout(const Page &page) {
         if (c < 0)
             continue;
         const carObj &car = page.cars[c];
-        const int32_t y = 84 + kRowPitch * (k + 1);
-        drawText(racerName(page.cars, c), 110, y, nameColour(car));
         int32_t text;
         if (k + 1 <= cut)
             text = finished(car) ? kTextThrough : status(car) == kStatusSpecial ? kTextKnockedOut : kTextNotFinished;
         else
             text = status(car) == kStatusOut ? kTextNotFinished : kTextKnockedOut;
-        drawText(Text_Get(text), 420, y, 4);
+        drawRacerRow(page.cars, c, 84 + kRowPitch * (k + 1), Text_Get(text), kJustifyLeftShadow);
     }
 }
 
@@ -1001,7 +1002,6 @@ void Statdisp_LoadPicture(const carObj *cars, int32_t kind) {
     if (kind == kPictureTrack && remote())
         kind = kPicturePage;
     char path[kPathSize];
-    const char *folder = InstallText_Line(kInstallScreensFolder);
     int32_t x = 0, y = 0;
     const char *tag = nullptr;
     if (kind == kPicturePage) {
@@ -1015,13 +1015,16 @@ void Statdisp_LoadPicture(const carObj *cars, int32_t kind) {
         const int32_t id = order[0] >= 0 ? carId(cars[order[0]]) : 12;
         if (id < 0 || id >= 12)
             return;
-        std::snprintf(path, sizeof path, "%s%s.qfs", folder, kCarPictures[id]);
+        // The winner's picture is the showroom's first picture of its car.
+        char stem[kStattoolNameSize];
+        Showroom_PictureName(id, 0, stem, sizeof stem);
+        std::snprintf(path, sizeof path, "%s%s.qfs", InstallText_Line(kInstallCarPictureFolder), stem);
         tag = "car6";
-        x = kCarPictureX[id];
+        x = Showroom_PictureOffset(id);
     } else {
         char name[kStattoolNameSize];
         Stattool_RecPictureName(trackSlot(), name);
-        std::snprintf(path, sizeof path, "%s%s.qfs", folder, name);
+        std::snprintf(path, sizeof path, "%s%s.qfs", InstallText_Line(kInstallScreensFolder), name);
         tag = "rec6";
         x = Stattool_TrackPictureOffset(trackSlot());
         y = 25;
@@ -1092,7 +1095,7 @@ void Statdisp_WinnerShow(FeMenu *, const carObj *cars) {
                 Feaudio_PlayStream(cue);
         }
         const int32_t key = Fe_ReadKey();
-        const bool keyTaken = key != 0 && clock >= lastKey + kKeyRepeatTicks;
+        const bool keyTaken = key != 0 && clock >= lastKey + kFeKeyRepeatTicks;
         if (keyTaken || (clock > kWinnerPageTicks && (spoken || remote()))) {
             if (keyTaken && key == kKeyEnter)
                 Menu_HandleKey(menu, kKeyEnter);
@@ -1107,6 +1110,91 @@ void Statdisp_WinnerShow(FeMenu *, const carObj *cars) {
 
 // ---- the linked knockout ----
 
+namespace {
+
+constexpr int16_t kStatusGoOn = 1, kStatusReady = 2, kStatusQuit = 22;
+constexpr int32_t kAgreeStay = 0, kAgreeLeave = 3, kAgreeGoOn = 4;
+
+void sendStatus(int16_t code) {
+    const StatusPacket packet{kPacketStatus, 0, code};
+    Packet_Send(nullptr, &packet, int32_t(sizeof packet));
+}
+
+bool networkLink() { return linkMode() == 4; }
+bool linkGone() { return Packet_gLinkLost.load() != 0 || Packet_gCommState == 0; }
+bool isOut(int32_t player) {
+    return Stattool_gKnockout && player >= 0 && player < kKnockoutRacers && Stattool_gKnockout[player] == 0;
+}
+
+// Any other player's last code on the host is this one.
+bool anyReply(int16_t code) {
+    const int32_t players = std::clamp<int32_t>(humansRaced(), 0, 8);
+    for (int32_t p = 1; p < players; ++p)
+        if (Packet_gNodeReply[p].load() == code)
+            return true;
+    return false;
+}
+
+// Every machine meets at the two barriers of the results exchange.
+int32_t goOn() {
+    Dialog_DrawMessage(kTextAgreeWait);
+    Packet_Sync(0, kStatusGoOn);
+    Packet_Sync(38400, 15);
+    return linkGone() ? kAgreeLeave : kAgreeGoOn;
+}
+
+// Says this machine is ready and waits for the other side's answer: a
+// client for the host's go-on, the host of a two-machine link for player
+// 1's ready. True when agreed, false when the game is to be left. The code
+// is only read: the barrier that follows takes it.
+bool readyAndWait(bool client) {
+    Dialog_DrawMessage(kTextAgreeWait);
+    sendStatus(kStatusReady);
+    for (;;) {
+        polltasks(0);
+        if (linkGone())
+            return false;
+        const int16_t code = client ? Packet_gStatusCode.load() : Packet_gNodeReply[1].load();
+        if (code == kStatusQuit)
+            return false;
+        if (code == (client ? kStatusGoOn : kStatusReady))
+            return true;
+    }
+}
+
+// The host's side once agreed (action 4) or on its every-frame check.
+int32_t hostAgree(int32_t action) {
+    const int32_t players = std::clamp<int32_t>(humansRaced(), 0, 8);
+    if (action == 1) {
+        if (networkLink()) {
+            for (int32_t p = 1; p < players; ++p)
+                if (Packet_gNodeState[p] != 0) {
+                    sendStatus(kStatusQuit);
+                    return kAgreeLeave;
+                }
+        } else if (Packet_gNodeReply[1].load() == kStatusQuit) {
+            return kAgreeLeave;
+        }
+        // Out of the knockout, the host follows the first player to go on.
+        return isOut(0) && anyReply(kStatusReady) ? goOn() : kAgreeStay;
+    }
+    return action == 4 ? goOn() : kAgreeStay;
+}
+
+int32_t clientAgree(int32_t action) {
+    const int16_t code = Packet_gStatusCode.load();
+    if (code == kStatusQuit)
+        return kAgreeLeave;
+    if ((code == kStatusGoOn || code == kStatusReady) && (action == 4 || isOut(GameSetup_gData.localPlayer))) {
+        if (code == kStatusReady)
+            sendStatus(kStatusReady);
+        return goOn();
+    }
+    return kAgreeStay;
+}
+
+}  // namespace
+
 int32_t Statdisp_KnockoutAgree(int32_t action) {
     const int32_t players = std::clamp<int32_t>(humansRaced(), 0, kKnockoutRacers);
     if (action == 4 && Stattool_gKnockout) {
@@ -1114,22 +1202,32 @@ int32_t Statdisp_KnockoutAgree(int32_t action) {
         for (int32_t p = 0; p < players; ++p)
             everyHumanOut = everyHumanOut && Stattool_gKnockout[p] == 0;
         if (everyHumanOut)
-            return 4;
+            return kAgreeGoOn;
     }
+    const bool client = GameSetup_gData.localPlayer != 0;
     if (action == 3) {
-        if (GameSetup_gData.localPlayer != 0 && linkMode() == 4 && !Packet_gLinkLost.load()) {
-            Packet_gLinkLossReported = 1;
-            Packet_gLinkLost = 1;
+        // A network client just leaves; the others tell everyone.
+        if (client && networkLink()) {
+            if (!Packet_gLinkLost.load()) {
+                Packet_gLinkLossReported = 1;
+                Packet_gLinkLost = 1;
+            }
+        } else {
+            sendStatus(kStatusQuit);
         }
-        return 3;
+        return kAgreeLeave;
     }
-    if (action != 4)
-        return 0;
-    // Going on: every machine meets at the two barriers.
-    Dialog_DrawMessage(kTextAgreeWait);
-    Packet_Sync(0, 1);
-    Packet_Sync(38400, 15);
-    return Packet_gLinkLost.load() ? 3 : 4;
+    if (action == 4 && (client || !networkLink()) && !readyAndWait(client))
+        return kAgreeLeave;
+    if (action == 2) {
+        if (!client)
+            return kAgreeStay;
+        const int16_t code = Packet_gStatusCode.load();
+        return code == kStatusQuit                           ? kAgreeLeave
+               : code == kStatusGoOn || code == kStatusReady ? kAgreeGoOn
+                                                             : kAgreeStay;
+    }
+    return client ? clientAgree(action) : hostAgree(action);
 }
 
 // ---- the screens ----

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr uint32_t kKeyRepeatTicks = 15;
 constexpr int32_t kLoud = 127;
 constexpr int32_t kEffectClick = 0;
 constexpr size_t kPathSize = 260;
@@ -122,10 +121,9 @@ intptr_t runRecords(FeMenu *menu, Records &r) {
         }
     loadTrackPicture(r.slot);
     reload(r);
-    uint32_t clock = 0, nextKey = 0;
+    FeKeyGate keys;
     intptr_t result = kMenuStay;
     while (result == kMenuStay) {
-        clock += elapsedticks();
         FeScreen_BeginIfOpen();
         Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
         drawTitle(r.laps);
@@ -134,17 +132,14 @@ intptr_t runRecords(FeMenu *menu, Records &r) {
         Menu_DrawItems(menu);
         if (FeScreen_gCanvas)
             FeScreen_DrawShape(windowshape(FeScreen_gCanvas));
-        FeScreen_DrawPulse(18, clock, 360, 170);
+        FeScreen_DrawPulse(18, keys.count, 360, 170);
         if (FeScreen_gPointerOn)
             FeScreen_DrawPointer(Mouse_gX - 2, Mouse_gY);
         hw3dswap();
         Feaudio_Service();
-        Mouse_Update();
-        Mouse_HitTest(menu);
-        const int32_t key = Fe_ReadKey();
-        if (key == 0 || clock < nextKey)
+        const int32_t key = keys.afterPointer(menu);
+        if (key == 0)
             continue;
-        nextKey = clock + kKeyRepeatTicks;
         if (menu->selection == kItemTrack && stepKey(key, r.slot, Trkstat_StepTrack)) {
             loadTrackPicture(r.slot);
             reload(r);
@@ -256,12 +251,11 @@ intptr_t Trkstat_TrackInfo(FeMenu *menu) {
         info = loadshapes(path, 0);
     };
     loadInfo(slot);
-    uint32_t clock = 0, nextKey = 0;
+    FeKeyGate keys;
     int32_t frame = 0, sinceChange = 0;
     bool narrated = false;
     intptr_t result = kMenuStay;
     while (result == kMenuStay) {
-        clock += elapsedticks();
         ++frame;
         ++sinceChange;
         FeScreen_BeginIfOpen();
@@ -280,8 +274,6 @@ intptr_t Trkstat_TrackInfo(FeMenu *menu) {
         Menu_DrawItems(menu);
         Fe_EndFrame();
         Feaudio_Service();
-        Mouse_Update();
-        Mouse_HitTest(menu);
         if (sinceChange >= kNarrationFrame && !narrated) {
             narrated = true;
             char clip[16];
@@ -289,10 +281,9 @@ intptr_t Trkstat_TrackInfo(FeMenu *menu) {
             Feaudio_PlayStream(clip);
             flushkeys();
         }
-        const int32_t key = Fe_ReadKey();
-        if (key == 0 || clock < nextKey)
+        const int32_t key = keys.afterPointer(menu);
+        if (key == 0)
             continue;
-        nextKey = clock + kKeyRepeatTicks;
         if (menu->selection == kItemTrack && stepKey(key, slot, Trkstat_StepTrack)) {
             loadInfo(slot);
             sinceChange = 0;

@@ -9,6 +9,8 @@ int16_t Packet_gNodeState[8];
 NetPlayerList Packet_gPlayerList;
 int16_t Packet_gIsHost;
 uint8_t Packet_gCommState;
+std::atomic<int16_t> Packet_gStatusCode;
+std::atomic<int16_t> Packet_gNodeReply[8];
 NetGameEntry Net_gGames[kNetGameSlots];
 uint8_t Net_gLinkKind;
 
@@ -21,6 +23,7 @@ void Packet_ResetState(int32_t clearReported) {
         Packet_gLinkLossReported = 0;
 }
 void Packet_Sync(int32_t, int32_t) {}
+void Packet_Send(NetNode *, const void *, int32_t) {}
 void Packet_LeaveGame() { Packet_ResetState(0); }
 void Chat_Draw(int32_t) {}
 void DropDeadPlayers() {}

@@ -35,6 +35,24 @@ extern NetPlayerList Packet_gPlayerList;
 extern int16_t Packet_gIsHost;
 // The link kind: 0 no link, 1 serial cable, 2 modem, 3 network.
 extern uint8_t Packet_gCommState;
+// Status codes, written by the network thread's status handler and read and
+// cleared by the main thread, so they are atomics: on a client the last code
+// from the host (0 when none is pending), on the host each player's last
+// code by player number.
+extern std::atomic<int16_t> Packet_gStatusCode;
+extern std::atomic<int16_t> Packet_gNodeReply[8];
+
+// The status packet (kind 3): a status code to one machine or to all.
+inline constexpr uint8_t kPacketStatus = 3;
+struct StatusPacket {
+    uint8_t kind;
+    uint8_t zero;
+    int16_t code;
+};
+static_assert(sizeof(StatusPacket) == 4 && offsetof(StatusPacket, code) == 2);
+struct NetNode;
+// Sends a game packet on a node, or to every node when node is null.
+void Packet_Send(NetNode *node, const void *data, int32_t length);
 
 void Packet_ResetState(int32_t clearReported);
 // A barrier of the linked machines; passes at once with no link.

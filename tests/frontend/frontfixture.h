@@ -53,11 +53,11 @@ inline void useDataFolder(const std::string &settingsFolder = "", const std::str
                           const std::string &trackFolder = "") {
     const std::string folder = dataFolder() + "/";
     std::string text;
-    for (int32_t line = 0; line < 26; ++line) {
+    for (int32_t line = 0; line <= kInstallCarPictureFolder; ++line) {
         char label[8];
         std::snprintf(label, sizeof label, "%02d=", line);
         std::string value = line == 0 ? "english" : line == 1 ? "local" : "-";
-        if (line == kInstallScreensFolder)
+        if (line == kInstallScreensFolder || line == kInstallCarPictureFolder)
             value = folder + "fedata/pc/screens/";
         else if (line == kInstallFontFolder)
             value = folder;

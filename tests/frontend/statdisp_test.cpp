@@ -4,12 +4,15 @@
 // speech cues, and a replay that returns at once.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frontend/statdisp_internal.h"
 #include "tests/frontend/menufixture.h"
 #include "tools/testsupport/demorace.h"
+#include "tools/writers/bytebuffer.h"
+#include "tools/writers/shapewriter.h"
 
 namespace {
 
@@ -110,6 +113,46 @@ protected:
         freewindow(alone);
         return lit > 0 && missing == 0;
     }
+    // True when the page's shape is on the canvas: every pixel it draws
+    // whatever lies below it (drawn alone on black and on white) is there.
+    static bool showsShape(const char *tag) {
+        const ShapeHeader *shape = Menu_gBackground ? lookupshape(Menu_gBackground, tag) : nullptr;
+        if (!shape)
+            return false;
+        WIND saved[2];
+        savescreenstate(saved);
+        WIND *onBlack = newwindow(640, 480, 16, 0), *onWhite = newwindow(640, 480, 16, 0);
+        for (auto [window, ground] : {std::pair{onBlack, 0x0000u}, std::pair{onWhite, 0xFFFFu}}) {
+            selectwindow(window);
+            fillclip(ground);
+            Fe_DrawShapeMode(shape, kDrawKeyedAtPos, 0, 0);
+        }
+        int32_t drawn = 0, missing = 0;
+        for (int32_t py = 0; py < 480; ++py)
+            for (int32_t px = 0; px < 640; ++px) {
+                const uint16_t want = pixel(onBlack, px, py);
+                if (want != pixel(onWhite, px, py))
+                    continue;
+                ++drawn;
+                missing += pixel(FeScreen_gCanvas, px, py) != want ? 1 : 0;
+            }
+        restorescreenstate(saved);
+        freewindow(onBlack);
+        freewindow(onWhite);
+        return drawn > 100 && missing == 0;
+    }
+    // The lit texels of the last picture-texture download (128 x 128).
+    int32_t pictureTexels() const {
+        int32_t lit = 0;
+        const auto downloads = rec.downloads();
+        for (auto d = downloads.rbegin(); d != downloads.rend(); ++d)
+            if (d->size() == 128u * 128 * 2) {
+                for (size_t i = 0; i + 1 < d->size(); i += 2)
+                    lit += ((*d)[i] | (*d)[i + 1]) ? 1 : 0;
+                break;
+            }
+        return lit;
+    }
     static std::string text(int32_t id) { return Text_Get(id); }
     int32_t swaps() const {
         int32_t count = 0;
@@ -129,7 +172,7 @@ TEST_F(PostRace, ASingleRaceShowsTheRaceAndLapResultsAndComparesTheBestComputerC
     script
         .onFrame([&] {
             // The player's car beside the winner, the best computer car.
-            racePage = shows(Stattool_CarName(Stattool_CarId(passtats()[0])), 60, 140, 2) &&
+            racePage = showsShape("emeg") && shows(Stattool_CarName(Stattool_CarId(passtats()[0])), 60, 140, 2) &&
                        shows(winnerName.c_str(), 340, 110, 2) && shows(text(649).c_str(), 340, 170, 4);
         })
         // The pointer onto the right arrow; Right steps the compared car.
@@ -175,8 +218,26 @@ TEST_F(PostRace, WatchingTheReplayRacesAgainInPlaybackAndEveryPageThenReturnsAtO
 
 TEST_F(PostRace, TheWinnerPresentationPlaysBeforeTheResults) {
     playerWins();
-    bool victory = false;
-    script.until([&] { return victory = Menu_gBackgroundName && std::strcmp(Menu_gBackgroundName, "victory") == 0; })
+    const int32_t id = Stattool_CarId(passtats()[0]);
+    ASSERT_GE(id, 0);
+    ASSERT_LT(id, 12);
+    // The winner's car picture: the showroom's first picture of the car,
+    // its side view in "car6".
+    char stem[32];
+    Showroom_PictureName(id, 0, stem, sizeof stem);
+    writers::Canvas side(112, 64);
+    side.fill(4, 20, 104, 30, 0xFFD02828);
+    const std::string picture = frontfixture::dataFolder() + "/fedata/pc/screens/" + stem + ".qfs";
+    ASSERT_TRUE(
+        writers::saveBytes(picture, writers::writeShapeFilePacked({{"car6", writers::shape8888(side), {}}}, 0x10)));
+    char plate[8];
+    std::snprintf(plate, sizeof plate, "vc%02d", int(id));
+    bool victory = false, drawn = false;
+    int32_t carTexels = 0;
+    script
+        .until([&] { return victory = Menu_gBackgroundName && std::strcmp(Menu_gBackgroundName, "victory") == 0; })
+        // The winner's plate and the congratulations come on the page.
+        .until([&] { return drawn = showsShape(plate) && showsShape("econ") && !showsShape("vc13"); })
         .key(kKeyEnter)
         .until([] { return Menu_gBackgroundName && std::strcmp(Menu_gBackgroundName, "post") == 0; })
         .onFrame([] {})
@@ -184,6 +245,13 @@ TEST_F(PostRace, TheWinnerPresentationPlaysBeforeTheResults) {
         .key(kKeyEnter);
     EXPECT_EQ(run(&Menu_gRaceResults), 0);
     EXPECT_TRUE(victory);
+    // The picture texture the page pulses is the car's side view.
+    rec.clear();
+    Statdisp_LoadPicture(passtats(), 1);
+    carTexels = pictureTexels();
+    std::filesystem::remove(picture);
+    EXPECT_TRUE(drawn);
+    EXPECT_GT(carTexels, 1000);
     EXPECT_STREQ(Statdisp_WinnerCue(passtats(), n), "c00");
 }
 

@@ -1,10 +1,13 @@
 // The results and track screens' art.
 #include "resultart.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "bytebuffer.h"
 #include "screenart.h"
+#include "texttable.h"
 
 namespace writers {
 
@@ -152,6 +155,53 @@ void addArrows(std::vector<ShapeEntrySpec> &post) {
     }
 }
 
+// The race and lap results' finish badge in the page's lower right corner:
+// a chequered flag and the language's word for the finish.
+// (Latin-1; \351 is an e with an acute accent.)
+const char *const kFinishWords[kLanguages] = {"Finish", "Ziel", "Arriv\351e", "Meta", "Arrivo", "M\xE5l"};
+ShapeBlock finishBadge(const TextFace &small, const std::string &word) {
+    const int32_t w = 46 + small.width(word) + 12, h = 40;
+    Canvas c(w, h);
+    c.roundRect(0, 0, w, h, 6, 0xC0101626);
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t col = 0; col < 5; ++col)
+            c.fill(8 + 6 * col, 8 + 6 * row, 6, 6, (row + col) % 2 ? 0xFF101010 : 0xFFF8F8F8);
+    c.fill(6, 8, 2, 28, 0xFFC8D0E0);
+    small.draw(c, word, 46, 11, 0xFFF4CC28);
+    return shape8888(c);
+}
+
+// The victory page's plate of a winning car: a chrome plate with a
+// chequered band and the car's name engraved.
+ShapeBlock victoryPlate(const TextFace &face, const std::string &carName) {
+    const int32_t w = 300, h = 84;
+    Canvas c(w, h);
+    c.roundRect(0, 0, w, h, 10, 0xFF404852);
+    c.roundRect(3, 3, w - 6, h - 6, 8, 0xFFC8D0DA);
+    c.gradient(6, 6, w - 12, 30, 0xFFF2F6FA, 0xFFA8B0BA);
+    for (int32_t k = 0; k < (w - 24) / 8; ++k)
+        for (int32_t row = 0; row < 2; ++row)
+            c.fill(12 + 8 * k, 10 + 8 * row, 8, 8, (k + row) % 2 ? 0xFF101010 : 0xFFF8F8F8);
+    const int32_t textW = std::min(face.width(carName), w - 20);
+    face.draw(c, carName, (w - textW) / 2, 34, 0xFF182030);
+    return shape8888(c);
+}
+
+constexpr int32_t kVictoryCars = 15;
+constexpr int32_t kTextCarNames = 96;
+
+// The English car names of the text table, by car id.
+bool carNames(std::vector<std::string> &names, std::string &error) {
+    TextSource texts;
+    if (!readFrontEndTexts(texts, error))
+        return false;
+    names.assign(kVictoryCars, std::string());
+    for (const TextSourceEntry &e : texts.entries)
+        if (e.id >= kTextCarNames && e.id < kTextCarNames + kVictoryCars)
+            names[size_t(e.id - kTextCarNames)] = e.texts[0];
+    return true;
+}
+
 }  // namespace
 
 bool addPostRaceArt(std::vector<ShapeEntrySpec> &post, std::vector<ShapeEntrySpec> &victory,
@@ -164,11 +214,26 @@ bool addPostRaceArt(std::vector<ShapeEntrySpec> &post, std::vector<ShapeEntrySpe
             const std::string tag = std::string(1, kLetters[l]) + char('1' + page) + "  ";
             post.push_back(placed(tag, label(face, kTitles[page][l], 0xFFF4CC28), 30, 34));
         }
+    TextFace small;
+    if (!small.open(faceFolder + "/DejaVuSans-Bold.ttf", 16, error))
+        return false;
+    for (int32_t l = 0; l < kLanguages; ++l)
+        post.push_back(placed(std::string(1, kLetters[l]) + "meg", finishBadge(small, kFinishWords[l]), 500, 386));
     post.push_back(placed("omg6", trophy(), 0, 0));
     addArrows(post);
+    // The car picture takes the page's left half; the words and the plate
+    // stand to its right.
     for (int32_t l = 0; l < kLanguages; ++l)
         victory.push_back(
-            placed(std::string(1, kLetters[l]) + "con", label(face, kCongratulations[l], 0xFFF4CC28), 40, 90));
+            placed(std::string(1, kLetters[l]) + "con", label(face, kCongratulations[l], 0xFFF4CC28), 300, 120));
+    std::vector<std::string> names;
+    if (!carNames(names, error))
+        return false;
+    for (int32_t id = 0; id < kVictoryCars; ++id) {
+        char tag[5];
+        std::snprintf(tag, sizeof tag, "vc%02d", int(id));
+        victory.push_back(placed(tag, victoryPlate(face, names[size_t(id)]), 310, 200));
+    }
     return true;
 }
 

@@ -3,8 +3,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "bytebuffer.h"
 #include "frontend/frontend.h"
@@ -46,11 +44,8 @@ std::string speakable(const std::string &latin1) {
 const TextSource &frontEndTexts() {
     static const TextSource source = [] {
         TextSource parsed;
-        std::ifstream in(std::string(kTextSourceFolder) + "/frontend.texts", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
         std::string error;
-        if (!parseTextSource(text.str(), TextSourceKind::FrontEnd, parsed, error))
+        if (!readFrontEndTexts(parsed, error))
             std::fprintf(stderr, "showroom narration: %s\n", error.c_str());
         return parsed;
     }();

@@ -332,10 +332,14 @@ std::vector<uint8_t> textsimImage(const TextSource &source, int32_t language) {
     });
 }
 
+bool readFrontEndTexts(TextSource &out, std::string &error) {
+    return compile(std::string(kTextSourceFolder) + "/frontend.texts", TextSourceKind::FrontEnd, out, error);
+}
+
 bool writeDemoTextTables(const std::string &root, std::string &error) {
     TextSource frontEnd, inRace;
     const std::string folder = kTextSourceFolder;
-    if (!compile(folder + "/frontend.texts", TextSourceKind::FrontEnd, frontEnd, error) ||
+    if (!readFrontEndTexts(frontEnd, error) ||
         !compile(folder + "/textsim.texts", TextSourceKind::InRace, inRace, error))
         return false;
     std::error_code made;

@@ -45,6 +45,9 @@ std::vector<uint8_t> textsimImage(const TextSource &source, int32_t language);
 // The descriptions' folder in the source tree.
 extern const char *const kTextSourceFolder;
 
+// Reads and parses tools/texts/frontend.texts; false with the reason.
+bool readFrontEndTexts(TextSource &out, std::string &error);
+
 // Compiles tools/texts/frontend.texts into root/text.* (opened by their
 // bare names) and tools/texts/textsim.texts into root/gamedata/art/
 // textsim.* (the HUD folder). False with the reason.
