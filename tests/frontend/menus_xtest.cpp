@@ -147,7 +147,13 @@ void playTheGame() {
         .key('y');
     Sim_gClockSource = &kRaceClock;
     countFrames();
+    // The slack only ends a hung script; a sanitized build on a loaded
+    // machine draws the menus' frames several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+    script.start(18000);
+#else
     script.start();
+#endif
     Trvx_Main();
 }
 
