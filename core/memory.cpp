@@ -8,6 +8,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -590,9 +591,19 @@ int32_t memoryready() {
     return m.arena ? 1 : 0;
 }
 
+namespace {
+
+// Read by any thread that checks a kept block; bumped by releasememory.
+std::atomic<uint32_t> gReleases{0};
+
+}  // namespace
+
+uint32_t memoryreleases() { return gReleases.load(); }
+
 void releasememory() {
     MemState &m = mem();
     Guard guard(m.lock);
+    ++gReleases;
     for (MemHeap &heap : m.heaps) {
         if (heap.first && heapindex(heap.first->flags) == kSystemHeap)
             for (MemBlock *b = heap.first->next; b != heap.last; b = b->next)
