@@ -56,6 +56,7 @@ void countFrames() {
 // pause menu's quit-race keys held for one input tick each.
 int32_t gInputTick;
 bool gRaceOver;
+int32_t gRacesEnded;
 uint64_t gFramesAtRaceEnd;
 void raceIdle() {
     for (int i = 0; i < 4; ++i)
@@ -88,6 +89,8 @@ void raceEnd() {
         key = 0;
     gRaceOver = true;
     gFramesAtRaceEnd = gFrames;
+    gInputTick = 0;  // the next race's keys count from its own start
+    ++gRacesEnded;
 }
 constexpr SimClockSource kRaceClock = {raceIdle, raceInput, nullptr, raceEnd};
 
@@ -102,8 +105,15 @@ void settingsFact() {
          number(s.trafficOff));
 }
 
-// What a player does, screen by screen.
-void playTheGame() {
+// The post-race menu stands after the race that ended last.
+bool postRaceMenuStands() {
+    return gRaceOver && gFrames > gFramesAtRaceEnd && Menu_gBackgroundName &&
+           std::strcmp(Menu_gBackgroundName, "post") == 0;
+}
+
+// What a player does, screen by screen; raceAgain: the post-race menu's
+// "Race again" starts a second race, and the player leaves after that.
+void playTheGame(bool raceAgain = false) {
     using namespace menuscript;
     static Script script([] { return gFrames; }, false);
     script.onFrame([] { fact("title"); })
@@ -133,12 +143,14 @@ void playTheGame() {
         .keys({kKeyDown, kKeyEnter})
         // The hand-over picture is presented before the post-race menu
         // stands: wait for the menu itself.
-        .until([] {
-            return gRaceOver && gFrames > gFramesAtRaceEnd && Menu_gBackgroundName &&
-                   std::strcmp(Menu_gBackgroundName, "post") == 0;
-        })
-        .then([] { screenFact("after the race"); }, kGap)
-        .key(kKeyEscape)
+        .until(postRaceMenuStands)
+        .then([] { screenFact("after the race"); }, kGap);
+    if (raceAgain)
+        script.keys({kKeyDown, kKeyEnter})
+            .then([] { gRaceOver = false; })
+            .until(postRaceMenuStands)
+            .then([] { screenFact(("after race " + number(gRacesEnded)).c_str()); }, kGap);
+    script.key(kKeyEscape)
         .onFrame([] { screenFact("lap times"); })
         .key(kKeyEscape)
         .onFrame([] { screenFact("then"); })
@@ -207,6 +219,37 @@ TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAndBackToThePostRaceMenu) {
     EXPECT_EQ(s.lapChoice, 2);
     EXPECT_EQ(s.p1Car, 1);
     EXPECT_EQ(s.opponentField, 1);
+}
+
+// The game runs race after race in one process: "Race again" on the
+// post-race menu starts the same race at once, which ends and comes back to
+// the post-race menu as the first did, and the player leaves as before.
+TEST_F(GameMenus, RaceAgainRunsASecondRaceInTheSameProcess) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "too slow under the thread sanitizer; runs in the other builds";
+#endif
+    GTEST_FLAG_SET(death_test_style, "fast");
+    testsupport::ScopedEnv appData("AppData", app.path().c_str());
+    testsupport::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    testsupport::ScopedCwd cwd(work.path());
+    EXPECT_EXIT(
+        {
+            startPlatform();
+            playTheGame(true);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string race = "race track 0 laps 2 cars 2 players 1 opponents 1 car 1 opponent car 0\n"
+                             "race ended at tick past 320 quit 1\n";
+    EXPECT_EQ(readFile(gFacts), "title\n"
+                                "main menu main\n"
+                                "players mode 1\n"
+                                "after escape mode 0\n"
+                                "settings track 0 laps 2 car 1 field 1 opponents 0 traffic off 0\n" +
+                                    race + "after the race post\n" + race +
+                                    "after race 2 post\n"
+                                    "lap times post\n"
+                                    "then main\n"
+                                    "quit asked\n");
 }
 
 }  // namespace
