@@ -1,3 +1,4 @@
+#include "core/core.h"
 #include "race/race.h"
 #include "tools/testsupport/demorace.h"
 #include "tools/testsupport/testsupport.h"
@@ -123,6 +124,18 @@ TEST(RaceAfterRace, TheSameRaceAgainInTheSameProcessHashesAlike) {
     ASSERT_FALSE(split.empty());
     EXPECT_NE(split, first);
     EXPECT_EQ(race(demo, false), first);
+}
+
+// Tools and tests start the memory manager afresh for a demo race: the
+// screens of the memory before (the front end's row tables) are left
+// behind, and the race's own front-end screen at its end is sound.
+TEST(RaceAfterRace, ADemoRaceOnAFreshMemoryAfterTheFrontEndsScreens) {
+    testsupport::DemoRace demo{TARVEX_DATABUILD};
+    ASSERT_TRUE(demo.ready());
+    const Hashes first = race(demo, true);
+    ASSERT_FALSE(first.empty());
+    setscreensize(Raster_gScreenWidth, Raster_gScreenHeight, Raster_gScreenDepth);  // the front end starts
+    EXPECT_EQ(race(demo, true), first);
 }
 
 // The race, its replay and the next race in one process: the replay plays
