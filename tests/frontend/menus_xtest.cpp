@@ -3,8 +3,10 @@
 // a car, the opponents and the laps chosen, a race started from the menus
 // and ended on the race's fake clock through the pause menu's quit-race
 // path (Escape, four downs, Enter, Left to "yes", Enter; a race whose cars
-// finish first ends the same), the post-race menu, the main menu again, and
-// the game quit with its own question. The child process writes what it
+// finish first ends the same), the post-race menu, "Race again" there for a
+// second race in the same process (the game runs race after race) and its
+// post-race menu, the main menu again, and the game quit with its own
+// question. The child process writes what it
 // saw, one fact per line.
 #include <gtest/gtest.h>
 
@@ -111,9 +113,8 @@ bool postRaceMenuStands() {
            std::strcmp(Menu_gBackgroundName, "post") == 0;
 }
 
-// What a player does, screen by screen; raceAgain: the post-race menu's
-// "Race again" starts a second race, and the player leaves after that.
-void playTheGame(bool raceAgain = false) {
+// What a player does, screen by screen.
+void playTheGame() {
     using namespace menuscript;
     static Script script([] { return gFrames; }, false);
     script.onFrame([] { fact("title"); })
@@ -144,13 +145,13 @@ void playTheGame(bool raceAgain = false) {
         // The hand-over picture is presented before the post-race menu
         // stands: wait for the menu itself.
         .until(postRaceMenuStands)
-        .then([] { screenFact("after the race"); }, kGap);
-    if (raceAgain)
-        script.keys({kKeyDown, kKeyEnter})
-            .then([] { gRaceOver = false; })
-            .until(postRaceMenuStands)
-            .then([] { screenFact(("after race " + number(gRacesEnded)).c_str()); }, kGap);
-    script.key(kKeyEscape)
+        .then([] { screenFact("after the race"); }, kGap)
+        // "Race again": the same race at once, and its post-race menu.
+        .keys({kKeyDown, kKeyEnter})
+        .then([] { gRaceOver = false; })
+        .until(postRaceMenuStands)
+        .then([] { screenFact(("after race " + number(gRacesEnded)).c_str()); }, kGap)
+        .key(kKeyEscape)
         .onFrame([] { screenFact("lap times"); })
         .key(kKeyEscape)
         .onFrame([] { screenFact("then"); })
@@ -183,7 +184,7 @@ protected:
     testsupport::TempDir work, app;
 };
 
-TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAndBackToThePostRaceMenu) {
+TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAgainAndBackToThePostRaceMenu) {
 #if defined(__SANITIZE_THREAD__)
     // The scripted player runs on the real clock; under the thread
     // sanitizer the race's software-drawn frames outlast the script's time.
@@ -199,45 +200,6 @@ TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAndBackToThePostRaceMenu) {
             playTheGame();
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(readFile(gFacts), "title\n"
-                                "main menu main\n"
-                                "players mode 1\n"
-                                "after escape mode 0\n"
-                                "settings track 0 laps 2 car 1 field 1 opponents 0 traffic off 0\n"
-                                "race track 0 laps 2 cars 2 players 1 opponents 1 car 1 opponent car 0\n"
-                                "race ended at tick past 320 quit 1\n"
-                                "after the race post\n"
-                                "lap times post\n"
-                                "then main\n"
-                                "quit asked\n");
-    // The choices were kept in the settings file.
-    const std::string saved = readFile(app.path() + "/.tarvex/config/config.dat");
-    ASSERT_EQ(saved.size(), sizeof(FeSettings));
-    FeSettings s;
-    std::memcpy(&s, saved.data(), sizeof s);
-    EXPECT_EQ(s.trackSlot, 0);
-    EXPECT_EQ(s.lapChoice, 2);
-    EXPECT_EQ(s.p1Car, 1);
-    EXPECT_EQ(s.opponentField, 1);
-}
-
-// The game runs race after race in one process: "Race again" on the
-// post-race menu starts the same race at once, which ends and comes back to
-// the post-race menu as the first did, and the player leaves as before.
-TEST_F(GameMenus, RaceAgainRunsASecondRaceInTheSameProcess) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "too slow under the thread sanitizer; runs in the other builds";
-#endif
-    GTEST_FLAG_SET(death_test_style, "fast");
-    testsupport::ScopedEnv appData("AppData", app.path().c_str());
-    testsupport::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
-    testsupport::ScopedCwd cwd(work.path());
-    EXPECT_EXIT(
-        {
-            startPlatform();
-            playTheGame(true);
-        },
-        ::testing::ExitedWithCode(0), "");
     const std::string race = "race track 0 laps 2 cars 2 players 1 opponents 1 car 1 opponent car 0\n"
                              "race ended at tick past 320 quit 1\n";
     EXPECT_EQ(readFile(gFacts), "title\n"
@@ -250,6 +212,15 @@ TEST_F(GameMenus, RaceAgainRunsASecondRaceInTheSameProcess) {
                                     "lap times post\n"
                                     "then main\n"
                                     "quit asked\n");
+    // The choices were kept in the settings file.
+    const std::string saved = readFile(app.path() + "/.tarvex/config/config.dat");
+    ASSERT_EQ(saved.size(), sizeof(FeSettings));
+    FeSettings s;
+    std::memcpy(&s, saved.data(), sizeof s);
+    EXPECT_EQ(s.trackSlot, 0);
+    EXPECT_EQ(s.lapChoice, 2);
+    EXPECT_EQ(s.p1Car, 1);
+    EXPECT_EQ(s.opponentField, 1);
 }
 
 }  // namespace
