@@ -48,13 +48,27 @@ int32_t carRow(const carObj *car) { return car->driverRecord ? car->driverRecord
 bool specialVehicle(const carObj *car) { return car->soundFlags & kCarSoundSpecial; }
 bool sirenSounding(const carObj *car) { return car->sirenOn && !car->sirenBlock[0] && !car->sirenBlock[1]; }
 
-// The listener of a view: its camera's eye once the camera follows a car,
-// else its own car, facing its way.
+// The object number of the car the view's camera follows; -1 when it
+// follows none of the race's cars.
+int32_t cameraCar(int32_t view) {
+    const carObj *target = Camera_GetTargetCar(view);
+    for (int32_t i = 0; target && i < Cars_gObjects.count; ++i)
+        if (Cars_gObjects.cars[i] == target)
+            return i;
+    return -1;
+}
+
+// The listener of a view: its camera's eye (without body sway or the
+// mirrored-track flip) once the camera follows a car, else the car the view
+// hears, facing its way. The alternative camera (RaceView_gAltCamera) has no
+// eye of its own in the cameras, so view 0's camera stays the listener while
+// it is set.
 int32_t carListener(int32_t view, CarSndListener *out) {
-    const CameraView &camera = Camera_gViews[view & 1];
-    if (camera.targetCar) {
-        const Mat3 &m = camera.orientation;
-        *out = {camera.position, {m[0][0], m[0][1], m[0][2]}, {m[2][0], m[2][1], m[2][2]}};
+    if (cameraCar(view) >= 0) {
+        CameraEye eye{};
+        Camera_GetViewMatrix(view, &eye, 0);
+        const Mat3 &m = eye.orientation;
+        *out = {eye.position, {m[0][0], m[0][1], m[0][2]}, {m[2][0], m[2][1], m[2][2]}};
         return 1;
     }
     const carObj *car = object(CarSnd_gViews[view].car);
@@ -369,7 +383,51 @@ void ownSiren(int32_t player, const carObj *car, const CarSndVoice &v) {
     Sfx_PlaySlot(slot, kSirenPatch, kCentre, (kFarSquared - squared) * kMaxLevel / kFarSquared, pan);
 }
 
-// The view's own car: wrong-way warning, engine and cues.
+// The cars whose wrong-way count reached a warning value this update, by
+// object number.
+bool gWrongWayWarned[kCarObjectSlots];
+
+// The wrong-way count of every player car. The steering assist reads it, so
+// it belongs to the simulation: it runs for the same cars in the race, in its
+// replay and on every linked machine, whichever car a view follows or hears.
+void countWrongWay() {
+    for (bool &w : gWrongWayWarned)
+        w = false;
+    for (int32_t i = 0; i < Cars_gPlayerCars.count; ++i) {
+        carObj *car = Cars_gPlayerCars.cars[i];
+        if (!car)
+            continue;
+        bool warn = false;
+        car->wrongWayCount = CarSnd_WrongWayStep(car->wrongWayCount, againstTrack(car), &warn);
+        if (car->objectNumber >= 0 && car->objectNumber < kCarObjectSlots)
+            gWrongWayWarned[car->objectNumber] = warn;
+    }
+}
+
+// The car the view follows: its camera's once the camera follows one, else
+// the car the view was given at the start. A new car clears the voices'
+// distances and forces a rescan of the nearest cars.
+void followCar(int32_t view) {
+    CarSndView &sv = CarSnd_gViews[view];
+    const int32_t car = cameraCar(view);
+    if (car < 0 || car == sv.car)
+        return;
+    sv.car = car;
+    sv.scanTick = 0;
+    for (CarSndVoice &v : sv.voices)
+        v.lastDistance = -1;
+    sv.voices[0].car = sv.car;
+}
+
+// The local player's car of a view: the race cues and the music follow it.
+carObj *localCar(int32_t player) {
+    if (!splitScreen())
+        player = GameSetup_gData.commMode > kCommSplitScreen ? GameSetup_gData.localPlayer : 0;
+    return player >= 0 && player < Cars_gPlayerCars.count ? Cars_gPlayerCars.cars[player] : nullptr;
+}
+
+// The car the view follows: its wrong-way warning, engine, requests, siren
+// and stretch sounds; then the race cues of the view's own player.
 void ownCar(int32_t view, const CarSndListener &l) {
     CarSndView &sv = CarSnd_gViews[view];
     carObj *car = object(sv.car);
@@ -378,17 +436,14 @@ void ownCar(int32_t view, const CarSndListener &l) {
     Fix16 side = 0, forward = 0;
     measure(sv.voices[0], l, &side, &forward);
     const int32_t player = splitScreen() ? view : 0;
-    CarSndCue &cue = CarSnd_gCues[player & 7];
-    bool warn = false;
-    car->wrongWayCount = CarSnd_WrongWayStep(car->wrongWayCount, againstTrack(car), &warn);
-    cue.wrongWay = car->wrongWayCount;
-    if (warn)
+    if (gWrongWayWarned[sv.car])
         Sfx_Play(Sfx_gBankHandles[kSfxGeneralBank], kWrongWayPatch, kCentre, kMaxLevel, kCentre);
     ownEngine(player, car, sv.voices[0], side);
     carRequests(view, car, sv.voices[0], side, forward);
     ownSiren(player, car, sv.voices[0]);
     TrackAmb_Update(player, view, car, onCoveredStretch(car));
-    raceCues(player, car, view);
+    if (carObj *own = localCar(player))
+        raceCues(player, own, view);
     gInCave[view] = GameSetup_gData.track == 7 && car->trackPos.slice >= 1431 && car->trackPos.slice <= 1491;
 }
 
@@ -434,6 +489,7 @@ void specialRequest(CarSndVoice &v, Fix16 side, Fix16 forward) {
 }
 
 void hearView(int32_t view) {
+    followCar(view);
     CarSndListener l{};
     if (!CarSnd_gListener || !CarSnd_gListener(view, &l))
         return;
@@ -571,8 +627,9 @@ void CarSnd_Reset() {
 }
 
 void CarSnd_Update() {
-    // Runs with effects off too: the wrong-way counter is the HUD's, and
-    // every play is silent then.
+    // Runs with effects off too: the wrong-way count is the simulation's,
+    // and every play is silent then.
+    countWrongWay();
     if (splitScreen()) {
         hearView(0);
         hearView(1);
@@ -583,7 +640,7 @@ void CarSnd_Update() {
 
 void CarSnd_ResetCues(int32_t trackBestLap) {
     for (CarSndCue &c : CarSnd_gCues)
-        c = {0, 512, 0, 0, -1, 0, 0, 0};
+        c = {0, 512, 0, 0, -1, 0, 0};
     CarSnd_gFastestLap = trackBestLap > 0 ? trackBestLap : 0;
     Audio_gSavedMusicSection = 2;
     Audio_gSavedMusicLevel = 0;

@@ -16,8 +16,8 @@ struct CarSndListener {
     Vec3 position;
     Vec3 side, forward;  // unit vectors, 16.16
 };
-// The view's listener (the race display's camera fills it when it is
-// joined; until then the view's own car is the listener). 0: none.
+// The view's listener: by default the view camera's eye while the camera
+// follows one of the race's cars, else the car the view hears. 0: none.
 extern int32_t (*CarSnd_gListener)(int32_t view, CarSndListener *out);
 
 struct CarSndVoice {
@@ -32,7 +32,7 @@ struct CarSndVoice {
     int32_t siren;
 };
 struct CarSndView {
-    int32_t car;  // followed car, -1 none
+    int32_t car;  // the car heard as the view's own: the one its camera follows, -1 none
     int32_t scanTick;
     CarSndVoice voices[3];  // own car, nearest, second nearest
 };
@@ -48,7 +48,6 @@ struct CarSndCue {
     int32_t voice;
     int32_t finalLapDeferred;
     int32_t engineSound;  // smoothed engine-sound value
-    int32_t wrongWay;
 };
 extern CarSndCue CarSnd_gCues[kCueCars];
 extern int32_t CarSnd_gFastestLap;  // 0: none

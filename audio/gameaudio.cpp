@@ -33,7 +33,6 @@ namespace {
 
 constexpr int32_t kInstallMusicFolder = 15;
 constexpr int32_t kInstallSoundFolder = 16;
-constexpr int32_t kInstallTemp = 8;
 constexpr int32_t kStreamBlockSize = 16384;
 constexpr int32_t kFrontEndRingBytes = 307200;
 constexpr int32_t kMusicFadeSteps = 100;
@@ -86,7 +85,7 @@ void musicFile(char *out, size_t size, const char *dir, int32_t index, int32_t &
     std::snprintf(out, size, "%s%s%s", dir, stem, ext);
 }
 
-void tempMusicName(char *out, size_t size) { std::snprintf(out, size, "%stemp.mus", folder(kInstallTemp)); }
+void tempMusicName(char *out, size_t size) { std::snprintf(out, size, "%stemp.mus", folder(kInstallTempFolder)); }
 
 void freeArrangement() {
     if (gArrangementBlock)

@@ -20,6 +20,7 @@
 #include "mainmenu_internal.h"
 #include "menu.h"
 #include "mouse.h"
+#include "net/net.h"
 #include "race/race.h"
 #include "showdct.h"
 #include "stattool.h"
@@ -44,9 +45,11 @@ constexpr int32_t kTextQuitGame = 777;
 constexpr int32_t kTextTournamentAbort = 749;
 constexpr int32_t kTextMusicFileFailed = 780;
 constexpr int32_t kTextSoundRestart = 774;
+constexpr int32_t kTextLinkLost = 768;
 constexpr int32_t kBackgroundFrames = 320;
 constexpr uint32_t kBackgroundTicks = 20;
 constexpr int32_t kTournamentTracks = 7;
+constexpr int32_t kPanelTitleX = 40, kPanelTitleY = 70;
 
 FeSettings &settings() { return Front_gSettings; }
 
@@ -120,7 +123,8 @@ void drawQuickValue(FeMenuItem *it, int32_t x, int32_t y) {
     Fe_DrawText(Text_Get(id), x, y, 13, kJustifyLeft, Text_GetColour(id));
 }
 
-void drawMainMenu(FeMenu *menu) {
+// The main menu's frame in the canvas, not yet presented.
+void composeMainMenu(FeMenu *menu) {
     FeScreen_BeginFrame();
     Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
     Menu_DrawItems(menu);
@@ -130,6 +134,10 @@ void drawMainMenu(FeMenu *menu) {
     } else if (menu->selection == kMainTrack) {
         drawQuickValue(Menu_Item(&Menu_gTrack, kTrackSlotItem), 574, 181);
     }
+}
+
+void drawMainMenu(FeMenu *menu) {
+    composeMainMenu(menu);
     Fe_EndFrame();
 }
 
@@ -282,6 +290,7 @@ void drawSlidingPanel(FeMenu *menu, int32_t dx) {
     if (bare && panel) {
         Fe_DrawShapeMode(bare, kDrawOpaqueAtPos, 0, 0);
         Fe_DrawShapeMode(panel, kDrawAlphaAt, shapeposx(panel) + dx, shapeposy(panel));
+        Mainmenu_DrawPanelTitleAt(menu, dx);
     } else {
         Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
     }
@@ -512,12 +521,123 @@ int32_t Mainmenu_AnimateBackground(FeMenu *menu, int32_t force) {
     return 1;
 }
 
+// ---- screens ----
+
+namespace {
+
+// The main menu's work bitmaps: the menu composed with its panel, the bare
+// backdrop the panel slides over, and the credits' picture.
+enum WorkBitmap { kWorkMenu, kWorkBackdrop, kWorkCredits, kWorkBitmaps };
+WIND *gWork[kWorkBitmaps];
+// Cleared at the start of each run of the menus: the first entry of the
+// main menu slides its panel in.
+bool gFirstEntry = true;
+
+// The title panel's slide: the part of the screen left of this x moves,
+// in steps that keep the backdrop's 8-pixel pattern in place.
+constexpr int32_t kTitlePanelRight = kMainmenuTitlePanelRight;
+constexpr int32_t kTitleSlideStep = 24;
+
+void allocateWorkBitmaps() {
+    for (WIND *&w : gWork)
+        if (!w) {
+            DEBUG_SOURCE();
+            w = newwindow(kFeScreenWidth, kFeScreenHeight, 16, 0);
+        }
+}
+
+void freeWorkBitmaps() {
+    for (WIND *&w : gWork) {
+        freewindow(w);
+        w = nullptr;
+    }
+}
+
+// Draws a shape into a work bitmap at the origin.
+void drawInto(WIND *work, const ShapeHeader *shape) {
+    WIND saved[2];
+    savescreenstate(saved);
+    selectwindow(work);
+    fillclip(0);
+    Fe_DrawShapeMode(shape, kDrawOpaqueAt, 0, 0);
+    restorescreenstate(saved);
+}
+
+}  // namespace
+
+int32_t Mainmenu_PrepareTitleSlide(FeMenu *menu) {
+    const ShapeHeader *bare = Menu_gBackground ? lookupshape(Menu_gBackground, "bare") : nullptr;
+    if (!bare || !gWork[kWorkMenu] || !gWork[kWorkBackdrop] || !FeScreen_gCanvas)
+        return 0;
+    composeMainMenu(menu);
+    drawInto(gWork[kWorkMenu], windowshape(FeScreen_gCanvas));
+    drawInto(gWork[kWorkBackdrop], bare);
+    return 1;
+}
+
+void Mainmenu_DrawTitleSlideFrame(int32_t dx) {
+    FeScreen_BeginFrame();
+    Fe_DrawShapeMode(windowshape(gWork[kWorkBackdrop]), kDrawOpaqueAt, 0, 0);
+    setclip(0, 0, kTitlePanelRight + dx, kFeScreenHeight);
+    Fe_DrawShapeMode(windowshape(gWork[kWorkMenu]), kDrawOpaqueAt, dx, 0);
+    setclip(0, 0, kFeScreenWidth, kFeScreenHeight);
+    Fe_EndFrame();
+}
+
+WIND *Mainmenu_WorkBitmap(int32_t index) { return index >= 0 && index < kWorkBitmaps ? gWork[index] : nullptr; }
+
+namespace {
+
+// Slides the main menu's panel in (direction 1) or out (-1); without the
+// backdrop in the art or the work bitmaps there is no slide.
+void slideTitlePanel(FeMenu *menu, int32_t direction) {
+    if (!Mainmenu_PrepareTitleSlide(menu))
+        return;
+    Sfx_PlayMenu(direction > 0 ? 4 : 5, kLoud);
+    for (int32_t step = 0; step * kTitleSlideStep <= kTitlePanelRight; ++step) {
+        const int32_t travelled = step * kTitleSlideStep;
+        Mainmenu_DrawTitleSlideFrame(direction > 0 ? travelled - kTitlePanelRight : -travelled);
+        slideWait();
+    }
+}
+
+// The race's menu effect, heard out before the race loads; a voice that
+// never ends (a device that stopped playing) holds the start two seconds
+// at most.
+void playRaceEffect() {
+    constexpr int32_t kLongestWait = 256;
+    const int32_t voice = Sfx_Play(Sfx_gBankHandles[kSfxEngineBank], 6, Audio_gSurround ? 0 : 64, kLoud, 64);
+    for (int32_t waited = 0; voice >= 0 && voicedone(voice) == 0 && waited < kLongestWait; waited += kSlideTicks)
+        waitticks(kSlideTicks);
+}
+
+// What the network screens leave behind for the main menu: a lost link
+// still to be told (message 768), or a game still linked although the
+// network menu's exit, which leaves it, was not passed. The latter ends
+// with a log line and the game left, not the program.
+void reportNetworkFailure() {
+    const bool lossToTell = Packet_gLinkLossReported.load() != 0;
+    if (Packet_gCommState != 0) {
+        if (!lossToTell)
+            std::fputs("BUG: User did not go back to netmenu_netmenu() to exit properly\n", stderr);
+        Packet_LeaveGame();
+    }
+    if (lossToTell) {
+        Dialog_InitTimeout();
+        Dialog_MessageBox(kTextLinkLost);
+        Packet_ResetState(1);
+    }
+}
+
+}  // namespace
+
 int32_t Mainmenu_SelectedItem() { return Menu_gMainMenu.selection; }
 
 const ShapeHeader *Mainmenu_OverlayPicture() { return nullptr; }
 
 void Mainmenu_StartAnew() {
     gBackground = Background{};
+    gFirstEntry = true;
     gPanelSlid = false;
     gOpenedFromMain = false;
     resetGauges();
@@ -525,7 +645,28 @@ void Mainmenu_StartAnew() {
 
 void Mainmenu_FreeShapes() {}
 
-// ---- screens ----
+int32_t Mainmenu_PanelTitle(const FeMenu *menu) {
+    // The option panels without a heading of their own are titled by the
+    // main-menu item that opens them; the others carry their heading.
+    static const std::pair<const FeMenu *, int32_t> kTitles[] = {{&Menu_gRaceSettings, 0},
+                                                                 {&Menu_gTrack, 1},
+                                                                 {&Menu_gOpponents, 4},
+                                                                 {&Menu_gOptions, 7}};
+    for (auto [titled, text] : kTitles)
+        if (menu == titled)
+            return text;
+    return -1;
+}
+
+void Mainmenu_DrawPanelTitleAt(const FeMenu *menu, int32_t dx) {
+    const int32_t text = Mainmenu_PanelTitle(menu);
+    if (text < 0)
+        return;
+    // Where the panels' headings stand, in their font and colour.
+    Fe_DrawText(Text_Get(text), kPanelTitleX + dx, kPanelTitleY, 18, kJustifyLeftShadow, 4);
+}
+
+void Mainmenu_DrawPanelTitle(const FeMenu *menu) { Mainmenu_DrawPanelTitleAt(menu, 0); }
 
 intptr_t Mainmenu_MainMenu(FeMenu *menu) {
     FeSettings &s = settings();
@@ -533,7 +674,12 @@ intptr_t Mainmenu_MainMenu(FeMenu *menu) {
         s.gameMode = 4;
     Mainmenu_gIdleTicks = 0;
     Controls_gBackgroundDrawn = 0;
+    // A settings file written with another data set may name a track this
+    // one lacks: the choice moves on to one it holds.
+    Menu_RefreshItems();
+    Mainmenu_FitTrackToData(kKeyRight);
     Mainmenu_FitTrackToTournament(kKeyRight);
+    allocateWorkBitmaps();
     if (!Front_gMusicPlaying) {
         Audio_StartFrontEndMusic(kMenuMusic, Sfx_gMusicVolume);
         Front_gMusicPlaying = 1;
@@ -541,6 +687,13 @@ intptr_t Mainmenu_MainMenu(FeMenu *menu) {
             createMusicFile();
     }
     Menu_EnterScreen(menu);
+    if (gFirstEntry) {
+        gFirstEntry = false;
+        Menu_RefreshItems();
+        slideTitlePanel(menu, 1);
+    }
+    drawMainMenu(menu);
+    reportNetworkFailure();
     int32_t lastX = Mouse_gX, lastY = Mouse_gY;
     FeKeyGate keys;
     bool redraw = true;
@@ -589,11 +742,16 @@ intptr_t Mainmenu_MainMenu(FeMenu *menu) {
         // A linked game is set up by the link menus the engine opens.
         if (result == kMenuRace && s.gameMode >= 2)
             return kMenuStay;
+        if (result == kMenuRace || result == kMenuBackRestore)
+            slideTitlePanel(menu, -1);
+        // Leaving the program from here: the work bitmaps are done with.
+        if (result == kMenuBack || result == kMenuBackRestore)
+            freeWorkBitmaps();
         if (result == kMenuRace) {
             if (s.raceType == 2)
                 s.trackSlot = 0;
             gPanelSlid = true;
-            Sfx_PlayMenu(6, kLoud);
+            playRaceEffect();
         }
         gOpenedFromMain = result > 0;
         if (result != kMenuStay)
@@ -923,9 +1081,15 @@ void waitFrameEnd() {
 // caption composed in a work bitmap; layer 0 the picture that scrolls.
 void loadCreditsLayers() {
     const ShapeFile *art = Menu_gBackground;
-    WIND *work = newwindow(kFeScreenWidth, kFeScreenHeight, 16, 0);
+    // The main menu's credits bitmap; the credits reached some other way
+    // make their own for the while.
+    WIND *work = gWork[kWorkCredits];
+    const bool own = !work;
+    if (own)
+        work = newwindow(kFeScreenWidth, kFeScreenHeight, 16, 0);
     if (!work || !art) {
-        freewindow(work);
+        if (own)
+            freewindow(work);
         return;
     }
     static constexpr const char *kCaptions[] = {"engl", "germ", "fren", "span", "itly", "swed"};
@@ -949,7 +1113,8 @@ void loadCreditsLayers() {
     FeScreen_LoadLayer(0, lookupshape(art, "pic0"));
     // The layer holds its own copy: the work bitmap is done with.
     FeScreen_ForgetLayer(1);
-    freewindow(work);
+    if (own)
+        freewindow(work);
 }
 
 // One frame of the credits: the backdrop and the lines from y top, the

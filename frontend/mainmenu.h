@@ -33,6 +33,12 @@ int32_t Mainmenu_TrackDone(int32_t track);
 int32_t Mainmenu_SelectedItem();
 // The option screen's flag that shows the hidden per-player option items.
 extern int32_t Mainmenu_gShowHiddenItem;
+// The title of a screen's panel (every screen but the main menu): a text
+// id, -1 when the panel carries its own heading; drawn over the panel, at
+// the panel's x offset dx while it slides.
+int32_t Mainmenu_PanelTitle(const FeMenu *menu);
+void Mainmenu_DrawPanelTitle(const FeMenu *menu);
+void Mainmenu_DrawPanelTitleAt(const FeMenu *menu, int32_t dx);
 // The picture drawn over a screen's panel (null: none).
 const ShapeHeader *Mainmenu_OverlayPicture();
 // The start of a run of the menus, and the end (the shapes they hold).

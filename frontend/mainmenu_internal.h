@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct FeMenu;
+struct WIND;
 
 // A slider position 0..140 of a volume 0..127 and back (at most 127).
 int32_t Mainmenu_SliderPosition(int32_t volume);
@@ -77,3 +78,12 @@ void Mainmenu_SetOpenedFromMain(int32_t opened);
 int32_t Mainmenu_CreditLines(int32_t *first, int32_t *picture, int32_t *closing);
 // The closing slide's next offset.
 int32_t Mainmenu_NextCreditsOffset(int32_t offset);
+
+// The main menu's title panel slide: the menu composed and the backdrop
+// copied into two work bitmaps (0 when the art or the bitmaps are
+// missing), then a frame with the panel at x offset dx (-384..0). The work
+// bitmaps: 0 the composed menu, 1 the backdrop, 2 the credits' picture.
+int32_t Mainmenu_PrepareTitleSlide(FeMenu *menu);
+void Mainmenu_DrawTitleSlideFrame(int32_t dx);
+WIND *Mainmenu_WorkBitmap(int32_t index);
+inline constexpr int32_t kMainmenuTitlePanelRight = 384;

@@ -735,6 +735,7 @@ void Menu_BeginScreenFrame(FeMenu *menu) {
     Menu_RefreshItems();
     FeScreen_BeginFrame();
     Fe_DrawShape(menu->panel, kDrawOpaqueAtPos, 0, 0);
+    Mainmenu_DrawPanelTitle(menu);
     Fe_DrawShapeMode(Mainmenu_OverlayPicture(), kDrawKeyedAtPos, 0, 0);
     Menu_DrawItems(menu);
 }

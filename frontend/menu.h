@@ -181,6 +181,7 @@ extern FeMenu Menu_gKeysOnePlayer;
 extern FeMenu Menu_gKeysTwoPlayers;
 extern FeMenu Menu_gSteeringRange;
 extern FeMenu Menu_gForceFeedback;
+extern FeMenu Menu_gCalibration;
 extern FeMenu Menu_gDisplay;
 extern FeMenu Menu_gFiles;
 extern FeMenu Menu_gCredits;
@@ -232,6 +233,12 @@ inline constexpr int32_t kAudioRaceMusic = 1;
 inline constexpr int32_t kAudioMusicOn = 3;
 inline constexpr int32_t kAudioQuality = 7;
 inline constexpr int32_t kControlsSteering = 1;
+inline constexpr int32_t kControlsCalibrate = 3;
+// Our texts of the joystick calibration: its item in the controls menu,
+// the screen's title and the line that tells the player what to do.
+inline constexpr int16_t kTextCalibrateItem = 332;
+inline constexpr int16_t kTextCalibrateTitle = 333;
+inline constexpr int16_t kTextCalibrateHint = 334;
 inline constexpr int32_t kNetworkGameBack = 4;
 inline constexpr int32_t kLobbyTrack = 2;
 

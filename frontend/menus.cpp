@@ -162,8 +162,13 @@ auto gAudio =
           value(244, &s.audioOptionA, kOutputs), value(245, &s.audioOptionC, kQualities), accept(246), cancel(247),
           text(237));
 
+// The joystick calibration has a screen but no item in the catalogue: the
+// controls menu leads to it after the force feedback.
 auto gControls = items(opens(328, &Menu_gKeysOnePlayer), opens(329, &Menu_gSteeringRange),
-                       opens(330, &Menu_gForceFeedback, kDots, kActionForceFeedback), back(331), text(325));
+                       opens(330, &Menu_gForceFeedback, kDots, kActionForceFeedback),
+                       opens(kTextCalibrateItem, &Menu_gCalibration), back(331), text(325));
+
+auto gCalibration = items(text(kTextCalibrateTitle), text(kTextCalibrateHint));
 
 auto gKeysOne = items(binding(275, s.soloBindings[0], kActionKeyOne), binding(276, s.soloBindings[1], kActionKeyOne),
                       binding(277, s.soloBindings[2], kActionKeyOne), binding(278, s.soloBindings[3], kActionKeyOne),
@@ -259,6 +264,7 @@ FeMenu Menu_gKeysOnePlayer = {"main", "blk4", kMenuHandlerGeneric, 0, gKeysOne.p
 FeMenu Menu_gKeysTwoPlayers = {"main", "blk4", kMenuHandlerKeyScreen, 0, gKeysTwo.pointers()};
 FeMenu Menu_gSteeringRange = {"main", "blk4", kMenuHandlerGeneric, 0, gSteering.pointers()};
 FeMenu Menu_gForceFeedback = {"main", "blk4", kMenuHandlerDeviceOptions, 0, gForceFeedback.pointers()};
+FeMenu Menu_gCalibration = {"main", "blk4", kMenuHandlerCalibrate, 0, gCalibration.pointers()};
 FeMenu Menu_gDisplay = {"main", "blk4", kMenuHandlerGeneric, 0, gDisplay.pointers()};
 FeMenu Menu_gFiles = {"main", "blk4", kMenuHandlerFiles, 0, gFiles.pointers()};
 FeMenu Menu_gCredits = {"credits", nullptr, kMenuHandlerCredits, 0, gCredits.pointers()};

@@ -8,15 +8,20 @@ uint8_t Packet_gNetworked;
 int16_t Packet_gNodeState[8];
 NetPlayerList Packet_gPlayerList;
 int16_t Packet_gIsHost;
+uint8_t Packet_gCommState;
 NetGameEntry Net_gGames[kNetGameSlots];
 uint8_t Net_gLinkKind;
 
 void Packet_ResetState(int32_t clearReported) {
+    Packet_gIsHost = 1;
+    Packet_gPlayerList.count = 1;
     Packet_gLinkLost = 0;
+    Packet_gCommState = 0;
     if (clearReported)
         Packet_gLinkLossReported = 0;
 }
 void Packet_Sync(int32_t, int32_t) {}
+void Packet_LeaveGame() { Packet_ResetState(0); }
 void Chat_Draw(int32_t) {}
 void DropDeadPlayers() {}
 void NetSync_SendFrame(const InputFrame &) {}

@@ -33,10 +33,14 @@ extern NetPlayerList Packet_gPlayerList;
 
 // 1 on the machine that hosts a linked game.
 extern int16_t Packet_gIsHost;
+// The link kind: 0 no link, 1 serial cable, 2 modem, 3 network.
+extern uint8_t Packet_gCommState;
 
 void Packet_ResetState(int32_t clearReported);
 // A barrier of the linked machines; passes at once with no link.
 void Packet_Sync(int32_t timeout, int32_t code);
+// Closes every connection and the game: the state of no link.
+void Packet_LeaveGame();
 void DropDeadPlayers();
 
 // The chat lines of a linked game drawn over the pause screen (mode 1).

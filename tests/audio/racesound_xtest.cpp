@@ -38,6 +38,7 @@ protected:
             s = {-1, -1};
     }
     void TearDown() override {
+        Camera_gViews[0] = {};
         Cars_gObjects = {};
         Cars_gPlayerCars = {};
         Audio_FreeBankBlocks();
@@ -424,6 +425,105 @@ TEST_F(CarsHeard, TheWrongWayCountWaitsForTheGroundAndTheUnheardCarIsNotHeard) {
     Sim_gTick += 16;
     race(1);
     EXPECT_EQ(CarSnd_gViews[0].voices[1].car, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The view hears the car its camera follows (a replay shot, a finished
+// split-screen player's partner), from the camera's eye; the wrong-way count
+// the steering assist reads stays the player car's whatever the view hears.
+TEST_F(CarsHeard, TheViewHearsTheCameraCarWhileTheWrongWayCountStaysThePlayers) {
+    static TrackSlice slices[1]{};
+    slices[0].forward[2] = 127;
+    BWorld_gSlices = slices;
+    BWorld_gSliceCount = 1;
+    startRace();
+    for (carObj &c : cars_) {
+        c.trackPos.slice = 0;
+        c.velocity = {0, 0, -10 * kOne};  // both against the track
+    }
+    cars_[1].position = {10 * kOne, 0, 0};
+    CameraView &camera = Camera_gViews[0];
+    camera.targetCar = camera.watchedCar = &cars_[1];
+    camera.position = {10 * kOne, 0, -3 * kOne};
+    camera.orientation = cars_[1].orientation;
+    race(5);
+    const CarSndView &view = CarSnd_gViews[0];
+    EXPECT_EQ(view.car, 1);
+    EXPECT_EQ(view.voices[0].car, 1);
+    EXPECT_EQ(view.voices[1].car, 0) << "the player's car is now another car heard";
+    EXPECT_EQ(view.voices[1].squaredDistance, 100) << "measured from the camera's eye (10.0 + 3.0 / 4 away)";
+    EXPECT_LT(voice(Sfx_gSlots[4].voice).pan, 64) << "the player's car is left of the camera";
+    EXPECT_EQ(cars_[0].wrongWayCount, 5);
+    EXPECT_EQ(cars_[1].wrongWayCount, 0) << "a followed car that no player drives keeps no count";
+    camera.targetCar = camera.watchedCar = &cars_[0];
+    camera.position = {0, 0, -3 * kOne};
+    race(1);
+    EXPECT_EQ(view.car, 0);
+    EXPECT_EQ(view.voices[1].car, 1) << "following another car rescans at once";
+    EXPECT_EQ(cars_[0].wrongWayCount, 6);
+    BWorld_gSlices = nullptr;
+    BWorld_gSliceCount = 0;
+}
+
+// In a linked race each machine hears its own player's car, but counts the
+// wrong way for every player car alike: the steering assist of a car driven
+// on another machine reads the same count there and here.
+TEST_F(CarsHeard, ALinkedRaceCountsTheWrongWayOfTheOtherMachinesPlayerToo) {
+    static TrackSlice slices[1]{};
+    slices[0].forward[2] = 127;
+    BWorld_gSlices = slices;
+    BWorld_gSliceCount = 1;
+    GameSetup_gData.commMode = kCommNetwork;
+    GameSetup_gData.localPlayer = 1;
+    Cars_gPlayerCars.cars[1] = &cars_[1];
+    Cars_gPlayerCars.count = 2;
+    startRace();
+    for (carObj &c : cars_) {
+        c.trackPos.slice = 0;
+        c.velocity = {0, 0, -10 * kOne};
+    }
+    race(5);
+    EXPECT_EQ(CarSnd_gViews[0].car, 1) << "the local player's car is heard";
+    EXPECT_EQ(cars_[0].wrongWayCount, 5);
+    EXPECT_EQ(cars_[1].wrongWayCount, 5);
+    BWorld_gSlices = nullptr;
+    BWorld_gSliceCount = 0;
+}
+
+// A police car with its siren on sounds it all the time in slot 19 until it
+// is switched off or blocked; the player's own siren plays in slot 12.
+TEST_F(CarsHeard, APoliceSirenSoundsWhileItIsOnAndTheOwnSirenInItsSlot) {
+    startRace();
+    bank(kSfxOpponentBank, writers::demoOpponentBank(50));
+    carObj &police = cars_[1];
+    police.position = {10 * kOne, 0, 0};
+    police.soundFlags = kCarSoundPolice;
+    police.sirenOn = 1;
+    std::vector<int32_t> sounding;
+    for (int32_t i = 0; i < 6; ++i) {
+        race(1);
+        sounding.push_back(Sfx_gSlots[19].voice >= 0 ? 1 : 0);
+    }
+    EXPECT_EQ(sounding, std::vector<int32_t>(6, 1)) << "no blasts and gaps: the siren runs on";
+    police.sirenBlock[1] = 1;
+    race(1);
+    EXPECT_EQ(Sfx_gSlots[19].voice, -1) << "a blocked siren is silent";
+    police.sirenBlock[1] = 0;
+    police.sirenOn = 0;
+    race(1);
+    EXPECT_EQ(Sfx_gSlots[19].voice, -1);
+    carObj &me = cars_[0];
+    me.sirenOn = 1;
+    race(1);
+    ASSERT_GE(Sfx_gSlots[12].voice, 0);
+    EXPECT_EQ(Sfx_gSlots[12].patch, 2);
+    EXPECT_EQ(voice(Sfx_gSlots[12].voice).bank, Sfx_gBankHandles[kSfxEngineBank]);
+    me.sirenOn = 0;
+    race(1);
+    EXPECT_EQ(Sfx_gSlots[12].voice, -1);
 }
 
 }  // namespace

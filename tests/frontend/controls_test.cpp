@@ -207,4 +207,36 @@ TEST_F(Capture, AnAxisMovedFarFromRestGivesAnAnalogBinding) {
     EXPECT_EQ(capture(4), keyA);
 }
 
+// The player reaches the calibration from the controls menu, moves the
+// stick's axis 1 to both ends and back to rest, and leaves by Enter and the
+// menu's Back item: the calibration and the steering binding on that axis
+// take the new values.
+TEST_F(Capture, TheControlsMenuLeadsToTheCalibrationWhichStoresWhatTheStickShowed) {
+    const auto raw = [](int32_t reading) { return int16_t(reading * 256 - 32768); };
+    s.soloBindings[0] = analog(0, 1, 200, 3);
+    Menu_gControls.selection = kControlsCalibrate - 1;
+    stick->axis(1, raw(128));
+    update();
+    bool calibrating = false;
+    // From the force feedback down to the calibration.
+    script.keys({kKeyDown, kKeyEnter})
+        .until([] { return Menu_gBackground != nullptr; })
+        .onFrame([&] { calibrating = true; }, 5)
+        .then([this, raw] { stick->axis(1, raw(10)), update(); }, 5)
+        .then([this, raw] { stick->axis(1, raw(250)), update(); }, 5)
+        .then([this, raw] { stick->axis(1, raw(128)), update(); }, 5)
+        .rawKey(kKeyEnter, 5)
+        .keys({kKeyDown, kKeyEnter});
+    script.start();
+    EXPECT_EQ(Menu_Run(&Menu_gControls), 0);
+    EXPECT_TRUE(script.done()) << script.played() << " steps played";
+    EXPECT_TRUE(calibrating);
+    EXPECT_EQ(Menu_Item(&Menu_gControls, kControlsCalibrate)->target, reinterpret_cast<intptr_t>(&Menu_gCalibration));
+    EXPECT_EQ(s.calLow[0][1], 10);
+    EXPECT_EQ(s.calHigh[0][1], 250);
+    EXPECT_EQ(s.calMid1[0][1], 116);
+    EXPECT_EQ(s.calMid2[0][1], 140);
+    EXPECT_EQ(s.soloBindings[0], analog(0, 1, 116, 10));
+}
+
 }  // namespace

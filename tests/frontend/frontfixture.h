@@ -36,8 +36,17 @@ inline const std::string &dataFolder() {
     return dir->path();
 }
 
-// "install.win" whose screens and font folders are the data folder; the
-// text tables are opened by their bare names. A settings folder (ending in
+// The temporary folder of the test program (the race's track and music
+// copies), so that no test leaves them in its working folder.
+inline const std::string &tempFolder() {
+    static const testsupport::TempDir dir;
+    static const std::string path = dir.path() + "/";
+    return path;
+}
+
+// "install.win" whose screens and font folders are the data folder and whose
+// temporary folder is the program's own; the text tables are opened by their
+// bare names. A settings folder (ending in
 // '/') names line 25, else the working folder keeps the settings; so does a
 // save folder line 23.
 inline void useDataFolder(const std::string &settingsFolder = "", const std::string &saveFolder = "",
@@ -52,6 +61,8 @@ inline void useDataFolder(const std::string &settingsFolder = "", const std::str
             value = folder + "fedata/pc/screens/";
         else if (line == kInstallFontFolder)
             value = folder;
+        else if (line == kInstallTempFolder)
+            value = tempFolder();
         else if (line == kInstallSettingsFolder)
             value = settingsFolder;
         else if (line == kInstallSaveFolder && !saveFolder.empty())

@@ -239,15 +239,19 @@ protected:
         script.clear();
         return {result, frames() - before};
     }
-    // The canvas and the bare backdrop agree at (x, y).
-    static bool showsBackdrop(int32_t x, int32_t y) {
-        const ShapeHeader *bare = lookupshape(Menu_gBackground, "bare");
+    // A bitmap holding one shape of the background file at its place.
+    static WIND *drawnAlone(const char *tag) {
         WIND *plain = newwindow(640, 480, 16, 0);
         WIND saved[2];
         savescreenstate(saved);
         selectwindow(plain);
-        drawopaqueatpos(bare);
+        drawopaqueatpos(lookupshape(Menu_gBackground, tag));
         restorescreenstate(saved);
+        return plain;
+    }
+    // The canvas and the bare backdrop agree at (x, y).
+    static bool showsBackdrop(int32_t x, int32_t y) {
+        WIND *plain = drawnAlone("bare");
         const bool same = pixel(FeScreen_gCanvas, x, y) == pixel(plain, x, y);
         freewindow(plain);
         return same;
@@ -305,6 +309,71 @@ TEST_F(OptionScreen, ANewCarSlidesItsThumbnailOutAndIn) {
     // Without the slide the key would add a redraw or two; the slide's 21
     // frames (the first of them that redraw) come on top.
     EXPECT_GE(changed, still + 18);
+}
+
+// Every option panel has one title: its own heading line in the title
+// strip, or the title the main menu's item gives it, drawn there.
+TEST_F(OptionScreen, EveryPanelHasOneTitleAndTheTitledOnesShowIt) {
+    FeMenu *const panels[] = {&Menu_gRaceSettings,  &Menu_gTrack,          &Menu_gPlayer1Car,    &Menu_gPlayer2Car,
+                              &Menu_gOpponents,     &Menu_gOptions,        &Menu_gAudio,         &Menu_gControls,
+                              &Menu_gKeysOnePlayer, &Menu_gKeysTwoPlayers, &Menu_gSteeringRange, &Menu_gForceFeedback,
+                              &Menu_gDisplay,       &Menu_gFiles,          &Menu_gCalibration,   &Menu_gPlayer1Tuning};
+    for (FeMenu *panel : panels) {
+        int32_t titles = Mainmenu_PanelTitle(panel) >= 0 ? 1 : 0;
+        for (int32_t i = 0; panel->items[i]; ++i)
+            if (panel->items[i]->kind == kMenuItemText && Text_GetX(panel->items[i]->label) <= 60 &&
+                Text_GetY(panel->items[i]->label) < 100)
+                ++titles;
+        EXPECT_EQ(titles, 1) << Text_Get(panel->items[0]->label);
+    }
+    EXPECT_EQ(Mainmenu_PanelTitle(&Menu_gMainMenu), -1);
+    // The title is drawn over the panel in its strip.
+    Menu_EnterScreen(&Menu_gTrack);
+    Menu_BeginScreenFrame(&Menu_gTrack);
+    WIND *plain = drawnAlone("blk4");
+    int32_t inked = 0;
+    for (int32_t y = 70; y < 92; ++y)
+        for (int32_t x = 40; x < 140; ++x)
+            inked += pixel(FeScreen_gCanvas, x, y) != pixel(plain, x, y);
+    freewindow(plain);
+    EXPECT_GT(inked, 50);
+}
+
+// The main menu's panel slides in over the backdrop on its first entry of
+// a run of the menus, and out when the player quits; the work bitmaps live
+// until then.
+TEST_F(OptionScreen, TheMainMenuPanelSlidesInOnceARunAndOutWhenThePlayerQuits) {
+    bool composed = false, slidPart = false, restPart = false;
+    const auto sample = [&] {
+        WIND *menu = Mainmenu_WorkBitmap(0), *backdrop = Mainmenu_WorkBitmap(1);
+        composed = menu && backdrop && Mainmenu_WorkBitmap(2) && Mainmenu_PrepareTitleSlide(&Menu_gMainMenu);
+        if (!composed)
+            return;
+        // Half way in: the panel's right part shows at the left; right of
+        // the moving part the backdrop.
+        Mainmenu_DrawTitleSlideFrame(-192);
+        slidPart = restPart = true;
+        for (int32_t y = 100; y < 400; y += 7) {
+            for (int32_t x = 0; x < 192; x += 5)
+                slidPart = slidPart && pixel(FeScreen_gCanvas, x, y) == pixel(menu, x + 192, y);
+            for (int32_t x = 192; x < 640; x += 5)
+                restPart = restPart && pixel(FeScreen_gCanvas, x, y) == pixel(backdrop, x, y);
+        }
+    };
+    script.onFrame(sample).keys({kKeyEscape, 'y'});
+    const auto [result, shown] = run(&Menu_gMainMenu, Mainmenu_MainMenu);
+    EXPECT_EQ(result, kMenuBackRestore);
+    EXPECT_TRUE(composed);
+    EXPECT_TRUE(slidPart);
+    EXPECT_TRUE(restPart);
+    EXPECT_TRUE(!Mainmenu_WorkBitmap(0) && !Mainmenu_WorkBitmap(1) && !Mainmenu_WorkBitmap(2));
+    // 17 frames in and 17 out; entered again in the same run, only out.
+    constexpr uint64_t kSlide = kMainmenuTitlePanelRight / 24 + 1;
+    EXPECT_GE(shown, 2 * kSlide);
+    script.keys({kKeyEscape, 'y'});
+    const uint64_t again = run(&Menu_gMainMenu, Mainmenu_MainMenu).second;
+    EXPECT_GE(again, kSlide);
+    EXPECT_LE(again + kSlide, shown);
 }
 
 class Credits : public OptionScreen {};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/net.h"
 #include "tests/frontend/menufixture.h"
 
 namespace {
@@ -315,6 +316,75 @@ TEST_F(Menus, ARemoteRaceWithoutANetworkServiceShowsAMessageAndStays) {
     // remote machine's game a network game again.
     EXPECT_EQ(s.gameMode, 4);
     s.remoteMode = 0;
+}
+
+// What the network screens leave for the main menu, with the network state
+// set as they would leave it.
+TEST_F(Menus, TheMainMenuTellsOfALostLinkOnceAndLeavesAGameStillLinked) {
+    // A link lost in a race: the message box takes the first key, so one
+    // Escape more than quitting needs; without the box the menu would not
+    // end.
+    Packet_gCommState = 3;
+    Packet_gLinkLost = 1;
+    Packet_gLinkLossReported = 1;
+    script.key(kKeyEscape);
+    quit();
+    EXPECT_EQ(run(&Menu_gMainMenu), 0);
+    EXPECT_EQ(Packet_gLinkLossReported.load(), 0) << "told once";
+    EXPECT_EQ(Packet_gCommState, 0);
+    EXPECT_EQ(Packet_gLinkLost.load(), 0);
+    // Still linked with no loss: the network menu's exit was not passed.
+    // The game is left with a log line and the menu goes on, no box.
+    Packet_gCommState = 1;
+    testing::internal::CaptureStderr();
+    quit();
+    EXPECT_EQ(run(&Menu_gMainMenu), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("BUG: User did not go back to netmenu_netmenu() to exit properly"), std::string::npos) << log;
+    EXPECT_EQ(Packet_gCommState, 0);
+}
+
+// A settings file from a data set with more tracks: the game starts on a
+// track this one holds.
+TEST_F(Menus, TheMainMenuMovesASavedTrackTheDataSetLacksOntoOneItHolds) {
+    testsupport::TempDir tracks;
+    testsupport::writeFile(tracks.file("Tr00.trk"), std::vector<uint8_t>{0});
+    testsupport::writeFile(tracks.file("Tr04.trk"), std::vector<uint8_t>{0});  // slot 2
+    frontfixture::useDataFolder(settings.path() + "/", "", tracks.path() + "/");
+    for (auto [saved, fitted] : {std::pair{3, 0}, std::pair{1, 2}, std::pair{2, 2}}) {
+        Front_gSettings.trackSlot = uint8_t(saved);
+        quit();
+        EXPECT_EQ(run(&Menu_gMainMenu), 0);
+        EXPECT_EQ(Front_gSettings.trackSlot, fitted) << saved;
+    }
+}
+
+// Keys that reach an item put the pointer on it; were that spot outside
+// the item, the next hit test would drop the selection and Enter would do
+// nothing. Checked for every item of the menus that hold accept and cancel
+// buttons, in every language.
+TEST_F(Menus, ThePointerSpotOfEveryButtonLiesInsideItsOwnRectangle) {
+    Fe_LoadFonts();
+    FeMenu *const menus[] = {&Menu_gRaceSettings,  &Menu_gTrack,         &Menu_gPlayer1Car,     &Menu_gOpponents,
+                             &Menu_gAudio,         &Menu_gKeysOnePlayer, &Menu_gKeysTwoPlayers, &Menu_gSteeringRange,
+                             &Menu_gForceFeedback, &Menu_gDisplay,       &Menu_gPlayer1Tuning,  &Menu_gControls};
+    for (int32_t language = 0; language < kLanguageCount; ++language) {
+        Text_Load(language);
+        Front_gSettings.controlsPlayer = 0;
+        for (FeMenu *menu : menus) {
+            Mouse_BuildRects(menu);
+            for (int32_t r = 0; r < Mouse_gRectCount; ++r) {
+                const MouseRect &rect = Mouse_gRects[r];
+                menu->selection = rect.item;
+                Mouse_PointAtItem(menu);
+                EXPECT_TRUE(rect.x0 < Mouse_gX && Mouse_gX < rect.x1 && rect.y0 < Mouse_gY && Mouse_gY < rect.y1)
+                    << "language " << language << ": " << Text_Get(menu->items[rect.item]->label);
+            }
+            menu->selection = 0;
+        }
+    }
+    Text_Load(kLanguageEnglish);
+    Fe_FreeFonts();
 }
 
 }  // namespace
