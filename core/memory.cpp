@@ -56,6 +56,9 @@ struct MemState {
     // Blocks that compaction may move, per heap: with none, a compaction pass
     // would walk the whole list to find nothing, so it is skipped.
     int32_t movables[kHeapCount];
+    // How many times releasememory ran (under lock, as the rest); outlives
+    // the arena.
+    uint32_t releases;
 };
 
 // Never destroyed: threads may still allocate while the process exits.
@@ -590,9 +593,16 @@ int32_t memoryready() {
     return m.arena ? 1 : 0;
 }
 
+uint32_t memoryreleases() {
+    MemState &m = mem();
+    Guard guard(m.lock);
+    return m.releases;
+}
+
 void releasememory() {
     MemState &m = mem();
     Guard guard(m.lock);
+    ++m.releases;
     for (MemHeap &heap : m.heaps) {
         if (heap.first && heapindex(heap.first->flags) == kSystemHeap)
             for (MemBlock *b = heap.first->next; b != heap.last; b = b->next)

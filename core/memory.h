@@ -61,6 +61,10 @@ int32_t memoryready();
 // Returns every block and the arena to the C heap and undefines the heaps, so
 // that `initmemory` may run again (for tests and tools; the game never calls it).
 void releasememory();
+// How many times the memory manager was released: a module that keeps a
+// block across calls notes it beside the block, and a block noted under an
+// earlier count went with its arena.
+uint32_t memoryreleases();
 
 void *allocmem(const char *tag, int32_t size, uint32_t flags);
 void *allocmemalt(const char *tag, int32_t size, uint32_t flags);

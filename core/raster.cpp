@@ -68,8 +68,19 @@ namespace {
 // The screen state of a palettised display.
 constexpr int32_t kScreenPalettised = 7;
 
-// The "rowtbl" pool: spans of {entry count, use count, entries}.
+// The "rowtbl" pool: spans of {entry count, use count, entries}, and the
+// memory manager's release count when it was made.
 int32_t *rowPool = nullptr;
+uint32_t rowPoolReleases = 0;
+
+// The pool, forgotten once it went with its memory manager (tools and tests
+// restart it): its words are no longer ours, even where a new arena happens
+// to have a block at the same address.
+int32_t *livepool() {
+    if (rowPool && rowPoolReleases != memoryreleases())
+        rowPool = nullptr;
+    return rowPool;
+}
 
 // Offsets of a bitmap's parts inside its block.
 constexpr size_t kBitmapHeaderAt = sizeof(WIND);
@@ -198,15 +209,13 @@ void setscreensize(int32_t width, int32_t height, int32_t depth) {
     Raster_gScreenDepth = depth ? depth : 16;
     if (Raster_gScreenOpen)
         return;
-    // A pool lost with the whole memory manager (tools and tests restart it)
-    // is made again.
-    if (rowPool && !findblockdata(rowPool))
-        rowPool = nullptr;
-    if (!rowPool) {
+    // A pool lost with the whole memory manager is made again.
+    if (!livepool()) {
         DEBUG_SOURCE();
         rowPool = static_cast<int32_t *>(allocmem("rowtbl", Raster_gRowPoolSize * 4, Mem_gAllocFlags));
         if (!rowPool)
             return;
+        rowPoolReleases = memoryreleases();
         resetpool();
     }
     // Tables that bitmaps still use are kept: forgetting them would hand
@@ -216,7 +225,7 @@ void setscreensize(int32_t width, int32_t height, int32_t depth) {
 }
 
 int32_t *getrowtable(int32_t base, int32_t step, int32_t shift, int32_t count) {
-    if (!rowPool || count < 0 || count > Raster_gRowPoolSize - 2)
+    if (!livepool() || count < 0 || count > Raster_gRowPoolSize - 2)
         return nullptr;
     int32_t freeat = -1;
     for (int32_t at = 0; at < Raster_gRowPoolSize; at += rowPool[at] + 2) {
@@ -246,7 +255,7 @@ int32_t *getrowtable(int32_t base, int32_t step, int32_t shift, int32_t count) {
 }
 
 void freerowtable(int32_t *entries) {
-    if (!rowPool || !entries)
+    if (!livepool() || !entries)
         return;
     int32_t prev = -1;
     for (int32_t at = 0; at < Raster_gRowPoolSize; prev = at, at += rowPool[at] + 2) {
@@ -267,7 +276,7 @@ void freerowtable(int32_t *entries) {
 WIND *newwindow(int32_t width, int32_t height, int32_t depth, uint32_t flags) {
     depth = orscreendepth(depth);
     const uint8_t format = depthtoformat(depth);
-    if (!rowPool || width < 0 || width > 16384 || height < 0 || height > 8192 || !format)
+    if (!livepool() || width < 0 || width > 16384 || height < 0 || height > 8192 || !format)
         return nullptr;
     const int32_t pitch = pitchof(width, depth);
     char name[40];

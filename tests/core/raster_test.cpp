@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -124,6 +126,33 @@ TEST_F(Raster, NoBitmapWithoutTheTablePool) {
     setscreensize(0, 0, 0);
     EXPECT_EQ(newwindow(4, 4, 8, 0), nullptr);
     EXPECT_EQ(getrowtable(0, 1, 0, 4), nullptr);
+}
+
+// Tools and tests restart the memory manager (a demo race after a front-end
+// test, one race after another): the pool of the old arena is never read
+// again, even when the new arena holds a block where the pool was, and the
+// next screen size makes a new one.
+TEST_F(Raster, TheTablePoolGoesWithTheMemoryManager) {
+    WIND *before = make(8, 8, 8);
+    ASSERT_NE(before, nullptr);
+    for (bool sameSizeArena : {true, false}) {
+        SCOPED_TRACE(sameSizeArena ? "an arena like the last" : "a smaller arena");
+        releasememory();
+        ASSERT_GT(initmemory(256, sameSizeArena ? 8 << 20 : 1 << 20), 0);
+        // The new arena's first block where the old pool may have been.
+        const size_t fillerSize = size_t(Raster_gRowPoolSize) * 4;
+        auto *filler = static_cast<uint8_t *>(allocmem("filler", int32_t(fillerSize), 0));
+        ASSERT_NE(filler, nullptr);
+        std::memset(filler, 0x5A, fillerSize);
+        EXPECT_EQ(getrowtable(0, 1, 0, 4), nullptr);
+        EXPECT_EQ(newwindow(4, 4, 8, 0), nullptr);
+        setscreensize(0, 0, 0);
+        WIND *after = make(4, 4, 8);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->rows[3], int32_t(sizeof(ShapeHeader)) + 3 * after->pitch);
+        freewindow(after);
+        EXPECT_EQ(std::count(filler, filler + fillerSize, uint8_t(0x5A)), std::ptrdiff_t(fillerSize));
+    }
 }
 
 TEST_F(Raster, BitmapsOfOneSizeShareTheirTables) {

@@ -3,8 +3,10 @@
 // a car, the opponents and the laps chosen, a race started from the menus
 // and ended on the race's fake clock through the pause menu's quit-race
 // path (Escape, four downs, Enter, Left to "yes", Enter; a race whose cars
-// finish first ends the same), the post-race menu, the main menu again, and
-// the game quit with its own question. The child process writes what it
+// finish first ends the same), the post-race menu, "Race again" there for a
+// second race in the same process (the game runs race after race) and its
+// post-race menu, the main menu again, and the game quit with its own
+// question. The child process writes what it
 // saw, one fact per line.
 #include <gtest/gtest.h>
 
@@ -56,6 +58,7 @@ void countFrames() {
 // pause menu's quit-race keys held for one input tick each.
 int32_t gInputTick;
 bool gRaceOver;
+int32_t gRacesEnded;
 uint64_t gFramesAtRaceEnd;
 void raceIdle() {
     for (int i = 0; i < 4; ++i)
@@ -88,6 +91,8 @@ void raceEnd() {
         key = 0;
     gRaceOver = true;
     gFramesAtRaceEnd = gFrames;
+    gInputTick = 0;  // the next race's keys count from its own start
+    ++gRacesEnded;
 }
 constexpr SimClockSource kRaceClock = {raceIdle, raceInput, nullptr, raceEnd};
 
@@ -100,6 +105,12 @@ void settingsFact() {
     fact("settings track " + number(s.trackSlot) + " laps " + number(s.lapChoice) + " car " + number(s.p1Car) +
          " field " + number(s.opponentField) + " opponents " + number(s.opponentCar) + " traffic off " +
          number(s.trafficOff));
+}
+
+// The post-race menu stands after the race that ended last.
+bool postRaceMenuStands() {
+    return gRaceOver && gFrames > gFramesAtRaceEnd && Menu_gBackgroundName &&
+           std::strcmp(Menu_gBackgroundName, "post") == 0;
 }
 
 // What a player does, screen by screen.
@@ -133,11 +144,13 @@ void playTheGame() {
         .keys({kKeyDown, kKeyEnter})
         // The hand-over picture is presented before the post-race menu
         // stands: wait for the menu itself.
-        .until([] {
-            return gRaceOver && gFrames > gFramesAtRaceEnd && Menu_gBackgroundName &&
-                   std::strcmp(Menu_gBackgroundName, "post") == 0;
-        })
+        .until(postRaceMenuStands)
         .then([] { screenFact("after the race"); }, kGap)
+        // "Race again": the same race at once, and its post-race menu.
+        .keys({kKeyDown, kKeyEnter})
+        .then([] { gRaceOver = false; })
+        .until(postRaceMenuStands)
+        .then([] { screenFact(("after race " + number(gRacesEnded)).c_str()); }, kGap)
         .key(kKeyEscape)
         .onFrame([] { screenFact("lap times"); })
         .key(kKeyEscape)
@@ -177,7 +190,7 @@ protected:
     testsupport::TempDir work, app;
 };
 
-TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAndBackToThePostRaceMenu) {
+TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAgainAndBackToThePostRaceMenu) {
 #if defined(__SANITIZE_THREAD__)
     // The scripted player runs on the real clock; under the thread
     // sanitizer the race's software-drawn frames outlast the script's time.
@@ -193,17 +206,18 @@ TEST_F(GameMenus, FromTheTitleThroughTheMenusToARaceAndBackToThePostRaceMenu) {
             playTheGame();
         },
         ::testing::ExitedWithCode(0), "");
+    const std::string race = "race track 0 laps 2 cars 2 players 1 opponents 1 car 1 opponent car 0\n"
+                             "race ended at tick past 320 quit 1\n";
     EXPECT_EQ(readFile(gFacts), "title\n"
                                 "main menu main\n"
                                 "players mode 1\n"
                                 "after escape mode 0\n"
-                                "settings track 0 laps 2 car 1 field 1 opponents 0 traffic off 0\n"
-                                "race track 0 laps 2 cars 2 players 1 opponents 1 car 1 opponent car 0\n"
-                                "race ended at tick past 320 quit 1\n"
-                                "after the race post\n"
-                                "lap times post\n"
-                                "then main\n"
-                                "quit asked\n");
+                                "settings track 0 laps 2 car 1 field 1 opponents 0 traffic off 0\n" +
+                                    race + "after the race post\n" + race +
+                                    "after race 2 post\n"
+                                    "lap times post\n"
+                                    "then main\n"
+                                    "quit asked\n");
     // The choices were kept in the settings file.
     const std::string saved = readFile(app.path() + "/.tarvex/config/config.dat");
     ASSERT_EQ(saved.size(), sizeof(FeSettings));

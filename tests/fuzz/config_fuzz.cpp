@@ -2,28 +2,17 @@
 // "config.dat": any file is loaded or refused without harm, and settings
 // that are taken always give a race set-up the race accepts.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "core/core.h"
 #include "frontend/frontend.h"
+#include "fuzzsupport.h"
 #include "race/race.h"
 
-namespace {
-
-std::string settingsFolder() {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvex-config-fuzz";
-    std::filesystem::create_directories(folder);
-    return folder.string() + "/";
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string folder = settingsFolder();
+    // A folder of this run's own: fuzz runs side by side never share it.
+    static const std::string folder = fuzz::tempfolder() + "/";
     static const bool ready = [] {
         if (!initmemory(1000, 10485760))
             return false;
@@ -38,11 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }();
     if (!ready)
         return 0;
-    const std::string path = folder + "config.dat";
-    if (FILE *file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    fuzz::writeinput("config.dat", data, size);
     if (Front_LoadConfig() != 0)
         return 0;  // refused: the defaults were built
     if (*Front_CheckSettings(Front_gSettings))

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "core/core.h"
 
@@ -22,20 +24,21 @@ inline void startmemory() {
     (void)started;
 }
 
-// A folder made on first use and removed when the process ends.
+// A folder made on first use, of this process alone (runs side by side
+// never share one), removed when the process ends.
 inline const std::string &tempfolder() {
     static const std::string folder = [] {
-        char name[] = "/tmp/tarvex-fuzz-XXXXXX";
-        const char *made = mkdtemp(name);
-        std::string path = made ? made : "/tmp";
-        static std::string removed;
-        removed = path;
+        // A plain array outlives the string at exit, when the folder goes.
+        static char name[] = "/tmp/tarvex-fuzz-XXXXXX";
+        if (!mkdtemp(name)) {
+            std::perror("cannot make the fuzz folder");
+            std::abort();
+        }
         std::atexit([] {
-            std::string command = "rm -rf '" + removed + "'";
-            if (removed != "/tmp" && std::system(command.c_str()) != 0)
-                std::fputs("cannot remove the fuzz folder\n", stderr);
+            std::error_code error;
+            std::filesystem::remove_all(name, error);
         });
-        return path;
+        return std::string(name);
     }();
     return folder;
 }

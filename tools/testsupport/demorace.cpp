@@ -34,7 +34,6 @@ bool DemoRace::play(const SimClockSource &clock, uint8_t gameMode, int32_t (*mir
     if (!ready_)
         return false;
     ScopedCwd cwd(data_.path());
-    ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
     // The music stream the last race reopened lives in the arena and owns a
     // reader thread: closed before the arena goes.
     Audio_CloseMusicStream();
@@ -43,16 +42,34 @@ bool DemoRace::play(const SimClockSource &clock, uint8_t gameMode, int32_t (*mir
     if (initmemory(1000, 10485760) <= 0 || !InstallText_Load())
         return false;
     Front_DefaultSettings();
+    Proj_BuildRecipTable();  // as game main does at start-up
+    Trvx_ConnectRaceView();
+    RaceView_InstallOps();
+    return playNext(clock, gameMode, mirrorOn);
+}
+
+bool DemoRace::playNext(const SimClockSource &clock, uint8_t gameMode, int32_t (*mirrorOn)()) {
+    if (!ready_)
+        return false;
+    ScopedCwd cwd(data_.path());
+    ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
     Front_gSettings.gameMode = gameMode;
     Front_gSettings.opponentField = 2;
     RaceView_gBuilders = kRaceViewGameBuilders;
     if (mirrorOn)
         RaceView_gBuilders.mirrorOn = mirrorOn;
-    Proj_BuildRecipTable();  // as game main does at start-up
     Trvx_ConnectRaceView();
-    RaceView_InstallOps();
     Sim_gClockSource = &clock;
     return Trvx_PlayRace() != 0;
+}
+
+bool DemoRace::replayLast(const SimClockSource &clock) {
+    // What the replay menu does for the last race: the game mode says replay.
+    if (!Replay_UseFile(""))
+        return false;
+    const bool played = playNext(clock, 0);
+    GameSetup_gData.gameMode = 0;  // as the front end leaves a replay
+    return played;
 }
 
 std::string DemoRace::refusal() const { return GameSetup_LastRefusal(); }

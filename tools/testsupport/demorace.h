@@ -24,7 +24,13 @@ public:
     // Game main's race path in one player's game (mode 0) or split screen
     // (1). mirrorOn replaces the HUD state's mirror switch when given. False
     // when the race set-up was refused (refusal() says why).
+    // Starts on a fresh memory manager and default settings.
     bool play(const SimClockSource &clock, uint8_t gameMode, int32_t (*mirrorOn)() = nullptr);
+    // The next race in the same memory, settings and per-user folder, as
+    // game main runs race after race.
+    bool playNext(const SimClockSource &clock, uint8_t gameMode, int32_t (*mirrorOn)() = nullptr);
+    // The last race's replay, chosen as the replay menu chooses it.
+    bool replayLast(const SimClockSource &clock);
     std::string refusal() const;
 
 private:
