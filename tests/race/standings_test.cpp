@@ -100,6 +100,28 @@ TEST_F(Standings, TheTableIsSortedByDistanceAndEqualDistancesByTheEarlierTick) {
     EXPECT_EQ(Standings_gTable[2].playerFlag, 0);
 }
 
+// A reversed race counts the slices down: the grid stands just before the
+// line with a crossing owed, so a car just over it (high slice) leads one
+// about to cross, which leads one further back.
+TEST_F(Standings, AReversedRaceCountsProgressDownTheSlicesAndOverTheLine) {
+    GameSetup_gData.reversed = 1;
+    racers("poo");
+    Sim_gTick = 600;
+    at(0, 3), at(1, kSlices - 5), at(2, 20);
+    cars[0].backCrossings = cars[2].backCrossings = 1;
+    tick();
+    EXPECT_EQ(cars[0].trackDistance, -3);
+    EXPECT_EQ(cars[1].trackDistance, 5);
+    EXPECT_EQ(cars[1].racePosition, 1);
+    EXPECT_EQ(cars[0].racePosition, 2);
+    EXPECT_EQ(cars[2].racePosition, 3);
+    // Slice 0 still lies before the line, one slice on from slice 1.
+    Sim_gTick = 601;
+    at(0, 0);
+    tick();
+    EXPECT_EQ(cars[0].trackDistance, 0);
+}
+
 TEST_F(Standings, AThirteenthCarInFrontPushesTheLastOutForTheTick) {
     racers("pooooooooooo");
     for (int32_t i = 0; i < 12; ++i)

@@ -96,10 +96,42 @@ TEST_F(RaceRunner, TwoPlayersAndOpponentsRaceAndEveryCarHasItsResult) {
     EXPECT_EQ(linesStarting(run.out, "hash ").size(), 1u);
     const std::vector<std::string> results = linesStarting(run.out, "car ");
     ASSERT_EQ(results.size(), 8u) << run.out;
-    // Creation order; the first car stands at the back of the grid.
+    // Creation order; the first car stands at the back of the grid, last
+    // in the race and first in the road order.
     EXPECT_EQ(results[0].substr(0, 11), "car 0 lyra ") << results[0];
-    EXPECT_NE(results[0].find(" place 1 laps 0 "), std::string::npos) << results[0];
-    EXPECT_NE(results[7].find(" place 8 laps 0 "), std::string::npos) << results[7];
+    EXPECT_NE(results[0].find(" place 8 laps 0 "), std::string::npos) << results[0];
+    EXPECT_NE(results[0].find(" order 1"), std::string::npos) << results[0];
+    EXPECT_NE(results[7].find(" place 1 laps 0 "), std::string::npos) << results[7];
+}
+
+// The place of each car line is its race position, the one the HUD shows:
+// every place of the field held once, by the car the standings put there,
+// also in a reversed race, whose road order starts with a track object.
+TEST_F(RaceRunner, EachCarsPlaceIsItsRacePositionForwardsAndReversed) {
+    for (const char *reverse : {"0", "1"}) {
+        ProgramResult run =
+            race({"--reverse", reverse, "--opponents", "7", "--driver", "ai", "--ticks", "2400", "--draw", "0"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> cars = linesStarting(run.out, "car "),
+                                       results = linesStarting(run.out, "result ");
+        ASSERT_EQ(cars.size(), 8u) << run.out;
+        ASSERT_EQ(results.size(), 8u) << run.out;
+        std::vector<int> carAt(9, -1);
+        for (const std::string &line : cars) {
+            int object = -1, place = 0;
+            char tag[8] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "car %d %7s place %d", &object, tag, &place), 3) << line;
+            ASSERT_TRUE(place >= 1 && place <= 8) << "reverse " << reverse << ": " << line;
+            EXPECT_EQ(carAt[size_t(place)], -1) << "reverse " << reverse << ": place " << place << " twice";
+            carAt[size_t(place)] = object;
+        }
+        for (const std::string &line : results) {
+            int position = 0, object = -1;
+            ASSERT_EQ(std::sscanf(line.c_str(), "result %d %d", &position, &object), 2) << line;
+            ASSERT_TRUE(position >= 1 && position <= 8) << line;
+            EXPECT_EQ(carAt[size_t(position)], object) << "reverse " << reverse << ": " << line;
+        }
+    }
 }
 
 // The racing-line driver laps the demo track from the start without a

@@ -210,9 +210,10 @@ void raceEnd() {
         const carObj &car = *Cars_gObjects.cars[i];
         if (car.kindFlags & kCarTrackObject)
             std::printf("object %d %s slice %d\n", car.objectNumber, car.tag, car.trackPos.slice);
-        else
-            std::printf("car %d %s place %d laps %d slice %d finish %d crashes %d best %d\n", car.objectNumber, car.tag,
-                        car.racePlace + 1, car.laps, car.trackPos.slice, car.finishState, car.crashCount, bestLap(car));
+        else  // place: the race position the player sees; order: the car's place in the road order by slice
+            std::printf("car %d %s place %d laps %d slice %d finish %d crashes %d best %d order %d\n", car.objectNumber,
+                        car.tag, car.racePosition, car.laps, car.trackPos.slice, car.finishState, car.crashCount,
+                        bestLap(car), car.racePlace + 1);
     }
     // The knockable objects the cars knocked over.
     int32_t knocked = 0;
