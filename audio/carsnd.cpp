@@ -297,7 +297,7 @@ void raceCues(int32_t player, carObj *car, int32_t view) {
             cue.voice = Sfx_Play(Sfx_gBankHandles[bank], patch, kCentre, kMaxLevel, kCentre);
             cue.playing = cue.voice >= 0;
         };
-        if (n == laps && ordinary && car->racePlace == 1 &&
+        if (n == laps && ordinary && car->racePosition == 1 &&
             (GameSetup_gData.opponentCount != 0 || GameSetup_gData.commMode != 0)) {
             speak(player == 0 ? kSfxVoiceBank : kSfxVoiceBank2, static_cast<int32_t>(Sfx_Random() & 1));
         } else if (n > 0 && ordinary) {
@@ -325,7 +325,7 @@ void raceCues(int32_t player, carObj *car, int32_t view) {
     if (!Audio_gSoundOn || Front_gSettings.remoteMode || Sfx_gRaceMusicVolume <= 0 || Audio_gPlainStream ||
         !Audio_gMusicOn || (splitScreen() && view == 1))
         return;
-    int32_t level = CarSnd_MusicLevel(n, laps, car->racePlace, GameSetup_gData.opponentCount);
+    int32_t level = CarSnd_MusicLevel(n, laps, car->racePosition, GameSetup_gData.opponentCount);
     const int32_t speed = 2 * std::abs(whole(car->signedSpeed));
     const int32_t track = GameSetup_gData.track;
     if (speed < (track >= 5 && track <= 7 ? 35 : 50))

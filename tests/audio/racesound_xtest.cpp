@@ -526,4 +526,34 @@ TEST_F(CarsHeard, APoliceSirenSoundsWhileItIsOnAndTheOwnSirenInItsSlot) {
     EXPECT_EQ(Sfx_gSlots[12].voice, -1);
 }
 
+// The finishing cue and the music go by the race position (the standings),
+// not by the order of the cars along the road.
+TEST_F(CarsHeard, TheWinnersCueFollowsTheRacePositionNotTheRoadOrder) {
+    struct Case {
+        int32_t position, roadOrder;
+        bool cue;
+    };
+    for (const Case c : {Case{1, 0, true}, Case{2, 1, false}}) {
+        startRace();
+        bank(kSfxVoiceBank, writers::demoRaceSpeechBank(0));
+        GameSetup_gData.gameMode = 0;
+        GameSetup_gData.opponentCount = 1;
+        cars_[1].position = {1000 * kOne, 0, 0};
+        carObj &me = cars_[0];
+        me.racePosition = c.position;
+        me.racePlace = c.roadOrder;
+        me.laps = 0;
+        race(1);
+        me.laps = GameSetup_gData.laps;
+        race(1);
+        // The winner's cue is patch 0 or 1 of the car-voice bank; any other
+        // lap cue is a speech patch from 2 up.
+        const CarSndCue &cue = CarSnd_gCues[0];
+        const SndVoice v = voice(cue.voice);
+        const bool winnersCue = cue.playing && v.bank == Sfx_gBankHandles[kSfxVoiceBank] && v.patch < 2;
+        EXPECT_EQ(winnersCue, c.cue) << "race position " << c.position << ", road order " << c.roadOrder;
+        stop();
+    }
+}
+
 }  // namespace
