@@ -549,8 +549,11 @@ TEST_F(CarsHeard, TheWinnersCueFollowsTheRacePositionNotTheRoadOrder) {
         // The winner's cue is patch 0 or 1 of the car-voice bank; any other
         // lap cue is a speech patch from 2 up.
         const CarSndCue &cue = CarSnd_gCues[0];
-        const SndVoice v = voice(cue.voice);
-        const bool winnersCue = cue.playing && v.bank == Sfx_gBankHandles[kSfxVoiceBank] && v.patch < 2;
+        bool winnersCue = false;
+        if (cue.playing && cue.voice >= 0) {
+            const SndVoice v = voice(cue.voice);
+            winnersCue = v.bank == Sfx_gBankHandles[kSfxVoiceBank] && v.patch < 2;
+        }
         EXPECT_EQ(winnersCue, c.cue) << "race position " << c.position << ", road order " << c.roadOrder;
         stop();
     }
