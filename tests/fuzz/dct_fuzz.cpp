@@ -38,8 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (chunkSize < 8 || chunkSize > size - at)
             break;
         const uint8_t *chunk = data + at;
-        if (chunk[0] == 'm' && chunk[1] == 'T' && chunk[2] == 'C' && chunk[3] == 'D' &&
-            (width > 0 || dctpicturesize(chunk, int32_t(chunkSize), width, height))) {
+        // A refused size leaves its values behind: only an accepted one is kept.
+        int32_t w = 0, h = 0;
+        if (chunk[0] == 'm' && chunk[1] == 'T' && chunk[2] == 'C' && chunk[3] == 'D' && width == 0 &&
+            dctpicturesize(chunk, int32_t(chunkSize), w, h)) {
+            width = w;
+            height = h;
+        }
+        if (chunk[0] == 'm' && chunk[1] == 'T' && chunk[2] == 'C' && chunk[3] == 'D' && width > 0) {
             decodeInto(chunk, int32_t(chunkSize), width, height);
             ++pictures;
         }
