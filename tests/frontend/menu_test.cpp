@@ -26,13 +26,6 @@ protected:
         Stattool_gCurTournament = nullptr;
         ScriptedFrontEnd::TearDown();
     }
-    int32_t run(FeMenu *start) {
-        script.start();
-        const int32_t result = Menu_Run(start);
-        EXPECT_TRUE(script.done()) << script.played() << " steps played";
-        script.clear();
-        return result;
-    }
     // The main menu's own question answered yes.
     void quit() { script.keys({kKeyEscape, 'y'}); }
     static int32_t valuesOf(FeMenu &menu, int32_t item) { return Menu_ValueCount(Menu_Item(&menu, item)->values); }

@@ -52,6 +52,16 @@ protected:
         restorescreenstate(saved);
     }
 
+    // The menus from the start screen with the script playing; the script
+    // must have played whole.
+    int32_t run(FeMenu *start) {
+        script.start();
+        const int32_t result = Menu_Run(start);
+        EXPECT_TRUE(script.done()) << script.played() << " steps played";
+        script.clear();
+        return result;
+    }
+
     // Frames presented so far.
     uint64_t frames() {
         for (const testsupport::RastCall &call : rec.calls)

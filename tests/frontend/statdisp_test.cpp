@@ -66,13 +66,6 @@ protected:
         Stattool_gKnockout = nullptr;
         ScriptedFrontEnd::TearDown();
     }
-    int32_t run(FeMenu *start) {
-        script.start();
-        const int32_t result = Menu_Run(start);
-        EXPECT_TRUE(script.done()) << script.played() << " steps played";
-        script.clear();
-        return result;
-    }
     // The car index at a finishing position.
     int32_t carAt(int32_t position) const {
         for (int32_t i = 0; i < n; ++i)
